@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only those missing.
+# Usage: scripts/deps.sh [build|test|run]   (default: test)
+set -euo pipefail
+
+purpose="${1:-test}"
+
+# What every build needs.
+packages=(build-essential cmake ninja-build pkg-config
+          qtbase5-dev qttools5-dev qttools5-dev-tools
+          libgtest-dev libgmock-dev libbenchmark-dev
+          libfuse3-dev fuse3 cc65)
+# The tests also run the menu programs in a PC Engine emulator under a
+# virtual X server, and mount the emulated reader/writer.
+if [[ "$purpose" == test ]]; then
+  packages+=(xvfb xauth xdotool imagemagick x11-utils mednafen
+             clang libclang-rt-14-dev)
+fi
+if [[ "$purpose" == run ]]; then
+  packages+=(xvfb xauth)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "deps: everything needed is installed"
+  exit 0
+fi
+
+echo "deps: installing ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+  if command -v sudo >/dev/null; then
+    sudo_cmd=(sudo)
+  else
+    echo "deps: not root and no sudo; please install: ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

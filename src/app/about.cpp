@@ -1,0 +1,37 @@
+#include "about.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+About::About(QWidget* parent) : QDialog(parent) {
+    mainLayout = new QVBoxLayout(this);
+    setWindowTitle(tr("About"));
+    groupBox = new QGroupBox(tr("Varnok Series"), this);
+    groupBox->setFixedWidth(400);
+    groupLayout = new QVBoxLayout(groupBox);
+
+    nameLabel = new QLabel(tr("Quelpa"), groupBox);
+    noticeLabel = new QLabel(QStringLiteral("Quelpa is free software, released under the MIT licence."),
+                             groupBox);
+    webLabel = new QLabel(tr("Web site: ") + QStringLiteral("<a href=\"%1\">%1</a>").arg(kHomePage),
+                          groupBox);
+    webLabel->setOpenExternalLinks(true);
+    webLabel->setTextFormat(Qt::RichText);
+    descriptionLabel = new QLabel(
+        tr("This program and device, called set, enables to:\n- make game backups from owned "
+           "cartridges and play them on PC,\n- test written by yourself games directly on console "
+           "\n  (rewritable cartridge required).\n"),
+        groupBox);
+    descriptionLabel->setTextFormat(Qt::PlainText);
+    groupLayout->addWidget(nameLabel);
+    groupLayout->addWidget(noticeLabel);
+    groupLayout->addWidget(webLabel);
+    groupLayout->addWidget(descriptionLabel);
+    mainLayout->addWidget(groupBox);
+
+    closeButton = new QPushButton(tr("Close"), this);
+    mainLayout->addWidget(closeButton);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+}

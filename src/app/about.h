@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The project's own home page, shown in the About dialog.
+inline constexpr const char* kHomePage = "https://example.org/quelpa";
+
+class About : public QDialog {
+    Q_OBJECT
+public:
+    explicit About(QWidget* parent = nullptr);
+
+private:
+    QPushButton* closeButton;
+    QVBoxLayout* mainLayout;
+    QGroupBox* groupBox;
+    QLabel* nameLabel;
+    QLabel* noticeLabel;
+    QLabel* descriptionLabel;
+    QLabel* webLabel;
+    QVBoxLayout* groupLayout;
+};

@@ -1,0 +1,37 @@
+#include "dialogs.h"
+
+#include <QFileDialog>
+
+namespace dialogs {
+
+QString Provider::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                  const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString Provider::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                  const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString Provider::getExistingDirectory(QWidget* parent, const QString& caption,
+                                       const QString& dir) {
+    return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+}
+
+void Provider::message(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
+    box.exec();
+}
+
+namespace {
+Provider defaultProvider;
+Provider* installed = nullptr;
+} // namespace
+
+Provider& current() { return installed ? *installed : defaultProvider; }
+
+void install(Provider* provider) { installed = provider; }
+
+} // namespace dialogs

@@ -1,0 +1,42 @@
+#pragma once
+// The file choosers and message boxes the program shows, behind one seam so
+// tests can answer them without real modal dialogs.
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace dialogs {
+
+struct Provider {
+    virtual ~Provider() = default;
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& filter);
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& filter);
+    virtual QString getExistingDirectory(QWidget* parent, const QString& caption,
+                                         const QString& dir);
+    // A message box with no parent, one OK button and no default button.
+    virtual void message(QMessageBox::Icon icon, const QString& title, const QString& text);
+};
+
+// The provider in use; the default one shows the toolkit's dialogs.
+Provider& current();
+// Replaces the provider (nullptr restores the default). Not owned.
+void install(Provider* provider);
+
+inline QString getOpenFileName(QWidget* p, const QString& c, const QString& d, const QString& f) {
+    return current().getOpenFileName(p, c, d, f);
+}
+inline QString getSaveFileName(QWidget* p, const QString& c, const QString& d, const QString& f) {
+    return current().getSaveFileName(p, c, d, f);
+}
+inline QString getExistingDirectory(QWidget* p, const QString& c, const QString& d) {
+    return current().getExistingDirectory(p, c, d);
+}
+inline void message(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    current().message(icon, title, text);
+}
+
+} // namespace dialogs

@@ -1,0 +1,176 @@
+#include "gui.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "about.h"
+#include "console.h"
+#include "dialogs.h"
+#include "info_report.h"
+#include "tools.h"
+#include "workers/dumpthread.h"
+#include "workers/flashthread.h"
+#include "workers/upfwthread.h"
+
+QString buildDate() { return QStringLiteral(__DATE__); }
+
+Gui::Gui(QWidget* parent) : QWidget(parent) {
+    QThread::currentThread()->setPriority(QThread::NormalPriority);
+    setWindowTitle(tr("Quelpa 2.0 build - ") + buildDate());
+
+    gridLayout = new QGridLayout(this);
+    consoleColumn = new QVBoxLayout();
+    buttonColumn = new QVBoxLayout();
+    progressRow = new QHBoxLayout();
+    console = new Console(this);
+
+    consoleColumn->addSpacing(12);
+    consoleColumn->addWidget(console);
+    consoleColumn->addStretch(1);
+    gridLayout->addLayout(consoleColumn, 0, 0);
+
+    progressBar = new QProgressBar(this);
+    progressBar->setStyleSheet(QStringLiteral("color: blue;selection-background-color: green;"));
+    progressRow->addWidget(progressBar);
+    stopButton = new QPushButton(tr("Stop"), this);
+    progressRow->addWidget(stopButton);
+    consoleColumn->addLayout(progressRow);
+
+    infoButton = new QPushButton(tr("Info"), this);
+    dumpButton = new QPushButton(tr("Dump"), this);
+    flashButton = new QPushButton(tr("Flash"), this);
+    toolsButton = new QPushButton(tr("Tools"), this);
+    aboutButton = new QPushButton(tr("About"), this);
+    updateButton = new QPushButton(tr("Update"), this);
+    for (QPushButton* b : {infoButton, dumpButton, flashButton, toolsButton, updateButton})
+        b->setMinimumHeight(33);
+    aboutButton->setMinimumHeight(28);
+
+    buttonColumn->addSpacing(6);
+    buttonColumn->addWidget(infoButton);
+    buttonColumn->addWidget(dumpButton);
+    buttonColumn->addWidget(flashButton, 32);
+    buttonColumn->addWidget(toolsButton);
+    buttonColumn->addWidget(updateButton);
+    buttonColumn->addWidget(aboutButton);
+    buttonColumn->addStretch(1);
+    gridLayout->addLayout(buttonColumn, 0, 1);
+
+    flashThread = new FlashThread();
+    dumpThread = new DumpThread();
+    upFWThread = new UpFWThread();
+
+    connect(stopButton, SIGNAL(clicked()), dumpThread, SLOT(canceled()));
+    connect(stopButton, SIGNAL(clicked()), flashThread, SLOT(canceled()));
+    connect(stopButton, SIGNAL(clicked()), upFWThread, SLOT(canceled()));
+    connect(flashButton, SIGNAL(clicked()), this, SLOT(flash()));
+    connect(dumpButton, SIGNAL(clicked()), this, SLOT(dump()));
+    connect(infoButton, SIGNAL(clicked()), this, SLOT(status()));
+    connect(aboutButton, SIGNAL(clicked()), this, SLOT(about()));
+    connect(toolsButton, SIGNAL(clicked()), this, SLOT(tools()));
+    connect(updateButton, SIGNAL(clicked()), this, SLOT(update()));
+    for (Worker* w : std::initializer_list<Worker*>{flashThread, dumpThread, upFWThread}) {
+        connect(w, SIGNAL(set_progress(int, int)), this, SLOT(setProgress(int, int)));
+        connect(w, SIGNAL(error(int)), this, SLOT(print_error(int)));
+        connect(w, SIGNAL(show(QString)), this, SLOT(info(QString)));
+    }
+
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(1);
+    progressBar->setValue(0);
+    startup_info();
+    setEnabledButtons(true);
+}
+
+Gui::~Gui() {
+    // A worker still running when the window goes is asked to stop and
+    // waited for, so no thread outlives the application object. The worker
+    // objects themselves live until the process ends.
+    for (Worker* w : std::initializer_list<Worker*>{flashThread, dumpThread, upFWThread}) {
+        w->canceled();
+        w->wait();
+    }
+}
+
+void Gui::canceled() { console->clear(); }
+
+void Gui::info(QString text) { console->output(text); }
+
+void Gui::flash() {
+    const QString path = dialogs::getOpenFileName(this, tr("Get ROM File."), QStringLiteral("."),
+                                                  tr("PC-Engine HuCard Roms (*.pce)"));
+    if (path.isEmpty())
+        return;
+    flashThread->fileName = path;
+    setEnabledButtons(false);
+    flashThread->startRun();
+}
+
+void Gui::dump() {
+    const QString path = dialogs::getSaveFileName(this, tr("ROM File."), QStringLiteral("."),
+                                                  tr("PC-Engine HuCard Roms (*.pce)"));
+    if (path.isEmpty())
+        return;
+    dumpThread->fileName = path;
+    setEnabledButtons(false);
+    dumpThread->startRun();
+}
+
+void Gui::startup_info() {
+    console->output(QStringLiteral("<hr><br>"));
+    console->output(tr("Press <span style=\"color:#FFE500;\"><strong>Info</strong></span>  to show "
+                       "cartridge info !"));
+    console->output(tr("Press <span style=\"color:#FFE500;\"><strong>Dump</strong></span>  to dump "
+                       "cartridge rom !"));
+    console->output(tr("Press <span style=\"color:#FFE500;\"><strong>Flash</strong></span>  to "
+                       "flash cartridge !"));
+    console->output(QStringLiteral("<hr><br>"));
+}
+
+void Gui::print_error(int err) {
+    if (err == 0)
+        console->output(tr(">Failure!"));
+    else if (err == 1)
+        console->output(tr(">Success!"));
+    console->output(QStringLiteral("<hr><br>"));
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(1);
+    progressBar->setValue(0);
+    setEnabledButtons(true);
+}
+
+void Gui::status() { runInfoReport(*this); }
+
+void Gui::about() {
+    About dialog(this);
+    dialog.exec();
+}
+
+void Gui::tools() {
+    Tools dialog(this);
+    dialog.exec();
+}
+
+void Gui::update() {
+    setEnabledButtons(false);
+    upFWThread->startRun();
+}
+
+void Gui::setProgress(int ile, int max) {
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(max);
+    progressBar->setValue(ile);
+}
+
+void Gui::setEnabledButtons(bool state) {
+    flashButton->setEnabled(state);
+    infoButton->setEnabled(state);
+    dumpButton->setEnabled(state);
+    // Update drives the device too, so it waits like the others while a
+    // worker runs.
+    updateButton->setEnabled(state);
+    stopButton->setEnabled(!state);
+}

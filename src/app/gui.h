@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+
+class Console;
+class QGridLayout;
+class QVBoxLayout;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class FlashThread;
+class DumpThread;
+class UpFWThread;
+
+// The main window: console, progress bar, Stop, and the command buttons.
+// It owns the three workers and alone enables and disables buttons.
+class Gui : public QWidget {
+    Q_OBJECT
+public:
+    explicit Gui(QWidget* parent = nullptr);
+    ~Gui() override;
+
+public slots:
+    void canceled();
+    void info(QString text);
+    void flash();
+    void dump();
+    void startup_info();
+    void print_error(int err);
+    void status();
+    void about();
+    void tools();
+    void update();
+    void setProgress(int ile, int max);
+    void setEnabledButtons(bool state);
+
+public:
+    Console* console;
+    QGridLayout* gridLayout;
+    QVBoxLayout* consoleColumn;
+    QVBoxLayout* buttonColumn;
+    QHBoxLayout* progressRow;
+    QProgressBar* progressBar;
+    QPushButton* stopButton;
+    QPushButton* flashButton;
+    QPushButton* infoButton;
+    QPushButton* dumpButton;
+    QPushButton* aboutButton;
+    QPushButton* toolsButton;
+    QPushButton* updateButton;
+    FlashThread* flashThread;
+    DumpThread* dumpThread;
+    UpFWThread* upFWThread;
+};
+
+// The build date as "Feb  4 2020".
+QString buildDate();

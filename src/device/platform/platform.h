@@ -1,0 +1,75 @@
+#pragma once
+// Everything the device link needs from the operating system, behind one
+// narrow interface. One implementation per OS (linux.cpp, win32.cpp); the
+// build picks the file. Tests and the in-process emulated reader/writer
+// install their own implementation.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quelpa::platform {
+
+// A candidate volume for the device.
+struct Volume {
+    // Root as used to name files on it: "E:" on Windows, a mount point on Linux.
+    std::string root;
+    // Drive letter index (0 = A .. 25 = Z) on systems with drive letters, -1 otherwise.
+    int letter = -1;
+    // Removable medium (a USB drive). Fixed disks are never opened.
+    bool removable = false;
+    // The file system's volume label, as stored (case kept); may be empty.
+    std::string label;
+};
+
+// An open device file that bypasses the system's file cache: every read
+// reaches the device, which computes its files on every read.
+class UncachedFile {
+public:
+    virtual ~UncachedFile() = default;
+    // Reads up to `length` bytes at byte `offset`; `offset` and `length` are
+    // multiples of 512. Returns the bytes read, 0 at the end of the file, -1
+    // on an error.
+    virtual long read_at(std::uint8_t* dst, std::size_t length, std::uint64_t offset) = 0;
+};
+
+// Result of writing a whole file.
+struct WriteResult {
+    bool created = false;      // the file could be created or truncated
+    std::size_t written = 0;   // bytes that reached the file
+    bool complete(std::size_t expected) const { return created && written == expected; }
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Candidate volumes in a stable order: drive letters A..Z on Windows,
+    // mount points in byte order on Linux. Reading labels happens only for
+    // removable volumes.
+    virtual std::vector<Volume> list_volumes() = 0;
+
+    // The path of `name` at the root of a volume (root, separator, name).
+    virtual std::string join(const std::string& root, const std::string& name) = 0;
+
+    // Opens an existing file for uncached reads; nullptr when it cannot be
+    // opened. Also used for host files (the flash procedure reads the image
+    // with it), so it must not assume the file lies on the device.
+    virtual std::unique_ptr<UncachedFile> open_uncached(const std::string& path) = 0;
+
+    // Creates or truncates `path` and writes `data` in one write. For device
+    // files the data has reached the device when this returns.
+    virtual WriteResult write_file(const std::string& path, const std::uint8_t* data,
+                                   std::size_t length) = 0;
+};
+
+// The platform in use: the one of this OS unless another was installed.
+Platform& current();
+// Installs another platform (nullptr restores the OS one). Not owned.
+void install(Platform* platform);
+// The implementation for this operating system.
+Platform& native();
+
+} // namespace quelpa::platform

@@ -1,0 +1,34 @@
+#pragma once
+// How a device operation talks to whoever runs it: the GUI's worker threads,
+// the Info report on the GUI thread, or the command-line tool.
+
+#include <string>
+
+// Marks a text for the translation tools without needing Qt here. The text is
+// passed through unchanged; the front end translates it under its context.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(context, text) text
+#endif
+
+namespace quelpa {
+
+class Reporter {
+public:
+    virtual ~Reporter() = default;
+
+    // One console line. `source` is an English text marked with
+    // QT_TRANSLATE_NOOP; the front end translates it and appends `tail`
+    // (values, file names, device texts) untranslated. Either may be HTML.
+    virtual void show(const char* source, const std::string& tail = {}) = 0;
+
+    // A line that is never translated (device identity, game names, separators).
+    virtual void show_raw(const std::string& text) = 0;
+
+    // Progress: `ile` done out of `max`.
+    virtual void progress(int ile, int max) = 0;
+
+    // True once the user asked the operation to stop.
+    virtual bool cancelled() = 0;
+};
+
+} // namespace quelpa

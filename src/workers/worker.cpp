@@ -1,0 +1,38 @@
+#include "worker.h"
+
+#include <QCoreApplication>
+
+void Worker::startRun() {
+    wait();
+    start(QThread::NormalPriority);
+}
+
+void Worker::canceled() { cancelFlag.storeRelease(1); }
+
+QString Worker::translated(const char* source) const {
+    return QCoreApplication::translate(metaObject()->className(), source);
+}
+
+void Worker::runOperation(const std::function<int(quelpa::Reporter&)>& operation) {
+    cancelFlag.storeRelease(0);
+    WorkerReporter reporter(
+        *this, [this](QString text) { emit show(text); },
+        [this](int ile, int max) { emit set_progress(ile, max); }, metaObject()->className());
+    const int outcome = operation(reporter) == 1 ? 1 : 0;
+    emit error(outcome);
+}
+
+WorkerReporter::WorkerReporter(Worker& worker, std::function<void(QString)> emitShow,
+                               std::function<void(int, int)> emitProgress, const char* context)
+    : worker_(worker), emitShow_(std::move(emitShow)), emitProgress_(std::move(emitProgress)),
+      context_(context) {}
+
+void WorkerReporter::show(const char* source, const std::string& tail) {
+    emitShow_(QCoreApplication::translate(context_, source) + QString::fromStdString(tail));
+}
+
+void WorkerReporter::show_raw(const std::string& text) { emitShow_(QString::fromStdString(text)); }
+
+void WorkerReporter::progress(int ile, int max) { emitProgress_(ile, max); }
+
+bool WorkerReporter::cancelled() { return worker_.cancelFlag.loadAcquire() == 1; }
