@@ -1,0 +1,257 @@
+// The main window: start-up state, outcome lines, busy and idle states, the
+// Stop button, and modal dialogs while a worker reports.
+
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTimer>
+#include <QtTest>
+
+#include "console.h"
+#include "dialogs.h"
+#include "gui.h"
+#include "workers/dumpthread.h"
+#include "workers/flashthread.h"
+#include "workers/upfwthread.h"
+
+namespace {
+
+QStringList paragraphs(const Console* console) {
+    QStringList out;
+    // The separators "<hr><br>" make blocks without text; the lines are the rest.
+    for (QTextBlock b = console->document()->begin(); b.isValid(); b = b.next())
+        if (!b.text().trimmed().isEmpty())
+            out << b.text();
+    return out;
+}
+
+// Answers file dialogs with fixed paths and counts them.
+struct ScriptedDialogs : dialogs::Provider {
+    QString answer;
+    int asked = 0;
+    QString caption, filter, dir;
+    QString getOpenFileName(QWidget*, const QString& c, const QString& d, const QString& f) override {
+        ++asked;
+        caption = c, dir = d, filter = f;
+        return answer;
+    }
+    QString getSaveFileName(QWidget*, const QString& c, const QString& d, const QString& f) override {
+        ++asked;
+        caption = c, dir = d, filter = f;
+        return answer;
+    }
+};
+
+bool idle(const Gui& g) {
+    return g.infoButton->isEnabled() && g.dumpButton->isEnabled() && g.flashButton->isEnabled() &&
+           g.updateButton->isEnabled() && !g.stopButton->isEnabled();
+}
+
+bool busy(const Gui& g) {
+    return !g.infoButton->isEnabled() && !g.dumpButton->isEnabled() &&
+           !g.flashButton->isEnabled() && !g.updateButton->isEnabled() && g.stopButton->isEnabled();
+}
+
+} // namespace
+
+class TestGui : public QObject {
+    Q_OBJECT
+private slots:
+    void startupState() {
+        Gui g;
+        QVERIFY(g.windowTitle().startsWith("Quelpa 2.0 build - "));
+        const QString date = g.windowTitle().mid(QString("Quelpa 2.0 build - ").size());
+        QVERIFY2(QRegularExpression("^[A-Z][a-z]{2} [ 123]\\d \\d{4}$").match(date).hasMatch(),
+                 qPrintable(date));
+
+        const QStringList lines = paragraphs(g.console);
+        // HTML shows the two spaces after the button name as one.
+        QCOMPARE(lines, (QStringList{"Press Info to show cartridge info !",
+                                     "Press Dump to dump cartridge rom !",
+                                     "Press Flash to flash cartridge !"}));
+        const QString html = g.console->toHtml();
+        QVERIFY(html.contains("color:#ffe500") && html.contains("font-weight:600"));
+        QCOMPARE(html.count("<hr"), 2);
+
+        QCOMPARE(g.progressBar->minimum(), 0);
+        QCOMPARE(g.progressBar->maximum(), 1);
+        QCOMPARE(g.progressBar->value(), 0);
+        QVERIFY(idle(g));
+        QVERIFY(g.toolsButton->isEnabled() && g.aboutButton->isEnabled());
+        QCOMPARE(g.progressBar->styleSheet(),
+                 QString("color: blue;selection-background-color: green;"));
+        QCOMPARE(g.infoButton->minimumHeight(), 33);
+        QCOMPARE(g.aboutButton->minimumHeight(), 28);
+        QCOMPARE(g.console->minimumWidth(), 400);
+        QVERIFY(g.console->isReadOnly());
+        QCOMPARE(g.console->palette().color(QPalette::Inactive, QPalette::Base), QColor(0x70, 0x92, 0xBE));
+    }
+
+    void slotOrderIsTheMethodTable() {
+        const QMetaObject* mo = &Gui::staticMetaObject;
+        const QStringList expected{"canceled()",  "info(QString)", "flash()",
+                                   "dump()",      "startup_info()", "print_error(int)",
+                                   "status()",    "about()",        "tools()",
+                                   "update()",    "setProgress(int,int)", "setEnabledButtons(bool)"};
+        QStringList actual;
+        for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
+            actual << QString::fromLatin1(mo->method(i).methodSignature());
+        QCOMPARE(actual, expected);
+    }
+
+    void printErrorOutcomes_data() {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("failure") << 0 << ">Failure!";
+        QTest::newRow("success") << 1 << ">Success!";
+        QTest::newRow("two") << 2 << "";
+        QTest::newRow("minus one") << -1 << "";
+    }
+    void printErrorOutcomes() {
+        QFETCH(int, err);
+        QFETCH(QString, line);
+        Gui g;
+        g.setEnabledButtons(false);
+        g.setProgress(5, 10);
+        QVERIFY(busy(g));
+        g.print_error(err);
+        QStringList lines = paragraphs(g.console);
+        QCOMPARE(lines.size(), line.isEmpty() ? 3 : 4);
+        if (!line.isEmpty())
+            QCOMPARE(lines[3], line);
+        QCOMPARE(g.console->toHtml().count("<hr"), 3);
+        QCOMPARE(g.progressBar->maximum(), 1);
+        QCOMPARE(g.progressBar->value(), 0);
+        QVERIFY(idle(g));
+    }
+
+    void setProgressSetsRangeThenValue() {
+        Gui g;
+        g.setProgress(196608, 393216);
+        QCOMPARE(g.progressBar->maximum(), 393216);
+        QCOMPARE(g.progressBar->value(), 196608);
+    }
+
+    void cancelledDialogsStartNothing() {
+        Gui g;
+        ScriptedDialogs d;
+        dialogs::install(&d);
+        QSignalSpy dumpEnded(g.dumpThread, &Worker::error);
+        QSignalSpy flashEnded(g.flashThread, &Worker::error);
+        g.dumpButton->click();
+        QCOMPARE(d.caption, QString("ROM File."));
+        QCOMPARE(d.filter, QString("PC-Engine HuCard Roms (*.pce)"));
+        QCOMPARE(d.dir, QString("."));
+        g.flashButton->click();
+        QCOMPARE(d.caption, QString("Get ROM File."));
+        QCOMPARE(d.asked, 2);
+        QVERIFY(idle(g));
+        QTest::qWait(50);
+        QCOMPARE(dumpEnded.count() + flashEnded.count(), 0);
+        QVERIFY(!g.dumpThread->isRunning() && !g.flashThread->isRunning());
+        dialogs::install(nullptr);
+    }
+
+    void workerRunEndsInIdleWithOneOutcomeLine() {
+        Gui g;
+        ScriptedDialogs d;
+        d.answer = QDir::temp().filePath("quelpa-test-gui-dump.pce");
+        dialogs::install(&d);
+        g.dumpButton->click();
+        QCOMPARE(g.dumpThread->fileName, d.answer);
+        QVERIFY(busy(g));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        const QStringList lines = paragraphs(g.console);
+        QCOMPARE(lines.filter(QRegularExpression("^>(Success|Failure)!$")).size(), 1);
+        // The same worker object runs again for the next press.
+        g.dumpButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        QCOMPARE(paragraphs(g.console).filter(QRegularExpression("^>(Success|Failure)!$")).size(), 2);
+        dialogs::install(nullptr);
+        QFile::remove(d.answer);
+    }
+
+    void updateGoesBusyAndBack() {
+        Gui g;
+        g.updateButton->click();
+        QVERIFY(busy(g));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+    }
+
+    void stopReachesAllThreeWorkers() {
+        Gui g;
+        g.setEnabledButtons(false); // Stop is enabled only while busy
+        QVERIFY(g.dumpThread->cancelFlag.loadAcquire() == 0);
+        g.stopButton->click();
+        QCOMPARE(g.dumpThread->cancelFlag.loadAcquire(), 1);
+        QCOMPARE(g.flashThread->cancelFlag.loadAcquire(), 1);
+        QCOMPARE(g.upFWThread->cancelFlag.loadAcquire(), 1);
+    }
+
+    void canceledClearsTheConsole() {
+        Gui g;
+        g.canceled();
+        QCOMPARE(g.console->toPlainText(), QString());
+    }
+
+    void dialogsAreModalWhileAWorkerWritesToTheConsole() {
+        Gui g;
+        const int before = paragraphs(g.console).size();
+        bool sawModal = false;
+        int duringDialog = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            sawModal = w && qobject_cast<QDialog*>(w);
+            QTRY_VERIFY_WITH_TIMEOUT(paragraphs(g.console).size() > before, 20000);
+            duringDialog = paragraphs(g.console).size();
+            if (w)
+                w->close();
+        });
+        g.update(); // a worker reports while the About dialog is open
+        g.about();
+        QVERIFY(sawModal);
+        QVERIFY(duringDialog > before);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+
+        bool toolsModal = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            toolsModal = w && w->objectName() == "Dialog";
+            if (w)
+                w->close();
+        });
+        g.tools();
+        QVERIFY(toolsModal);
+    }
+
+    void aboutDialogTexts() {
+        Gui g;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            QVERIFY(w);
+            QCOMPARE(w->windowTitle(), QString("About"));
+            auto* box = w->findChild<QGroupBox*>();
+            QVERIFY(box);
+            QCOMPARE(box->title(), QString("Varnok Series"));
+            QCOMPARE(box->width(), 400);
+            const auto labels = box->findChildren<QLabel*>();
+            QCOMPARE(labels.size(), 4);
+            QCOMPARE(labels[0]->text(), QString("Quelpa"));
+            QVERIFY(labels[2]->text().startsWith("Web site: "));
+            QVERIFY(labels[2]->openExternalLinks());
+            QVERIFY(labels[3]->text().startsWith("This program and device, called set, enables to:\n"));
+            auto* close = w->findChild<QPushButton*>();
+            QCOMPARE(close->text(), QString("Close"));
+            close->click();
+        });
+        g.about();
+    }
+};
+
+QTEST_MAIN(TestGui)
+#include "test_gui.moc"
