@@ -22,7 +22,10 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && "${QT_QPA_PLATFORM:-}" !
   exit 1
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELPA_QM_NEXT_TO_EXE="$qm" >/dev/null
+# Reuse build/ as ./test.sh left it; a first build is an optimised one.
+type=()
+[[ -f build/CMakeCache.txt ]] || type=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+cmake -S . -B build "${type[@]}" -DQUELPA_QM_NEXT_TO_EXE="$qm" >/dev/null
 cmake --build build -j"$(nproc)" --target quelpa
 
 exec build/bin/quelpa
