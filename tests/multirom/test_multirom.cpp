@@ -163,8 +163,9 @@ TEST(MultiRom, SizeCodesAndUnits)
 {
     struct Case { std::size_t input; std::int32_t slot; std::uint8_t code; };
     const Case cases[] = {
-        {0x20000, 0x20000, 0x00}, {0x30000, 0x40000, 0x01}, {0x40000, 0x40000, 0x01},
-        {0x4B000, 0x80000, 0x03}, {0x60000, 0x100000, 0x07}, {0x180000, 0x280000, 0x17},
+        {0x20000, 0x20000, 0x00}, {0x30000, 0x40000, 0x01},
+        {0x4B000, 0x80000, 0x03}, {0x60000, 0x100000, 0x07}, {0xC0000, 0x100000, 0x07},
+        {0x180000, 0x280000, 0x17}, {0x2C0000, 0x280000, 0x17},
     };
     FakeFiles fs;
     char name[] = "g0.pce";
@@ -181,6 +182,11 @@ TEST(MultiRom, SizeCodesAndUnits)
         EXPECT_EQ(b.entries()[k].length, cases[k].slot);
         EXPECT_EQ(e[1], reverseBits(static_cast<std::uint8_t>(offset / 0x20000))) << k;
         EXPECT_EQ(e[4], cases[k].code) << k;
+        // The slot holds exactly what mirrorRom makes of the file.
+        std::vector<std::uint8_t> normal(kMirrorMaxLength);
+        Bytes game = plainGame(cases[k].input, static_cast<std::uint8_t>('0' + k));
+        ASSERT_EQ(mirrorRom(game.data(), static_cast<std::int32_t>(game.size()), normal.data()), cases[k].slot);
+        EXPECT_EQ(0, std::memcmp(b.image() + offset, normal.data(), static_cast<std::size_t>(cases[k].slot))) << k;
         offset += cases[k].slot;
     }
     EXPECT_EQ(b.length(), offset);
