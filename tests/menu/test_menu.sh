@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a multi-game image with the built-in menu in mednafen under Xvfb and
 # checks the screen: the menu must list the three test games (compared with a
-# reference crop of the screen), and holding "down" must move the cursor.
+# reference crop of the screen), holding "down" must move the cursor, and RUN
+# must end in the jump through the reset vector.
 #   test_menu.sh MAKE_IMAGE TEST_GAME_DIR REFERENCE_DIR pce|tgx-console WORK_DIR
 # tgx-console runs the TurboGrafx-16 image as that console's CPU reads it
 # (mednafen takes images in the plain form only).
@@ -100,4 +101,10 @@ xdotool mousemove 10 10 keydown s; sleep 0.1; xdotool keyup s
 expect_screen "${mode}_down.png" 20 || exit 1
 n=$(differs "$work/before.png" "$work/crop.png")
 [[ "$n" != 0 ]] || { echo "FAIL: the cursor did not move"; exit 1; }
-echo "ok: menu shown and cursor moved ($mode)"
+
+# RUN starts the chosen game: the register writes go to the card (mednafen
+# has no register block, so the window stays on the menu) and the menu jumps
+# through the reset vector, which restarts the menu with the cursor on top.
+xdotool mousemove 10 10 keydown Return; sleep 0.1; xdotool keyup Return
+expect_screen "$mode.png" 20 || { echo "FAIL: RUN did not jump through the reset vector"; exit 1; }
+echo "ok: menu shown, cursor moved, RUN restarted through the reset vector ($mode)"
