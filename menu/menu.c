@@ -22,7 +22,6 @@
 
 #define LIST_TOP 4      /* first screen row of the list */
 #define LIST_ROWS 20    /* rows of the list shown at a time */
-#define NAME_COLUMN 6
 
 #define REPEAT_DELAY 20 /* frames a direction is held before it repeats */
 #define REPEAT_RATE 5   /* frames between repeated steps */
@@ -72,6 +71,7 @@ static void draw_row(unsigned char index)
     gotoxy(1, LIST_TOP + index - top);
 
     cputc(index == selected ? '>' : ' ');
+    cputc(' ');
     cputc(number >= 10 ? (char)('0' + number / 10) : ' ');
     cputc((char)('0' + number % 10));
     cputc(' ');
