@@ -1,11 +1,5 @@
-#include <cstdio>
-#include <cstring>
+// quelpa-cli: the ROM tools and device operations for the terminal and for
+// scripts. The subcommands register themselves (see cli.h).
+#include "cli/cli.h"
 
-int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: quelpa-cli COMMAND [ARGS]\n");
-        return argc < 2 ? 2 : 0;
-    }
-    std::fprintf(stderr, "quelpa-cli: unknown command '%s'\n", argv[1]);
-    return 2;
-}
+int main(int argc, char** argv) { return cli::runMain(argc, argv); }

@@ -1,0 +1,234 @@
+#include "cli.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace cli {
+
+namespace {
+
+// Function-local, so registrars in other files may run before or after main's
+// translation unit is initialised.
+std::vector<Command>& table() {
+    static std::vector<Command> t;
+    return t;
+}
+
+void printToolHelp(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: %s COMMAND [OPTIONS] [ARGS]\n"
+                 "\n"
+                 "ROM image tools and the HuCard reader/writer from the command line.\n"
+                 "\n"
+                 "Commands:\n",
+                 kProgram);
+    for (const Command& c : commands())
+        std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+    std::fprintf(out,
+                 "\n"
+                 "Run '%s COMMAND --help' for a command's options.\n"
+                 "Exit status: 0 success, 1 the operation failed, 2 bad usage.\n",
+                 kProgram);
+}
+
+} // namespace
+
+const std::vector<Command>& commands() { return table(); }
+
+const Command* findCommand(const std::string& name) {
+    for (const Command& c : table())
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+CommandRegistrar::CommandRegistrar(const Command& command) {
+    auto& t = table();
+    t.push_back(command);
+    std::sort(t.begin(), t.end(),
+              [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
+}
+
+std::string ParsedArgs::value(const std::string& name, const std::string& fallback) const {
+    auto it = values.find(name);
+    return it == values.end() ? fallback : it->second;
+}
+
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options) {
+    ParsedArgs parsed;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            parsed.positionals.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            parsed.help = true;
+            continue;
+        }
+        const std::size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        auto spec = std::find_if(options.begin(), options.end(),
+                                 [&](const OptionSpec& o) { return name == o.name; });
+        if (spec == options.end()) {
+            if (parsed.error.empty())
+                parsed.error = "unknown option '" + name + "'";
+            continue;
+        }
+        if (!spec->takesValue) {
+            if (eq != std::string::npos && parsed.error.empty())
+                parsed.error = "option '" + name + "' takes no value";
+            parsed.flags.insert(name);
+        } else if (eq != std::string::npos) {
+            parsed.values[name] = arg.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            parsed.values[name] = args[++i];
+        } else if (parsed.error.empty()) {
+            parsed.error = "option '" + name + "' needs a value";
+        }
+    }
+    return parsed;
+}
+
+int usageError(const Command& command, const std::string& message) {
+    std::fprintf(stderr, "%s %s: %s\nTry '%s %s --help' for more information.\n", kProgram,
+                 command.name, message.c_str(), kProgram, command.name);
+    return kExitUsage;
+}
+
+int failure(const Command& command, const std::string& message) {
+    std::fprintf(stderr, "%s %s: %s\n", kProgram, command.name, message.c_str());
+    return kExitFailed;
+}
+
+void warning(const Command& command, const std::string& message) {
+    std::fprintf(stderr, "%s %s: warning: %s\n", kProgram, command.name, message.c_str());
+}
+
+int printHelp(const Command& command) {
+    std::fputs(command.help, stdout);
+    return kExitOk;
+}
+
+int runMain(int argc, char** argv) {
+    if (argc < 2) {
+        printToolHelp(stderr);
+        return kExitUsage;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        printToolHelp(stdout);
+        return kExitOk;
+    }
+    const Command* command = findCommand(name);
+    if (!command) {
+        std::fprintf(stderr, "%s: unknown command '%s'\nTry '%s --help' for the commands.\n",
+                     kProgram, name.c_str(), kProgram);
+        return kExitUsage;
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    const int status = command->run(*command, args);
+    if (std::fflush(stdout) != 0 && status == kExitOk) {
+        std::fprintf(stderr, "%s %s: cannot write to standard output\n", kProgram, command->name);
+        return kExitFailed;
+    }
+    return status;
+}
+
+bool isTerminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return ::isatty(fileno(stream)) != 0;
+#endif
+}
+
+ProgressBar::ProgressBar(std::string label, std::FILE* out)
+    : label_(std::move(label)), out_(out), drawing_(isTerminal(out)) {}
+
+ProgressBar::~ProgressBar() { finish(); }
+
+void ProgressBar::update(std::int64_t done, std::int64_t total) {
+    if (!drawing_ || total <= 0)
+        return;
+    done = std::clamp<std::int64_t>(done, 0, total);
+    const int percent = static_cast<int>(done * 100 / total);
+    if (percent == lastPercent_)
+        return;
+    lastPercent_ = percent;
+    constexpr int kWidth = 30;
+    const int filled = percent * kWidth / 100;
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(kWidth - filled), ' ');
+    std::fprintf(out_, "\r%s [%s] %3d%%", label_.c_str(), bar.c_str(), percent);
+    std::fflush(out_);
+}
+
+void ProgressBar::finish() {
+    if (drawing_ && lastPercent_ >= 0) {
+        std::fputc('\n', out_);
+        std::fflush(out_);
+    }
+    lastPercent_ = -1;
+}
+
+std::string jsonQuote(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                out += esc;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+JsonObject& JsonObject::addRaw(const std::string& key, const std::string& json) {
+    if (!body_.empty())
+        body_ += ", ";
+    body_ += jsonQuote(key) + ": " + json;
+    return *this;
+}
+
+JsonObject& JsonObject::add(const std::string& key, const std::string& value) {
+    return addRaw(key, jsonQuote(value));
+}
+
+JsonObject& JsonObject::add(const std::string& key, const char* value) {
+    return add(key, std::string(value));
+}
+
+JsonObject& JsonObject::add(const std::string& key, std::int64_t value) {
+    return addRaw(key, std::to_string(value));
+}
+
+JsonObject& JsonObject::add(const std::string& key, bool value) {
+    return addRaw(key, value ? "true" : "false");
+}
+
+std::string JsonObject::str() const { return "{" + body_ + "}"; }
+
+} // namespace cli

@@ -1,0 +1,113 @@
+#pragma once
+// The frame of quelpa-cli: a table of subcommands, each in its own file
+// (cmd_<name>.cpp) that registers itself with a static CommandRegistrar, plus
+// the helpers every subcommand shares: argument parsing, usage errors (exit
+// status 2), failures (exit status 1), a progress bar for terminals and JSON
+// output. No Qt here.
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kProgram = "quelpa-cli";
+
+struct Command {
+    const char* name;
+    // One line for the tool's own --help.
+    const char* summary;
+    // The subcommand's --help text: a usage line, a blank line, a description
+    // and its options. Ends with a line feed.
+    const char* help;
+    // Runs with the arguments that follow the subcommand's name; returns the
+    // exit status.
+    int (*run)(const Command& self, const std::vector<std::string>& args);
+};
+
+// The table, sorted by name.
+const std::vector<Command>& commands();
+const Command* findCommand(const std::string& name);
+
+struct CommandRegistrar {
+    explicit CommandRegistrar(const Command& command);
+};
+
+// An option a subcommand accepts: "--to" with a value, "--mirror" without.
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+};
+
+struct ParsedArgs {
+    std::vector<std::string> positionals;
+    std::map<std::string, std::string> values;
+    std::set<std::string> flags;
+    bool help = false;
+    // Set when the arguments do not fit the options; the text for a usage error.
+    std::string error;
+
+    bool has(const std::string& name) const { return flags.count(name) || values.count(name); }
+    std::string value(const std::string& name, const std::string& fallback = {}) const;
+};
+
+// Parses options (--name, --name=value, --name value; -h and --help always)
+// and positional arguments; "--" ends the options.
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
+
+// Prints "quelpa-cli NAME: message" and a hint to --help on stderr; returns 2.
+int usageError(const Command& command, const std::string& message);
+// Prints "quelpa-cli NAME: message" on stderr; returns 1.
+int failure(const Command& command, const std::string& message);
+// Prints "quelpa-cli NAME: warning: message" on stderr.
+void warning(const Command& command, const std::string& message);
+// Prints the subcommand's help on stdout; returns 0.
+int printHelp(const Command& command);
+
+// Runs the tool: dispatches argv to a subcommand.
+int runMain(int argc, char** argv);
+
+// A progress bar on stderr, drawn only when stderr is a terminal, so scripts
+// and logs never see carriage returns.
+class ProgressBar {
+public:
+    explicit ProgressBar(std::string label, std::FILE* out = stderr);
+    ~ProgressBar();
+    void update(std::int64_t done, std::int64_t total);
+    // Ends the line the bar was drawn on.
+    void finish();
+
+private:
+    std::string label_;
+    std::FILE* out_;
+    bool drawing_;
+    int lastPercent_ = -1;
+};
+
+bool isTerminal(std::FILE* stream);
+
+// A flat JSON object written in insertion order, for --json results.
+class JsonObject {
+public:
+    JsonObject& add(const std::string& key, const std::string& value);
+    JsonObject& add(const std::string& key, const char* value);
+    JsonObject& add(const std::string& key, std::int64_t value);
+    JsonObject& add(const std::string& key, bool value);
+    // Adds a value already written as JSON (a nested object or array).
+    JsonObject& addRaw(const std::string& key, const std::string& json);
+    std::string str() const;
+
+private:
+    std::string body_;
+};
+
+std::string jsonQuote(const std::string& text);
+
+} // namespace cli

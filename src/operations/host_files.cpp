@@ -1,0 +1,156 @@
+#include "host_files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace quelpa {
+
+namespace {
+
+HostFileResult failure(std::string error) {
+    HostFileResult r;
+    r.error = std::move(error);
+    return r;
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+// Pushes the file's data to the disk before it is renamed into place, so a
+// crash cannot leave a renamed but empty file behind.
+bool syncToDisk(std::FILE* f) {
+#ifdef _WIN32
+    return _commit(_fileno(f)) == 0;
+#else
+    return ::fsync(fileno(f)) == 0;
+#endif
+}
+
+// A name beside `path` that no other writer uses: the process id, a counter
+// and the clock keep two writers (or two runs) apart.
+fs::path temporaryBeside(const fs::path& path, int attempt) {
+    static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+    const unsigned long pid = static_cast<unsigned long>(_getpid());
+#else
+    const unsigned long pid = static_cast<unsigned long>(::getpid());
+#endif
+    const auto ticks = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    char suffix[80];
+    std::snprintf(suffix, sizeof suffix, ".%lu-%u-%llx-%d.tmp", pid, counter++, ticks & 0xFFFFFF,
+                  attempt);
+    fs::path tmp = path;
+    tmp += suffix;
+    return tmp;
+}
+
+} // namespace
+
+HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::int64_t maximum) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return failure("is a directory");
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return failure(errnoText(errno));
+    HostFileResult r;
+    std::int64_t total = 0;
+    while (total < maximum) {
+        const std::size_t want = static_cast<std::size_t>(maximum - total);
+        const std::size_t got = std::fread(buffer + total, 1, want, f);
+        total += static_cast<std::int64_t>(got);
+        if (got < want)
+            break;
+    }
+    if (total == maximum && !std::ferror(f) && std::fgetc(f) != EOF)
+        r.truncated = true;
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
+    std::fclose(f);
+    if (failed)
+        return failure(errnoText(err));
+    r.ok = true;
+    r.count = total;
+    return r;
+}
+
+HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* data,
+                                   std::int64_t length) {
+    const fs::path target(path);
+    std::error_code ec;
+    if (fs::is_directory(target, ec))
+        return failure("is a directory");
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec))
+        return failure("the folder " + folder.string() + " does not exist");
+
+    // "x": create, never open an existing file; a clash just tries another name.
+    fs::path tmp;
+    std::FILE* f = nullptr;
+    for (int attempt = 0; attempt < 16 && !f; ++attempt) {
+        tmp = temporaryBeside(target, attempt);
+        f = std::fopen(tmp.string().c_str(), "wbx");
+        if (!f && errno != EEXIST)
+            break;
+    }
+    if (!f)
+        return failure(errnoText(errno));
+
+    std::int64_t written = 0;
+    while (written < length) {
+        const std::size_t got =
+            std::fwrite(data + written, 1, static_cast<std::size_t>(length - written), f);
+        if (got == 0)
+            break;
+        written += static_cast<std::int64_t>(got);
+    }
+    int err = errno;
+    bool good = written == length && std::fflush(f) == 0;
+    if (good && !syncToDisk(f)) {
+        good = false;
+        err = errno;
+    }
+    if (std::fclose(f) != 0 && good) {
+        good = false;
+        err = errno;
+    }
+    if (!good) {
+        fs::remove(tmp, ec);
+        return failure(errnoText(err ? err : EIO));
+    }
+
+    const fs::file_status old = fs::status(target, ec);
+    if (!ec && fs::exists(old))
+        fs::permissions(tmp, old.permissions(), ec);
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        const std::string why = ec.message();
+        fs::remove(tmp, ec);
+        return failure(why);
+    }
+    HostFileResult r;
+    r.ok = true;
+    r.count = written;
+    return r;
+}
+
+bool sameHostFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    const bool same = fs::equivalent(a, b, ec);
+    return !ec && same;
+}
+
+} // namespace quelpa
