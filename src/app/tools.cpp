@@ -1,6 +1,279 @@
 #include "tools.h"
 
+#include "dialogs.h"
+#include "romtools/transforms.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCommandLinkButton>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+
+#include <vector>
+
+namespace {
+
+// The tools handle images of at most 3 MiB; a longer file contributes its
+// first 3 MiB.
+constexpr qint64 kMaxImage = 0x300000;
+
+const QString kTitle = QStringLiteral("Information");
+
+void warn(const QString& text) {
+    dialogs::message(QMessageBox::Warning, kTitle, text);
+}
+
+// The multi-game image builder. It gets the input folder, the target form and
+// the dialog as parent for the save step.
+void buildMultiRom(QWidget* parent, const QString& folder, bool toPce) {
+    Q_UNUSED(parent);
+    Q_UNUSED(toPce);
+    if (folder.isEmpty()) {
+        warn(QStringLiteral("Please set input path."));
+        return;
+    }
+    warn(QStringLiteral("Make MultiROM is not available in this version yet."));
+}
+
+std::uint8_t* bytes(QByteArray& a) {
+    return reinterpret_cast<std::uint8_t*>(a.data());
+}
+
+} // namespace
+
 Tools::Tools(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Dialog"));
-    setWindowTitle(QStringLiteral("ROM TOOLS"));
+    buildWidgets();
+    retranslateUi();
+
+    buttonGroup = std::make_unique<QButtonGroup>();
+    buttonGroup->setExclusive(true);
+    buttonGroup->addButton(radioButtonToPCE, 0);
+    buttonGroup->addButton(radioButtonToTGX, 1);
+
+    connect(pushButtonConversion, &QPushButton::clicked, this, &Tools::f_conversion);
+    connect(radioButtonBatch, &QRadioButton::clicked, this, &Tools::f_RadioBatch);
+    connect(radioButtonMultiROM, &QCheckBox::clicked, this, &Tools::f_RadioMakeMultiROM);
+    connect(commandLinkButtonInPath, &QCommandLinkButton::clicked, this, &Tools::f_setInputPath);
+    connect(commandLinkButtonOutPath, &QCommandLinkButton::clicked, this, &Tools::f_setOutputPath);
+}
+
+Tools::~Tools() = default;
+
+void Tools::buildWidgets() {
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("Dialog"));
+    resize(491, 230);
+
+    gridLayout_4 = new QGridLayout(this);
+    gridLayout_4->setObjectName(QStringLiteral("gridLayout_4"));
+    gridLayout = new QGridLayout();
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout_2 = new QGridLayout();
+    gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
+    gridLayout_3 = new QGridLayout();
+    gridLayout_3->setObjectName(QStringLiteral("gridLayout_3"));
+
+    checkBoxMirrorROM = new QCheckBox(this);
+    checkBoxMirrorROM->setObjectName(QStringLiteral("checkBoxMirrorROM"));
+    gridLayout->addWidget(checkBoxMirrorROM, 0, 0, 1, 1);
+
+    // Batch conversion is a placeholder: the button stays disabled.
+    radioButtonBatch = new QRadioButton(this);
+    radioButtonBatch->setObjectName(QStringLiteral("radioButtonBatch"));
+    radioButtonBatch->setEnabled(false);
+    gridLayout->addWidget(radioButtonBatch, 1, 0, 1, 1);
+
+    radioButtonMultiROM = new QCheckBox(this);
+    radioButtonMultiROM->setObjectName(QStringLiteral("radioButtonMultiROM"));
+    gridLayout->addWidget(radioButtonMultiROM, 1, 1, 1, 1);
+
+    radioButtonToPCE = new QRadioButton(this);
+    radioButtonToPCE->setObjectName(QStringLiteral("radioButtonToPCE"));
+    radioButtonToPCE->setChecked(true);
+    gridLayout_2->addWidget(radioButtonToPCE, 0, 0, 1, 1);
+
+    radioButtonToTGX = new QRadioButton(this);
+    radioButtonToTGX->setObjectName(QStringLiteral("radioButtonToTGX"));
+    gridLayout_2->addWidget(radioButtonToTGX, 0, 1, 1, 1);
+
+    QFont linkFont;
+    linkFont.setPointSize(12);
+    linkFont.setBold(false);
+    linkFont.setWeight(50);
+
+    commandLinkButtonInPath = new QCommandLinkButton(this);
+    commandLinkButtonInPath->setObjectName(QStringLiteral("commandLinkButtonInPath"));
+    commandLinkButtonInPath->setEnabled(false);
+    commandLinkButtonInPath->setFont(linkFont);
+    commandLinkButtonInPath->setAutoFillBackground(false);
+    commandLinkButtonInPath->setIconSize(QSize(20, 20));
+    gridLayout_3->addWidget(commandLinkButtonInPath, 0, 0, 1, 1);
+
+    lineEditInPath = new QLineEdit(this);
+    lineEditInPath->setObjectName(QStringLiteral("lineEditInPath"));
+    lineEditInPath->setEnabled(true);
+    lineEditInPath->setDragEnabled(true);
+    lineEditInPath->setReadOnly(true);
+    gridLayout_3->addWidget(lineEditInPath, 0, 1, 1, 1);
+
+    commandLinkButtonOutPath = new QCommandLinkButton(this);
+    commandLinkButtonOutPath->setObjectName(QStringLiteral("commandLinkButtonOutPath"));
+    commandLinkButtonOutPath->setEnabled(false);
+    commandLinkButtonOutPath->setFont(linkFont);
+    gridLayout_3->addWidget(commandLinkButtonOutPath, 1, 0, 1, 1);
+
+    lineEditOutPath = new QLineEdit(this);
+    lineEditOutPath->setObjectName(QStringLiteral("lineEditOutPath"));
+    lineEditOutPath->setEnabled(true);
+    lineEditOutPath->setAcceptDrops(true);
+    lineEditOutPath->setDragEnabled(true);
+    lineEditOutPath->setReadOnly(true);
+    gridLayout_3->addWidget(lineEditOutPath, 1, 1, 1, 1);
+
+    pushButtonConversion = new QPushButton(this);
+    pushButtonConversion->setObjectName(QStringLiteral("pushButtonConversion"));
+
+    gridLayout_4->addLayout(gridLayout, 0, 0, 1, 1);
+    gridLayout_4->addLayout(gridLayout_2, 1, 0, 1, 1);
+    gridLayout_4->addLayout(gridLayout_3, 2, 0, 1, 1);
+    gridLayout_4->addWidget(pushButtonConversion, 3, 0, 1, 1);
+}
+
+void Tools::retranslateUi() {
+    setWindowTitle(QCoreApplication::translate("Dialog", "ROM TOOLS"));
+    checkBoxMirrorROM->setText(QCoreApplication::translate("Dialog", "Mirror ROM"));
+    radioButtonBatch->setToolTip(QCoreApplication::translate(
+        "Dialog", "<html><head/><body><p>Batch conversion.</p></body></html>"));
+    radioButtonBatch->setText(QCoreApplication::translate("Dialog", "Batch Conversion"));
+    radioButtonMultiROM->setText(QCoreApplication::translate("Dialog", "Make MultiROM"));
+    radioButtonToPCE->setToolTip(QCoreApplication::translate(
+        "Dialog", "<html><head/><body><p>Output ROM can play on PCE.</p></body></html>"));
+    radioButtonToPCE->setText(QCoreApplication::translate("Dialog", "Format to PCE"));
+    radioButtonToTGX->setToolTip(QCoreApplication::translate(
+        "Dialog", "<html><head/><body><p>Output ROM can play on TGX.</p></body></html>"));
+    radioButtonToTGX->setText(QCoreApplication::translate("Dialog", "Format to TGX"));
+    commandLinkButtonInPath->setText(QCoreApplication::translate("Dialog", "Set Input Path"));
+    lineEditInPath->setToolTip(
+        QCoreApplication::translate("Dialog", "<html><head/><body><p><br/></p></body></html>"));
+    commandLinkButtonOutPath->setText(QCoreApplication::translate("Dialog", "Set Output Path"));
+    lineEditOutPath->setToolTip(
+        QCoreApplication::translate("Dialog", "<html><head/><body><p><br/></p></body></html>"));
+    pushButtonConversion->setText(QCoreApplication::translate("Dialog", "Conversion"));
+}
+
+void Tools::f_RadioMakeMultiROM() {
+    const bool multi = radioButtonMultiROM->isChecked();
+    commandLinkButtonInPath->setEnabled(multi);
+    lineEditInPath->setEnabled(multi);
+    commandLinkButtonOutPath->setEnabled(false);
+    lineEditOutPath->setEnabled(false);
+}
+
+void Tools::f_RadioBatch() {
+    commandLinkButtonInPath->setEnabled(true);
+    lineEditInPath->setEnabled(true);
+    commandLinkButtonOutPath->setEnabled(true);
+    lineEditOutPath->setEnabled(true);
+}
+
+void Tools::f_setInputPath() {
+    const QString folder = dialogs::getExistingDirectory(nullptr, QString(), QString());
+    if (!folder.isEmpty())
+        lineEditInPath->setText(folder);
+}
+
+void Tools::f_setOutputPath() {
+    const QString folder = dialogs::getExistingDirectory(nullptr, QString(), QString());
+    if (!folder.isEmpty())
+        lineEditOutPath->setText(folder);
+}
+
+void Tools::f_conversion() {
+    const bool mirror = checkBoxMirrorROM->isChecked();
+    const bool batch = radioButtonBatch->isChecked();
+    const bool multi = radioButtonMultiROM->isChecked();
+    const bool toPce = radioButtonToPCE->isChecked();
+    if (batch)
+        batchPlaceholder();
+    else if (multi)
+        buildMultiRom(this, lineEditInPath->text(), toPce);
+    else
+        convertSingleFile(mirror, toPce);
+}
+
+void Tools::batchPlaceholder() {
+    if (!lineEditInPath->text().isEmpty() && !lineEditOutPath->text().isEmpty())
+        warn(QStringLiteral("Not yet."));
+    else
+        warn(QStringLiteral("Please set input/ouput path."));
+}
+
+void Tools::convertSingleFile(bool mirror, bool toPce) {
+    const QString path = dialogs::getOpenFileName(this, tr("Get ROM File."), QStringLiteral("."),
+                                                  tr("PCE ROM Files (*.pce)"));
+    if (path.isEmpty())
+        return;
+
+    QByteArray image(static_cast<int>(kMaxImage), '\0');
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        warn(QStringLiteral("Open ROM error."));
+        return;
+    }
+    const qint64 count = file.read(image.data(), kMaxImage);
+    const bool truncated = count == kMaxImage && !file.atEnd();
+    file.close();
+    if (count <= 0) {
+        warn(QStringLiteral("Read ROM error."));
+        return;
+    }
+    if (truncated)
+        warn(QStringLiteral("The ROM file is larger than 3 MiB; only its first 3 MiB are "
+                            "converted."));
+
+    std::int32_t length = static_cast<std::int32_t>(count);
+    quelpa::stripHeader(bytes(image), length);
+    if (length == 0) {
+        // Saving an empty image would only leave an empty file behind.
+        warn(QStringLiteral("The ROM is empty after its 512-byte header."));
+        return;
+    }
+    if (mirror) {
+        std::vector<std::uint8_t> scratch(quelpa::kMirrorMaxLength);
+        length = quelpa::mirrorRom(bytes(image), length, scratch.data());
+        std::copy(scratch.begin(), scratch.begin() + length, bytes(image));
+    }
+    if (toPce)
+        quelpa::toPceForm(bytes(image), length);
+    else
+        quelpa::toTgxForm(bytes(image), length);
+    saveRomImage(this, image.constData(), length);
+}
+
+bool saveRomImage(QWidget* parent, const char* data, qint64 length) {
+    const QString name = dialogs::getSaveFileName(
+        parent, QCoreApplication::translate("Tools", "Save ROM to..."), QStringLiteral("."),
+        QCoreApplication::translate("Tools", "PCE/TGX Rom Files (*.pce)"));
+    if (name.isEmpty())
+        return false;
+    // The image goes to a temporary file beside the target, renamed over it
+    // only when every byte is on disk: a failed write leaves the old file.
+    QSaveFile out(name);
+    if (!out.open(QIODevice::WriteOnly)) {
+        warn(QStringLiteral("Open File error.."));
+        return false;
+    }
+    if (out.write(data, length) != length || !out.commit()) {
+        out.cancelWriting();
+        warn(QStringLiteral("Write ROM error; the output file was not changed."));
+        return false;
+    }
+    dialogs::message(QMessageBox::Information, kTitle, QStringLiteral("Conversion OK."));
+    return true;
 }

@@ -1,10 +1,61 @@
 #pragma once
+// The ROM tools dialog: converts image files between the PC Engine and
+// TurboGrafx-16 byte forms, optionally normalising their size, and starts the
+// multi-game image builder. Everything runs on the GUI thread.
 
 #include <QDialog>
+#include <QtGlobal>
 
-// The ROM tools dialog.
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QCommandLinkButton;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
 class Tools : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Tools(QWidget* parent = nullptr);
+    ~Tools() override;
+
+  public slots:
+    void f_RadioMakeMultiROM();
+    void f_RadioBatch();
+    void f_setInputPath();
+    void f_setOutputPath();
+    void f_conversion();
+
+  private:
+    void buildWidgets();
+    void retranslateUi();
+    void convertSingleFile(bool mirror, bool toPce);
+    void batchPlaceholder();
+
+    QGridLayout* gridLayout_4;
+    QGridLayout* gridLayout;
+    QGridLayout* gridLayout_2;
+    QGridLayout* gridLayout_3;
+    QCheckBox* checkBoxMirrorROM;
+    QRadioButton* radioButtonBatch;
+    QCheckBox* radioButtonMultiROM; // a check box despite its name
+    QRadioButton* radioButtonToPCE;
+    QRadioButton* radioButtonToTGX;
+    QCommandLinkButton* commandLinkButtonInPath;
+    QLineEdit* lineEditInPath;
+    QCommandLinkButton* commandLinkButtonOutPath;
+    QLineEdit* lineEditOutPath;
+    QPushButton* pushButtonConversion;
+    // Holds the two target-form buttons (ids 0 and 1); it has no parent widget.
+    std::unique_ptr<QButtonGroup> buttonGroup;
 };
+
+// The save step shared by the conversions: asks for the output name and writes
+// `length` bytes of `data` there atomically (a temporary file beside it,
+// renamed only once everything is written), so a failed write never destroys
+// an existing file. Shows "Conversion OK." only when every byte was written.
+// Returns true when the file was written.
+bool saveRomImage(QWidget* parent, const char* data, qint64 length);

@@ -39,7 +39,9 @@ void printToolHelp(std::FILE* out) {
 
 } // namespace
 
-const std::vector<Command>& commands() { return table(); }
+const std::vector<Command>& commands() {
+    return table();
+}
 
 const Command* findCommand(const std::string& name) {
     for (const Command& c : table())
@@ -157,7 +159,9 @@ bool isTerminal(std::FILE* stream) {
 ProgressBar::ProgressBar(std::string label, std::FILE* out)
     : label_(std::move(label)), out_(out), drawing_(isTerminal(out)) {}
 
-ProgressBar::~ProgressBar() { finish(); }
+ProgressBar::~ProgressBar() {
+    finish();
+}
 
 void ProgressBar::update(std::int64_t done, std::int64_t total) {
     if (!drawing_ || total <= 0)
@@ -187,11 +191,21 @@ std::string jsonQuote(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char esc[8];
@@ -229,6 +243,8 @@ JsonObject& JsonObject::add(const std::string& key, bool value) {
     return addRaw(key, value ? "true" : "false");
 }
 
-std::string JsonObject::str() const { return "{" + body_ + "}"; }
+std::string JsonObject::str() const {
+    return "{" + body_ + "}";
+}
 
 } // namespace cli

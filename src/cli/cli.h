@@ -77,14 +77,14 @@ int runMain(int argc, char** argv);
 // A progress bar on stderr, drawn only when stderr is a terminal, so scripts
 // and logs never see carriage returns.
 class ProgressBar {
-public:
+  public:
     explicit ProgressBar(std::string label, std::FILE* out = stderr);
     ~ProgressBar();
     void update(std::int64_t done, std::int64_t total);
     // Ends the line the bar was drawn on.
     void finish();
 
-private:
+  private:
     std::string label_;
     std::FILE* out_;
     bool drawing_;
@@ -95,7 +95,7 @@ bool isTerminal(std::FILE* stream);
 
 // A flat JSON object written in insertion order, for --json results.
 class JsonObject {
-public:
+  public:
     JsonObject& add(const std::string& key, const std::string& value);
     JsonObject& add(const std::string& key, const char* value);
     JsonObject& add(const std::string& key, std::int64_t value);
@@ -104,7 +104,7 @@ public:
     JsonObject& addRaw(const std::string& key, const std::string& json);
     std::string str() const;
 
-private:
+  private:
     std::string body_;
 };
 

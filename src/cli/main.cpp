@@ -2,4 +2,6 @@
 // scripts. The subcommands register themselves (see cli.h).
 #include "cli/cli.h"
 
-int main(int argc, char** argv) { return cli::runMain(argc, argv); }
+int main(int argc, char** argv) {
+    return cli::runMain(argc, argv);
+}

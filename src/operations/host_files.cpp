@@ -26,7 +26,9 @@ HostFileResult failure(std::string error) {
     return r;
 }
 
-std::string errnoText(int err) { return std::strerror(err); }
+std::string errnoText(int err) {
+    return std::strerror(err);
+}
 
 // Pushes the file's data to the disk before it is renamed into place, so a
 // crash cannot leave a renamed but empty file behind.
