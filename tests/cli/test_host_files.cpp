@@ -1,0 +1,146 @@
+#include "operations/host_files.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quelpa;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class HostFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("quelpa-host-files-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string put(const std::string& name, const Bytes& data) {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()),
+                   static_cast<std::streamsize>(data.size()));
+        return p.string();
+    }
+    static Bytes content(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(f), {});
+    }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+    }
+
+    fs::path dir;
+};
+
+Bytes counting(std::size_t n) {
+    Bytes v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    return v;
+}
+
+} // namespace
+
+TEST_F(HostFiles, ReadsUpToTheMaximumAndSaysWhenTheFileIsLonger) {
+    const struct {
+        std::size_t size, maximum;
+        std::int64_t count;
+        bool truncated;
+    } cases[] = {
+        {0, 100, 0, false}, {100, 100, 100, false}, {101, 100, 100, true}, {50, 100, 50, false}};
+    for (auto c : cases) {
+        const Bytes data = counting(c.size);
+        const std::string path = put("in.bin", data);
+        Bytes buffer(c.maximum, 0xAA);
+        const HostFileResult r =
+            readHostFile(path, buffer.data(), static_cast<std::int64_t>(c.maximum));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.count, c.count) << c.size;
+        EXPECT_EQ(r.truncated, c.truncated) << c.size;
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + r.count, data.begin()));
+    }
+}
+
+TEST_F(HostFiles, ReadFailsOnMissingFilesAndFolders) {
+    Bytes buffer(16);
+    HostFileResult r = readHostFile((dir / "missing").string(), buffer.data(), 16);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("No such file"), std::string::npos) << r.error;
+    r = readHostFile(dir.string(), buffer.data(), 16);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "is a directory");
+}
+
+TEST_F(HostFiles, WritesNewAndReplacesExistingFilesLeavingNoTemporaryFile) {
+    const std::string path = (dir / "out.pce").string();
+    const Bytes first = counting(1000), second = counting(300);
+    ASSERT_TRUE(writeHostFileAtomic(path, first.data(), 1000).ok);
+    EXPECT_EQ(content(path), first);
+    ::chmod(path.c_str(), 0640);
+    const HostFileResult r = writeHostFileAtomic(path, second.data(), 300);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.count, 300);
+    EXPECT_EQ(content(path), second);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(HostFiles, WriteRefusesAMissingFolderAndAFolderAsTarget) {
+    const Bytes data = counting(10);
+    HostFileResult r = writeHostFileAtomic((dir / "nope" / "out.pce").string(), data.data(), 10);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("does not exist"), std::string::npos) << r.error;
+    r = writeHostFileAtomic(dir.string(), data.data(), 10);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "is a directory");
+    EXPECT_EQ(entries(), 0u);
+}
+
+// A disk that fills up mid-write, made with a file size limit (which holds for
+// root too): the old file must survive and no temporary file may stay behind.
+TEST_F(HostFiles, FailedWriteLeavesTheExistingFileIntact) {
+    const Bytes old = counting(100);
+    const std::string path = put("out.pce", old);
+    const Bytes big = counting(1 << 20);
+
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const HostFileResult r =
+        writeHostFileAtomic(path, big.data(), static_cast<std::int64_t>(big.size()));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(content(path), old);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(HostFiles, SameFile) {
+    const std::string a = put("a", counting(4));
+    const std::string b = put("b", counting(4));
+    EXPECT_TRUE(sameHostFile(a, (dir / "." / "a").string()));
+    EXPECT_FALSE(sameHostFile(a, b));
+    EXPECT_FALSE(sameHostFile(a, (dir / "missing").string()));
+}
