@@ -1,0 +1,424 @@
+// The ROM tools dialog: its widgets and states, and its flows with the file
+// choosers and message boxes answered through the dialogs seam.
+#include "dialogs.h"
+#include "romtools/transforms.h"
+#include "tools.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+struct Asked {
+    QString kind, caption, dir, filter;
+    QWidget* parent;
+};
+struct Shown {
+    QMessageBox::Icon icon;
+    QString title, text;
+};
+
+// Answers the dialogs from queues and records every question and message.
+struct FakeDialogs : dialogs::Provider {
+    QStringList openAnswers, saveAnswers, folderAnswers;
+    QList<Asked> asked;
+    QList<Shown> shown;
+
+    QString next(QStringList& answers) {
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+    QString getOpenFileName(QWidget* p, const QString& c, const QString& d,
+                            const QString& f) override {
+        asked.append({"open", c, d, f, p});
+        return next(openAnswers);
+    }
+    QString getSaveFileName(QWidget* p, const QString& c, const QString& d,
+                            const QString& f) override {
+        asked.append({"save", c, d, f, p});
+        return next(saveAnswers);
+    }
+    QString getExistingDirectory(QWidget* p, const QString& c, const QString& d) override {
+        asked.append({"folder", c, d, QString(), p});
+        return next(folderAnswers);
+    }
+    void message(QMessageBox::Icon icon, const QString& title, const QString& text) override {
+        shown.append({icon, title, text});
+    }
+};
+
+QByteArray plainImage(int n) {
+    QByteArray v(n, '\0');
+    for (int i = 0; i < n; ++i)
+        v[i] = static_cast<char>(i * 7 + (i >> 17));
+    v[0] = 0x78;
+    v[0x1FFE] = 0x00;
+    v[0x1FFF] = static_cast<char>(0xE0);
+    return v;
+}
+
+QByteArray reversed(QByteArray v) {
+    for (char& c : v)
+        c = static_cast<char>(quelpa::reverseBits(static_cast<std::uint8_t>(c)));
+    return v;
+}
+
+QByteArray mirrored(const QByteArray& in) {
+    QByteArray out(quelpa::kMirrorMaxLength, '\0');
+    const int n = quelpa::mirrorRom(reinterpret_cast<const std::uint8_t*>(in.constData()),
+                                    in.size(), reinterpret_cast<std::uint8_t*>(out.data()));
+    return out.left(n);
+}
+
+} // namespace
+
+class TestToolsDialog : public QObject {
+    Q_OBJECT
+
+  private:
+    FakeDialogs fake;
+    // A fresh folder for each test function and data row.
+    std::unique_ptr<QTemporaryDir> dir;
+
+    template <typename T> static T* child(Tools& d, const char* name) {
+        T* w = d.findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    QString path(const QString& name) const { return dir->filePath(name); }
+    void write(const QString& name, const QByteArray& data) {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QByteArray read(const QString& name) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QStringList texts() const {
+        QStringList t;
+        for (const Shown& s : fake.shown)
+            t << s.text;
+        return t;
+    }
+
+  private slots:
+    void init() {
+        fake = FakeDialogs();
+        dialogs::install(&fake);
+        dir = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup() { dialogs::install(nullptr); }
+
+    void initialState() {
+        Tools d;
+        QCOMPARE(d.objectName(), QString("Dialog"));
+        QCOMPARE(d.windowTitle(), QString("ROM TOOLS"));
+        QCOMPARE(d.size(), QSize(491, 230));
+
+        struct Row {
+            const char *name, *className, *layout;
+            int row, column;
+            QString text, toolTip;
+            bool enabled, checked;
+        };
+        const QString none;
+        const QString empty = "<html><head/><body><p><br/></p></body></html>";
+        const Row rows[] = {
+            {"checkBoxMirrorROM", "QCheckBox", "gridLayout", 0, 0, "Mirror ROM", none, true, false},
+            {"radioButtonBatch", "QRadioButton", "gridLayout", 1, 0, "Batch Conversion",
+             "<html><head/><body><p>Batch conversion.</p></body></html>", false, false},
+            {"radioButtonMultiROM", "QCheckBox", "gridLayout", 1, 1, "Make MultiROM", none, true,
+             false},
+            {"radioButtonToPCE", "QRadioButton", "gridLayout_2", 0, 0, "Format to PCE",
+             "<html><head/><body><p>Output ROM can play on PCE.</p></body></html>", true, true},
+            {"radioButtonToTGX", "QRadioButton", "gridLayout_2", 0, 1, "Format to TGX",
+             "<html><head/><body><p>Output ROM can play on TGX.</p></body></html>", true, false},
+            {"commandLinkButtonInPath", "QCommandLinkButton", "gridLayout_3", 0, 0,
+             "Set Input Path", none, false, false},
+            {"lineEditInPath", "QLineEdit", "gridLayout_3", 0, 1, "", empty, true, false},
+            {"commandLinkButtonOutPath", "QCommandLinkButton", "gridLayout_3", 1, 0,
+             "Set Output Path", none, false, false},
+            {"lineEditOutPath", "QLineEdit", "gridLayout_3", 1, 1, "", empty, true, false},
+            {"pushButtonConversion", "QPushButton", "gridLayout_4", 3, 0, "Conversion", none, true,
+             false},
+        };
+        for (const Row& r : rows) {
+            QWidget* w = child<QWidget>(d, r.name);
+            QCOMPARE(w->metaObject()->className(), r.className);
+            QCOMPARE(w->parentWidget(), &d);
+            QCOMPARE(w->toolTip(), r.toolTip);
+            QCOMPARE(w->isEnabled(), r.enabled);
+            auto* layout = d.findChild<QGridLayout*>(r.layout);
+            QVERIFY2(layout, r.layout);
+            QCOMPARE(layout->itemAtPosition(r.row, r.column)->widget(), w);
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                QCOMPARE(b->text(), r.text);
+                QCOMPARE(b->isChecked(), r.checked);
+            } else {
+                auto* e = qobject_cast<QLineEdit*>(w);
+                QVERIFY(e->text().isEmpty());
+                QVERIFY(e->isReadOnly());
+                QVERIFY(e->dragEnabled());
+            }
+        }
+        QVERIFY(child<QLineEdit>(d, "lineEditOutPath")->acceptDrops());
+        auto* grid4 = d.findChild<QGridLayout*>("gridLayout_4");
+        QCOMPARE(d.layout(), grid4);
+        QCOMPARE(grid4->itemAtPosition(0, 0)->layout(), d.findChild<QGridLayout*>("gridLayout"));
+        QCOMPARE(grid4->itemAtPosition(1, 0)->layout(), d.findChild<QGridLayout*>("gridLayout_2"));
+        QCOMPARE(grid4->itemAtPosition(2, 0)->layout(), d.findChild<QGridLayout*>("gridLayout_3"));
+
+        for (const char* name : {"commandLinkButtonInPath", "commandLinkButtonOutPath"}) {
+            const QFont f = child<QWidget>(d, name)->font();
+            QCOMPARE(f.pointSize(), 12);
+            QCOMPARE(f.weight(), 50);
+            QVERIFY(!f.bold());
+        }
+        auto* in = child<QCommandLinkButton>(d, "commandLinkButtonInPath");
+        QCOMPARE(in->iconSize(), QSize(20, 20));
+        QVERIFY(!in->autoFillBackground());
+
+        auto* pce = child<QRadioButton>(d, "radioButtonToPCE");
+        auto* tgx = child<QRadioButton>(d, "radioButtonToTGX");
+        QButtonGroup* group = pce->group();
+        QVERIFY(group && group->exclusive() && group == tgx->group());
+        QCOMPARE(group->id(pce), 0);
+        QCOMPARE(group->id(tgx), 1);
+        QCOMPARE(group->parent(), nullptr);
+        tgx->click();
+        QVERIFY(!pce->isChecked());
+    }
+
+    void pathRowsFollowMakeMultiRom() {
+        Tools d;
+        auto* multi = child<QCheckBox>(d, "radioButtonMultiROM");
+        auto state = [&] {
+            return QList<bool>{child<QWidget>(d, "commandLinkButtonInPath")->isEnabled(),
+                               child<QWidget>(d, "lineEditInPath")->isEnabled(),
+                               child<QWidget>(d, "commandLinkButtonOutPath")->isEnabled(),
+                               child<QWidget>(d, "lineEditOutPath")->isEnabled()};
+        };
+        QTest::mouseClick(multi, Qt::LeftButton);
+        QCOMPARE(state(), (QList<bool>{true, true, false, false}));
+        QTest::mouseClick(multi, Qt::LeftButton);
+        QCOMPARE(state(), (QList<bool>{false, false, false, false}));
+        d.f_RadioBatch();
+        QCOMPARE(state(), (QList<bool>{true, true, true, true}));
+    }
+
+    void folderChoosers() {
+        Tools d;
+        child<QCheckBox>(d, "radioButtonMultiROM")->click();
+        auto* inField = child<QLineEdit>(d, "lineEditInPath");
+        fake.folderAnswers = QStringList{"/games", ""};
+        child<QCommandLinkButton>(d, "commandLinkButtonInPath")->click();
+        QCOMPARE(inField->text(), QString("/games"));
+        child<QCommandLinkButton>(d, "commandLinkButtonInPath")->click();
+        QCOMPARE(inField->text(), QString("/games")); // a cancelled choice keeps the field
+        QCOMPARE(fake.asked.size(), 2);
+        QCOMPARE(fake.asked[0].kind, QString("folder"));
+        QCOMPARE(fake.asked[0].parent, nullptr);
+        QVERIFY(fake.asked[0].caption.isEmpty() && fake.asked[0].dir.isEmpty());
+
+        fake.folderAnswers = QStringList{"/out"};
+        d.f_setOutputPath();
+        QCOMPARE(child<QLineEdit>(d, "lineEditOutPath")->text(), QString("/out"));
+        QVERIFY(fake.shown.isEmpty());
+    }
+
+    void singleFile_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("mirror");
+        QTest::addColumn<bool>("toTgx");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QStringList>("messages");
+
+        const QByteArray plain = plainImage(0x60000);
+        const QStringList ok{"Conversion OK."};
+        QTest::newRow("defaults: plain to PCE") << plain << false << false << plain << ok;
+        QTest::newRow("plain to TGX") << plain << false << true << reversed(plain) << ok;
+        QTest::newRow("TGX to PCE") << reversed(plain) << false << false << plain << ok;
+        QTest::newRow("header stripped") << QByteArray(512, 'h') + plainImage(0x100000) << false
+                                         << false << plainImage(0x100000) << ok;
+        QTest::newRow("384 KiB mirrored") << plain << true << false << mirrored(plain) << ok;
+        QTest::newRow("384 KiB mirrored to TGX")
+            << plain << true << true << reversed(mirrored(plain)) << ok;
+        const QByteArray big = plainImage(0x300000 + 100);
+        QTest::newRow("longer than 3 MiB")
+            << big << false << false << big.left(0x300000)
+            << QStringList{"The ROM file is larger than 3 MiB; only its first 3 MiB are converted.",
+                           "Conversion OK."};
+    }
+
+    void singleFile() {
+        QFETCH(QByteArray, input);
+        QFETCH(bool, mirror);
+        QFETCH(bool, toTgx);
+        QFETCH(QByteArray, expected);
+        QFETCH(QStringList, messages);
+        write("in.pce", input);
+        write("out.pce", "an older file");
+
+        Tools d;
+        child<QCheckBox>(d, "checkBoxMirrorROM")->setChecked(mirror);
+        if (toTgx)
+            child<QRadioButton>(d, "radioButtonToTGX")->click();
+        fake.openAnswers = QStringList{path("in.pce")};
+        fake.saveAnswers = QStringList{path("out.pce")};
+        QTest::mouseClick(child<QPushButton>(d, "pushButtonConversion"), Qt::LeftButton);
+
+        QCOMPARE(texts(), messages);
+        QCOMPARE(fake.shown.last().icon, QMessageBox::Information);
+        QCOMPARE(fake.shown.last().title, QString("Information"));
+        QCOMPARE(fake.asked.size(), 2);
+        QCOMPARE(fake.asked[0].kind, QString("open"));
+        QCOMPARE(fake.asked[0].caption, QString("Get ROM File."));
+        QCOMPARE(fake.asked[0].dir, QString("."));
+        QCOMPARE(fake.asked[0].filter, QString("PCE ROM Files (*.pce)"));
+        QCOMPARE(fake.asked[0].parent, &d);
+        QCOMPARE(fake.asked[1].kind, QString("save"));
+        QCOMPARE(fake.asked[1].caption, QString("Save ROM to..."));
+        QCOMPARE(fake.asked[1].dir, QString("."));
+        QCOMPARE(fake.asked[1].filter, QString("PCE/TGX Rom Files (*.pce)"));
+        QCOMPARE(fake.asked[1].parent, &d);
+        QVERIFY(read("out.pce") == expected);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"in.pce", "out.pce"}));
+    }
+
+    void singleFileFailures_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("savePrompted");
+        QTest::newRow("missing input") << "missing.pce"
+                                       << "out.pce"
+                                       << "Open ROM error." << false;
+        QTest::newRow("folder as input") << "folder"
+                                         << "out.pce"
+                                         << "Open ROM error." << false;
+        QTest::newRow("empty input") << "empty.pce"
+                                     << "out.pce"
+                                     << "Read ROM error." << false;
+        QTest::newRow("only a header") << "header.pce"
+                                       << "out.pce"
+                                       << "The ROM is empty after its 512-byte header." << false;
+        QTest::newRow("output folder missing") << "in.pce"
+                                               << "nowhere/out.pce"
+                                               << "Open File error.." << true;
+        QTest::newRow("output is a folder") << "in.pce"
+                                            << "folder"
+                                            << "Open File error.." << true;
+    }
+
+    void singleFileFailures() {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(QString, message);
+        QFETCH(bool, savePrompted);
+        write("in.pce", plainImage(0x20000));
+        write("empty.pce", {});
+        write("header.pce", QByteArray(512, 'h'));
+        write("out.pce", "an older file");
+        QDir(dir->path()).mkpath("folder");
+
+        Tools d;
+        fake.openAnswers = QStringList{path(input)};
+        fake.saveAnswers = QStringList{path(output)};
+        d.f_conversion();
+        QCOMPARE(texts(), QStringList{message});
+        QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(fake.shown[0].title, QString("Information"));
+        QCOMPARE(fake.asked.size(), savePrompted ? 2 : 1);
+        QCOMPARE(read("out.pce"), QByteArray("an older file"));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files),
+                 (QStringList{"empty.pce", "header.pce", "in.pce", "out.pce"}));
+        QVERIFY(QDir(path("folder")).isEmpty());
+        QVERIFY(!QDir(path("nowhere")).exists());
+    }
+
+    // The disk fills up while the image is saved: the older file survives and
+    // the user is told, instead of "Conversion OK." over a cut-off file.
+    void failedWriteKeepsTheOlderFile() {
+        write("in.pce", plainImage(0x100000));
+        write("out.pce", "an older file");
+        Tools d;
+        fake.openAnswers = QStringList{path("in.pce")};
+        fake.saveAnswers = QStringList{path("out.pce")};
+
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        d.f_conversion();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+
+        QCOMPARE(texts(), QStringList{"Write ROM error; the output file was not changed."});
+        QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(read("out.pce"), QByteArray("an older file"));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"in.pce", "out.pce"}));
+    }
+
+    void cancelledChoosersDoNothing() {
+        write("in.pce", plainImage(0x20000));
+        Tools d;
+        fake.openAnswers = QStringList{""};
+        d.f_conversion();
+        fake.openAnswers = QStringList{path("in.pce")};
+        fake.saveAnswers = QStringList{""};
+        d.f_conversion();
+        QCOMPARE(fake.asked.size(), 3);
+        QVERIFY(fake.shown.isEmpty());
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.pce"});
+    }
+
+    void makeMultiRomBranch() {
+        Tools d;
+        child<QCheckBox>(d, "radioButtonMultiROM")->click();
+        d.f_conversion();
+        QCOMPARE(texts(), QStringList{"Please set input path."});
+        fake.shown.clear();
+        fake.folderAnswers = QStringList{dir->path()};
+        d.f_setInputPath();
+        d.f_conversion();
+        QCOMPARE(fake.shown.size(), 1);
+        QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(fake.shown[0].title, QString("Information"));
+        QVERIFY2(fake.asked.size() == 1 && fake.asked[0].kind == "folder", "no file chooser");
+    }
+
+    // The button stays disabled; the flow behind it is reached from the slot.
+    void batchPlaceholder() {
+        Tools d;
+        auto* batch = child<QRadioButton>(d, "radioButtonBatch");
+        QTest::mouseClick(batch, Qt::LeftButton);
+        QVERIFY(!batch->isChecked());
+        batch->setChecked(true);
+        d.f_conversion();
+        fake.folderAnswers = QStringList{"/in", "/out"};
+        d.f_setInputPath();
+        d.f_setOutputPath();
+        d.f_conversion();
+        QCOMPARE(texts(), (QStringList{"Please set input/ouput path.", "Not yet."}));
+        QCOMPARE(fake.asked.size(), 2);
+    }
+};
+
+QTEST_MAIN(TestToolsDialog)
+#include "test_tools_dialog.moc"
