@@ -1,14 +1,13 @@
+#include "file_size_limit.h"
 #include "operations/host_files.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,16 +119,11 @@ TEST_F(HostFiles, FailedWriteLeavesTheExistingFileIntact) {
     const std::string path = put("out.pce", old);
     const Bytes big = counting(1 << 20);
 
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const HostFileResult r =
-        writeHostFileAtomic(path, big.data(), static_cast<std::int64_t>(big.size()));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    HostFileResult r;
+    {
+        FileSizeLimit limit(64 * 1024);
+        r = writeHostFileAtomic(path, big.data(), static_cast<std::int64_t>(big.size()));
+    }
 
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());

@@ -1,5 +1,6 @@
 // The ROM tools dialog: its widgets and states, and its flows with the file
 // choosers and message boxes answered through the dialogs seam.
+#include "../cli/file_size_limit.h"
 #include "dialogs.h"
 #include "romtools/transforms.h"
 #include "tools.h"
@@ -16,9 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -359,15 +358,10 @@ class TestToolsDialog : public QObject {
         fake.openAnswers = QStringList{path("in.pce")};
         fake.saveAnswers = QStringList{path("out.pce")};
 
-        rlimit saved{};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 64 * 1024;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        d.f_conversion();
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        {
+            FileSizeLimit limit(64 * 1024);
+            d.f_conversion();
+        }
 
         QCOMPARE(texts(), QStringList{"Write ROM error; the output file was not changed."});
         QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
