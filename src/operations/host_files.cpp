@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -59,13 +62,34 @@ fs::path temporaryBeside(const fs::path& path, int attempt) {
     return tmp;
 }
 
+std::FILE* openForReading(const fs::path& path) {
+#ifdef _WIN32
+    return ::_wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+// Creates the file, failing when it exists already, with the permissions a new
+// file normally gets.
+std::FILE* createExclusive(const fs::path& path) {
+#ifdef _WIN32
+    const int fd = ::_wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                            _S_IREAD | _S_IWRITE);
+    return fd < 0 ? nullptr : ::_fdopen(fd, "wb");
+#else
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    return fd < 0 ? nullptr : ::fdopen(fd, "wb");
+#endif
+}
+
 } // namespace
 
 HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::int64_t maximum) {
     std::error_code ec;
     if (fs::is_directory(path, ec))
         return failure("is a directory");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openForReading(fs::path(path));
     if (!f)
         return failure(errnoText(errno));
     HostFileResult r;
@@ -99,12 +123,12 @@ HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* 
     if (!fs::is_directory(folder, ec))
         return failure("the folder " + folder.string() + " does not exist");
 
-    // "x": create, never open an existing file; a clash just tries another name.
+    // Never opens an existing file; a clash just tries another name.
     fs::path tmp;
     std::FILE* f = nullptr;
     for (int attempt = 0; attempt < 16 && !f; ++attempt) {
         tmp = temporaryBeside(target, attempt);
-        f = std::fopen(tmp.string().c_str(), "wbx");
+        f = createExclusive(tmp);
         if (!f && errno != EEXIST)
             break;
     }
