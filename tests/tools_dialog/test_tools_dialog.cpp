@@ -369,6 +369,21 @@ class TestToolsDialog : public QObject {
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"in.pce", "out.pce"}));
     }
 
+    // Saving over the file just read is a deliberate choice in the save
+    // chooser; the image is fully read before the atomic write replaces it.
+    void saveOverTheInput() {
+        const QByteArray plain = plainImage(0x40000);
+        write("in.pce", plain);
+        Tools d;
+        child<QRadioButton>(d, "radioButtonToTGX")->click();
+        fake.openAnswers = QStringList{path("in.pce")};
+        fake.saveAnswers = QStringList{path("in.pce")};
+        d.f_conversion();
+        QCOMPARE(texts(), QStringList{"Conversion OK."});
+        QVERIFY(read("in.pce") == reversed(plain));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.pce"});
+    }
+
     void cancelledChoosersDoNothing() {
         write("in.pce", plainImage(0x20000));
         Tools d;
