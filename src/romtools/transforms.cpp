@@ -33,7 +33,7 @@ std::uint8_t reverseBits(std::uint8_t b) {
 
 void reverseBits(std::uint8_t* data, std::int32_t length) {
     // Eight bytes at a time: swapping neighbouring bits, then bit pairs, then
-    // nibbles reverses every byte of the word in place. Measured at 3 to 5
+    // nibbles reverses every byte of the word in place. Measured at 3 to 6
     // times the speed of a 256-entry table lookup per byte, at -O2 and -O3
     // alike (the optimiser also turns it into vector code at -O3).
     std::int32_t i = 0;
