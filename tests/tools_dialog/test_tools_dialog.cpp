@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -200,6 +201,27 @@ class TestToolsDialog : public QObject {
         QCOMPARE(group->parent(), nullptr);
         tgx->click();
         QVERIFY(!pce->isChecked());
+    }
+
+    // Widget texts translate in the context "Dialog", the file choosers'
+    // captions and filters in "Tools"; message texts stay as they are.
+    void chineseTexts() {
+        QTranslator translator;
+        QVERIFY(translator.load(QUELPA_QM_FILE));
+        qApp->installTranslator(&translator);
+        {
+            write("in.pce", plainImage(0x20000));
+            Tools d;
+            QCOMPARE(d.windowTitle(), QString::fromUtf8("ROM 工具"));
+            QCOMPARE(child<QPushButton>(d, "pushButtonConversion")->text(),
+                     QString::fromUtf8("转换"));
+            fake.openAnswers = QStringList{path("in.pce")};
+            d.f_conversion();
+            QCOMPARE(fake.asked[0].caption, QString::fromUtf8("选择 ROM 文件。"));
+            QCOMPARE(fake.asked[1].caption, QString::fromUtf8("将 ROM 保存到..."));
+            QCOMPARE(fake.asked[1].filter, QString::fromUtf8("PCE/TGX ROM 文件 (*.pce)"));
+        }
+        qApp->removeTranslator(&translator);
     }
 
     void pathRowsFollowMakeMultiRom() {
