@@ -1,12 +1,14 @@
 #include "tools.h"
 
 #include "dialogs.h"
+#include "romtools/multirom.h"
 #include "romtools/transforms.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCommandLinkButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -30,15 +32,26 @@ void warn(const QString& text) {
 }
 
 // The multi-game image builder. It gets the input folder, the target form and
-// the dialog as parent for the save step.
+// the dialog as parent for the save step. The menu program files are looked
+// up in the working directory; a game file that cannot be read is reported in
+// a box of its own and left out.
 void buildMultiRom(QWidget* parent, const QString& folder, bool toPce) {
-    Q_UNUSED(parent);
-    Q_UNUSED(toPce);
     if (folder.isEmpty()) {
         warn(QStringLiteral("Please set input path."));
         return;
     }
-    warn(QStringLiteral("Make MultiROM is not available in this version yet."));
+    quelpa::MultiRomBuilder builder;
+    const bool built = builder.build(
+        folder.toStdString(), QDir::currentPath().toStdString(), toPce,
+        [](const std::string& path) {
+            dialogs::message(QMessageBox::Warning, QStringLiteral("Read rom error"),
+                             QString::fromStdString(path));
+        });
+    if (!built) {
+        warn(QStringLiteral("Not enough memory to build the MultiROM image."));
+        return;
+    }
+    saveRomImage(parent, reinterpret_cast<const char*>(builder.image()), builder.length());
 }
 
 std::uint8_t* bytes(QByteArray& a) {

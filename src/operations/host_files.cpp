@@ -33,8 +33,8 @@ std::string errnoText(int err) {
     return std::strerror(err);
 }
 
-// Pushes the file's data to the disk before it is renamed into place, so a
-// crash cannot leave a renamed but empty file behind.
+// Pushes the file's data to the disk before it is renamed over an existing
+// file, so a crash cannot leave a renamed but empty file where a good one was.
 bool syncToDisk(std::FILE* f) {
 #ifdef _WIN32
     return _commit(_fileno(f)) == 0;
@@ -123,6 +123,12 @@ HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* 
     if (!fs::is_directory(folder, ec))
         return failure("the folder " + folder.string() + " does not exist");
 
+    // Only a file that is already there has content a crash could cost; a new
+    // file is not flushed, which keeps writing one about as fast as a copy.
+    const fs::file_status old = fs::status(target, ec);
+    // A target that cannot be looked at counts as existing.
+    const bool replacing = old.type() != fs::file_type::not_found;
+
     // Never opens an existing file; a clash just tries another name.
     fs::path tmp;
     std::FILE* f = nullptr;
@@ -145,7 +151,7 @@ HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* 
     }
     int err = errno;
     bool good = written == length && std::fflush(f) == 0;
-    if (good && !syncToDisk(f)) {
+    if (good && replacing && !syncToDisk(f)) {
         good = false;
         err = errno;
     }
@@ -158,8 +164,7 @@ HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* 
         return failure(errnoText(err ? err : EIO));
     }
 
-    const fs::file_status old = fs::status(target, ec);
-    if (!ec && fs::exists(old))
+    if (fs::exists(old))
         fs::permissions(tmp, old.permissions(), ec);
     fs::rename(tmp, target, ec);
     if (ec) {

@@ -25,7 +25,10 @@ HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::
 
 // Writes `length` bytes to `path` so that the file either ends up with exactly
 // these bytes or is left as it was: the data goes to a temporary file in the
-// same folder, is flushed to the disk and then renamed over `path`. When
+// same folder and is renamed over `path`; when a file exists at `path` the
+// data is flushed to the disk before the rename, so a crash leaves either the
+// old or the new content (a new file is not flushed: nothing is lost if a
+// crash cuts it short). When
 // anything fails the temporary file is removed and an existing file at `path`
 // is untouched. A file that existed keeps its permissions.
 HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* data,

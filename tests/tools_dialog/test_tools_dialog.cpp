@@ -2,6 +2,7 @@
 // choosers and message boxes answered through the dialogs seam.
 #include "../cli/file_size_limit.h"
 #include "dialogs.h"
+#include "romtools/multirom.h"
 #include "romtools/transforms.h"
 #include "tools.h"
 
@@ -419,19 +420,114 @@ class TestToolsDialog : public QObject {
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.pce"});
     }
 
-    void makeMultiRomBranch() {
+    void multiRomNeedsInputPath() {
         Tools d;
         child<QCheckBox>(d, "radioButtonMultiROM")->click();
         d.f_conversion();
         QCOMPARE(texts(), QStringList{"Please set input path."});
-        fake.shown.clear();
-        fake.folderAnswers = QStringList{dir->path()};
-        d.f_setInputPath();
-        d.f_conversion();
-        QCOMPARE(fake.shown.size(), 1);
         QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
         QCOMPARE(fake.shown[0].title, QString("Information"));
-        QVERIFY2(fake.asked.size() == 1 && fake.asked[0].kind == "folder", "no file chooser");
+        QVERIFY(fake.asked.isEmpty());
+    }
+
+    // The games of the chosen folder, with the menu looked up in the working
+    // directory, saved as the builder makes the image.
+    void multiRom_data() {
+        QTest::addColumn<bool>("toTgx");
+        QTest::addColumn<bool>("menuFile");
+        QTest::newRow("PC Engine, built-in menu") << false << false;
+        QTest::newRow("TurboGrafx-16, built-in menu") << true << false;
+        QTest::newRow("PC Engine, PCEMENU.BIN") << false << true;
+    }
+
+    void multiRom() {
+        QFETCH(bool, toTgx);
+        QFETCH(bool, menuFile);
+        QDir(dir->path()).mkpath("games");
+        QDir(dir->path()).mkpath("cwd");
+        write("games/b.pce", plainImage(0x40000));
+        write("games/A.pce", reversed(plainImage(0x20000)));
+        write("games/d.PCE", plainImage(0x20000));
+        const QByteArray menu = plainImage(0x2000);
+        if (menuFile)
+            write("cwd/PCEMENU.BIN", menu);
+        write("out.pce", "an older file");
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(path("cwd")));
+
+        Tools d;
+        child<QCheckBox>(d, "radioButtonMultiROM")->click();
+        if (toTgx)
+            child<QRadioButton>(d, "radioButtonToTGX")->click();
+        fake.folderAnswers = QStringList{path("games")};
+        fake.saveAnswers = QStringList{path("out.pce")};
+        d.f_setInputPath();
+        d.f_conversion();
+        QDir::setCurrent(cwd);
+
+        QCOMPARE(texts(), QStringList{"Conversion OK."});
+        QCOMPARE(fake.shown[0].icon, QMessageBox::Information);
+        QCOMPARE(fake.asked.size(), 2);
+        QCOMPARE(fake.asked[1].kind, QString("save"));
+        QCOMPARE(fake.asked[1].caption, QString("Save ROM to..."));
+        QCOMPARE(fake.asked[1].dir, QString("."));
+        QCOMPARE(fake.asked[1].filter, QString("PCE/TGX Rom Files (*.pce)"));
+        QCOMPARE(fake.asked[1].parent, &d);
+
+        quelpa::MultiRomBuilder builder;
+        QVERIFY(builder.build(path("games").toStdString(), path("cwd").toStdString(), !toTgx));
+        QCOMPARE(builder.menuFromFile(), menuFile);
+        QCOMPARE(int(builder.entries().size()), 2);
+        QCOMPARE(builder.entries()[0].name, std::string("A"));
+        QCOMPARE(builder.entries()[1].name, std::string("B"));
+        const QByteArray saved = read("out.pce");
+        QCOMPARE(saved.size(), 0x20000 + 0x20000 + 0x40000);
+        QVERIFY(saved == QByteArray(reinterpret_cast<const char*>(builder.image()), builder.length()));
+
+        // The table in the plain form: A, then B, then the end byte.
+        const QByteArray plain = toTgx ? reversed(saved) : saved;
+        QCOMPARE(plain.mid(0x1800 + 5, 2), QByteArray("A "));
+        QCOMPARE(plain.mid(0x1820 + 5, 2), QByteArray("B "));
+        QCOMPARE(quint8(plain[0x1840]), quint8(0xFF));
+        if (menuFile)
+            QVERIFY(plain.left(0x1800) == menu.left(0x1800));
+    }
+
+    // A game that yields no bytes gets its own box; the others are saved.
+    void multiRomUnreadableGame() {
+        QDir(dir->path()).mkpath("games");
+        write("games/a.pce", plainImage(0x20000));
+        write("games/b.pce", {});
+        write("games/c.pce", plainImage(0x20000));
+        Tools d;
+        child<QCheckBox>(d, "radioButtonMultiROM")->click();
+        fake.folderAnswers = QStringList{path("games")};
+        fake.saveAnswers = QStringList{path("out.pce")};
+        d.f_setInputPath();
+        d.f_conversion();
+
+        QCOMPARE(texts(), (QStringList{path("games") + "/b.pce", "Conversion OK."}));
+        QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(fake.shown[0].title, QString("Read rom error"));
+        const QByteArray saved = read("out.pce");
+        QCOMPARE(saved.size(), 3 * 0x20000);
+        QCOMPARE(saved.mid(0x1800 + 5, 1), QByteArray("A"));
+        QCOMPARE(saved.mid(0x1820 + 5, 1), QByteArray("C"));
+        QCOMPARE(quint8(saved[0x1840]), quint8(0xFF));
+    }
+
+    // Cancelling the save chooser after a build writes nothing.
+    void multiRomCancelledSave() {
+        QDir(dir->path()).mkpath("games");
+        write("games/a.pce", plainImage(0x20000));
+        Tools d;
+        child<QCheckBox>(d, "radioButtonMultiROM")->click();
+        fake.folderAnswers = QStringList{path("games")};
+        d.f_setInputPath();
+        d.f_conversion();
+        QCOMPARE(fake.asked.size(), 2);
+        QVERIFY(fake.shown.isEmpty());
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{});
     }
 
     // The button stays disabled; the flow behind it is reached from the slot.
