@@ -1,4 +1,5 @@
 // quelpa-cli end to end: stdout, stderr, exit status and the files it writes.
+#include "romtools/multirom.h"
 #include "romtools/transforms.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +238,121 @@ TEST_F(Cli, FailedWriteKeepsTheExistingOutput) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(bytes("out.pce"), Bytes(100, 0x42));
     EXPECT_EQ(names(), (std::vector<std::string>{"in.pce", "out.pce"}));
+}
+
+// The image multirom builds, as the builder makes it for the same folder with
+// the menu looked up in `menuFolder`.
+Bytes builtImage(const fs::path& folder, const fs::path& menuFolder, bool toPce) {
+    quelpa::MultiRomBuilder b;
+    if (!b.build(folder.string(), menuFolder.string(), toPce))
+        return {};
+    return Bytes(b.image(), b.image() + b.length());
+}
+
+TEST_F(Cli, MultiRomWritesAndPrintsTheTable) {
+    fs::create_directory(dir / "g");
+    put("g/b.pce", plainImage(0x40000));
+    put("g/A.pce", reversed(plainImage(0x20000)));
+    put("g/d.PCE", plainImage(0x20000));
+    put("g/c.pce", {});
+    const std::string warnings =
+        "quelpa-cli multirom: warning: 'd.PCE' skipped: only names with \".pce\" in lower case "
+        "are games\n"
+        "quelpa-cli multirom: warning: cannot read 'g/c.pce' or it is empty; left out\n";
+
+    Outcome r = run({"multirom", "g", "out.pce"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "g -> out.pce (524288 bytes, PC Engine form, menu: built-in)\n"
+                     "  #  name                        offset    size\n"
+                     "  1  A                           0x020000  128 KiB\n"
+                     "  2  B                           0x040000  256 KiB\n");
+    EXPECT_EQ(r.err, warnings);
+    EXPECT_EQ(bytes("out.pce"), builtImage(dir / "g", dir / "none", true));
+
+    r = run({"multirom", "--json", "g", "out.pce", "--to", "tgx"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"folder\": \"g\", \"output\": \"out.pce\", \"output_bytes\": 524288, "
+                     "\"output_form\": \"tgx\", \"menu\": \"built-in\", \"games\": ["
+                     "{\"number\": 1, \"name\": \"A\", \"file\": \"A.pce\", \"offset\": 131072, "
+                     "\"size\": 131072}, "
+                     "{\"number\": 2, \"name\": \"B\", \"file\": \"b.pce\", \"offset\": 262144, "
+                     "\"size\": 262144}], \"unreadable\": [\"g/c.pce\"], \"left_out\": []}\n");
+    EXPECT_EQ(r.err, warnings);
+    EXPECT_EQ(bytes("out.pce"), builtImage(dir / "g", dir / "none", false))
+        << "replaces the earlier output";
+
+    // The menu file is looked up in the working directory.
+    const Bytes menu = plainImage(0x2000);
+    put("PCEMENU.BIN", menu);
+    r = run({"multirom", "g", "out.pce"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("menu: " + fs::canonical(dir).string() + "/PCEMENU.BIN)\n"),
+              std::string::npos)
+        << r.out;
+    const Bytes out = bytes("out.pce");
+    EXPECT_EQ(out, builtImage(dir / "g", dir, true));
+    EXPECT_TRUE(std::equal(menu.begin(), menu.begin() + 0x1800, out.begin()));
+}
+
+TEST_F(Cli, MultiRomEmptyFolderAndGamesThatDoNotFit) {
+    fs::create_directory(dir / "none");
+    fs::create_directory(dir / "many");
+    Outcome r = run({"multirom", "none", "menu.pce"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "none -> menu.pce (131072 bytes, PC Engine form, menu: built-in)\n"
+                     "no games: the image holds only the menu\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(bytes("menu.pce").size(), 0x20000u);
+
+    for (int i = 0; i < 65; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "many/g%02d.pce", i);
+        put(name, plainImage(0x20000));
+    }
+    r = run({"multirom", "many", "full.pce"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "quelpa-cli multirom: warning: 2 game(s) did not fit into 8 MiB and were "
+                     "left out, from 'g63.pce' on\n");
+    EXPECT_NE(r.out.find(" 63  G62 "), std::string::npos) << r.out;
+    EXPECT_EQ(bytes("full.pce").size(), 0x800000u);
+}
+
+TEST_F(Cli, MultiRomUsageAndFailures) {
+    fs::create_directory(dir / "g");
+    fs::create_directory(dir / "folder");
+    put("g/a.pce", plainImage(0x20000));
+    put("old.pce", Bytes(100, 0x42));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"multirom"}, 2, "missing game folder and output file"},
+        {{"multirom", "g"}, 2, "missing output file"},
+        {{"multirom", "g", "out.pce", "more"}, 2, "unexpected argument 'more'"},
+        {{"multirom", "g", "out.pce", "--to", "snes"}, 2, "--to takes pce or tgx, not 'snes'"},
+        {{"multirom", "g", "out.pce", "--mirror"}, 2, "unknown option '--mirror'"},
+        {{"multirom", "missing", "old.pce"}, 1,
+         "cannot read the game folder 'missing': No such file or directory"},
+        {{"multirom", "old.pce", "out.pce"}, 1, "cannot read the game folder 'old.pce': not a folder"},
+        {{"multirom", "g", "nowhere/out.pce"}, 1,
+         "cannot write 'nowhere/out.pce': the folder nowhere does not exist"},
+        {{"multirom", "g", "folder"}, 1, "cannot write 'folder': is a directory"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_NE(r.err.find("quelpa-cli multirom: " + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+
+    // The disk fills up while the image is written: the earlier file survives.
+    const Outcome r = run({"multirom", "g", "old.pce"}, "trap '' XFSZ; ulimit -f 64; ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write 'old.pce'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(bytes("old.pce"), Bytes(100, 0x42));
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder", "g", "old.pce"}));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }

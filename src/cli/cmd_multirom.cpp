@@ -1,0 +1,180 @@
+// quelpa-cli multirom DIR OUT [--to pce|tgx] [--json]
+// The multi-game image builder of the ROM tools dialog, without dialogs.
+#include "cli/cli.h"
+#include "operations/host_files.h"
+#include "romtools/multirom.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using namespace quelpa;
+namespace fs = std::filesystem;
+
+std::string lowered(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+    return s;
+}
+
+// Empty when the folder can be listed, otherwise why not.
+std::string folderProblem(const std::string& folder) {
+    std::error_code ec;
+    const fs::path path = fs::u8path(folder);
+    if (!fs::exists(path, ec))
+        return ec ? ec.message() : "No such file or directory";
+    if (!fs::is_directory(path, ec))
+        return "not a folder";
+    fs::directory_iterator it(path, ec);
+    return ec ? ec.message() : std::string();
+}
+
+std::string jsonArray(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (const std::string& item : items) {
+        if (out.size() > 1)
+            out += ", ";
+        out += item;
+    }
+    return out + "]";
+}
+
+int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) {
+    const cli::ParsedArgs a = cli::parseArgs(args, {{"--to", true}, {"--json", false}});
+    if (a.help)
+        return cli::printHelp(self);
+    if (!a.error.empty())
+        return cli::usageError(self, a.error);
+    if (a.positionals.size() < 2)
+        return cli::usageError(self, a.positionals.empty() ? "missing game folder and output file"
+                                                           : "missing output file");
+    if (a.positionals.size() > 2)
+        return cli::usageError(self, "unexpected argument '" + a.positionals[2] + "'");
+    const std::string target = a.value("--to", "pce");
+    if (target != "pce" && target != "tgx")
+        return cli::usageError(self, "--to takes pce or tgx, not '" + target + "'");
+    const bool toPce = target == "pce";
+    const bool json = a.has("--json");
+    const std::string& folder = a.positionals[0];
+    const std::string& out = a.positionals[1];
+
+    const std::string problem = folderProblem(folder);
+    if (!problem.empty())
+        return cli::failure(self, "cannot read the game folder '" + folder + "': " + problem);
+
+    std::error_code ec;
+    std::string menuFolder = fs::current_path(ec).u8string();
+    if (ec)
+        menuFolder = ".";
+
+    // What the builder will look at, to name the files it leaves out.
+    const MultiRomFiles files = systemFiles();
+    const std::vector<std::string> listed = files.list(folder);
+    for (const std::string& name : listed)
+        if (name.find(".pce") == std::string::npos && lowered(name).find(".pce") != std::string::npos)
+            cli::warning(self, "'" + name + "' skipped: only names with \".pce\" in lower case are games");
+
+    std::vector<std::string> unreadable;
+    MultiRomBuilder builder(files);
+    const bool built = builder.build(folder, menuFolder, toPce, [&](const std::string& path) {
+        unreadable.push_back(path);
+        cli::warning(self, "cannot read '" + path + "' or it is empty; left out");
+    });
+    if (!built)
+        return cli::failure(self, "not enough memory for the 14 MiB the build needs");
+
+    // The games after the first one that did not fit into 8 MiB.
+    std::set<std::string> handled;
+    for (const MultiRomEntry& e : builder.entries())
+        handled.insert(e.fileName);
+    for (const std::string& path : unreadable)
+        handled.insert(path.substr(folder.size() + 1));
+    std::vector<std::string> leftOut;
+    for (const std::string& name : MultiRomBuilder::gameNames(listed))
+        if (!handled.count(name))
+            leftOut.push_back(name);
+    if (!leftOut.empty())
+        cli::warning(self, std::to_string(leftOut.size()) +
+                               " game(s) did not fit into 8 MiB and were left out, from '" +
+                               leftOut.front() + "' on");
+
+    const HostFileResult written = writeHostFileAtomic(out, builder.image(), builder.length());
+    if (!written.ok)
+        return cli::failure(self, "cannot write '" + out + "': " + written.error +
+                                      " (nothing was written)");
+
+    const std::string menuFile = menuFolder + "/" + menuFileName(toPce);
+    if (json) {
+        std::vector<std::string> games;
+        for (const MultiRomEntry& e : builder.entries()) {
+            cli::JsonObject g;
+            g.add("number", static_cast<std::int64_t>(e.number))
+                .add("name", e.name)
+                .add("file", e.fileName)
+                .add("offset", static_cast<std::int64_t>(e.offset))
+                .add("size", static_cast<std::int64_t>(e.length));
+            games.push_back(g.str());
+        }
+        std::vector<std::string> unreadableJson, leftOutJson;
+        for (const std::string& p : unreadable)
+            unreadableJson.push_back(cli::jsonQuote(p));
+        for (const std::string& n : leftOut)
+            leftOutJson.push_back(cli::jsonQuote(n));
+        cli::JsonObject j;
+        j.add("folder", folder)
+            .add("output", out)
+            .add("output_bytes", static_cast<std::int64_t>(builder.length()))
+            .add("output_form", target)
+            .add("menu", builder.menuFromFile() ? menuFile : std::string("built-in"))
+            .addRaw("games", jsonArray(games))
+            .addRaw("unreadable", jsonArray(unreadableJson))
+            .addRaw("left_out", jsonArray(leftOutJson));
+        std::printf("%s\n", j.str().c_str());
+        return cli::kExitOk;
+    }
+
+    std::printf("%s -> %s (%d bytes, %s form, menu: %s)\n", folder.c_str(), out.c_str(),
+                builder.length(), toPce ? "PC Engine" : "TurboGrafx-16",
+                builder.menuFromFile() ? menuFile.c_str() : "built-in");
+    if (builder.entries().empty()) {
+        std::printf("no games: the image holds only the menu\n");
+        return cli::kExitOk;
+    }
+    std::printf("%3s  %-26s  %-8s  %s\n", "#", "name", "offset", "size");
+    for (const MultiRomEntry& e : builder.entries())
+        std::printf("%3d  %-26s  0x%06X  %d KiB\n", e.number, e.name.c_str(),
+                    static_cast<unsigned>(e.offset), e.length / 1024);
+    return cli::kExitOk;
+}
+
+const cli::Command kMultiRom{
+    "multirom", "join a folder of games into one multi-game image with a menu",
+    "Usage: quelpa-cli multirom DIR OUT [--to pce|tgx] [--json]\n"
+    "\n"
+    "Joins the games in the folder DIR into one image of at most 8 MiB with a\n"
+    "menu program in its first 128 KiB and writes it to OUT. Games are the files\n"
+    "whose names contain \".pce\" (in lower case), taken in name order without\n"
+    "regard to case; each is stripped of a 512-byte header, normalised in size\n"
+    "and stored in the PC Engine form. Games that no longer fit end the list.\n"
+    "The menu is PCEMENU.BIN (with --to pce) or TG16MENU.BIN (with --to tgx)\n"
+    "from the current directory when it is there, otherwise the built-in one.\n"
+    "Prints the game table: number, name, offset and size of each game.\n"
+    "A game that cannot be read is left out with a warning. OUT is replaced only\n"
+    "once the whole image has been written; on any failure it is left as it was.\n"
+    "\n"
+    "Options:\n"
+    "  --to pce|tgx  the byte form of OUT: pce, the PC Engine (plain) form, the\n"
+    "                default; tgx, the bit-reversed TurboGrafx-16 form\n"
+    "  --json        print the result as one JSON object\n"
+    "  -h, --help    show this help\n",
+    runMultiRom};
+
+const cli::CommandRegistrar registrar(kMultiRom);
+
+} // namespace
