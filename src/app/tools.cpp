@@ -41,12 +41,12 @@ void buildMultiRom(QWidget* parent, const QString& folder, bool toPce) {
         return;
     }
     quelpa::MultiRomBuilder builder;
-    const bool built = builder.build(
-        folder.toStdString(), QDir::currentPath().toStdString(), toPce,
-        [](const std::string& path) {
-            dialogs::message(QMessageBox::Warning, QStringLiteral("Read rom error"),
-                             QString::fromStdString(path));
-        });
+    const bool built =
+        builder.build(folder.toStdString(), QDir::currentPath().toStdString(), toPce,
+                      [](const std::string& path) {
+                          dialogs::message(QMessageBox::Warning, QStringLiteral("Read rom error"),
+                                           QString::fromStdString(path));
+                      });
     if (!built) {
         warn(QStringLiteral("Not enough memory to build the MultiROM image."));
         return;

@@ -77,8 +77,10 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
     const MultiRomFiles files = systemFiles();
     const std::vector<std::string> listed = files.list(folder);
     for (const std::string& name : listed)
-        if (name.find(".pce") == std::string::npos && lowered(name).find(".pce") != std::string::npos)
-            cli::warning(self, "'" + name + "' skipped: only names with \".pce\" in lower case are games");
+        if (name.find(".pce") == std::string::npos &&
+            lowered(name).find(".pce") != std::string::npos)
+            cli::warning(self, "'" + name +
+                                   "' skipped: only names with \".pce\" in lower case are games");
 
     std::vector<std::string> unreadable;
     MultiRomBuilder builder(files);

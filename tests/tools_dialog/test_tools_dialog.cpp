@@ -482,7 +482,8 @@ class TestToolsDialog : public QObject {
         QCOMPARE(builder.entries()[1].name, std::string("B"));
         const QByteArray saved = read("out.pce");
         QCOMPARE(saved.size(), 0x20000 + 0x20000 + 0x40000);
-        QVERIFY(saved == QByteArray(reinterpret_cast<const char*>(builder.image()), builder.length()));
+        QVERIFY(saved ==
+                QByteArray(reinterpret_cast<const char*>(builder.image()), builder.length()));
 
         // The table in the plain form: A, then B, then the end byte.
         const QByteArray plain = toTgx ? reversed(saved) : saved;
