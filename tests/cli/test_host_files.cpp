@@ -138,3 +138,18 @@ TEST_F(HostFiles, SameFile) {
     EXPECT_FALSE(sameHostFile(a, b));
     EXPECT_FALSE(sameHostFile(a, (dir / "missing").string()));
 }
+
+// A new file is not flushed before the rename, but a write that fails still
+// leaves neither the file nor a temporary one.
+TEST_F(HostFiles, FailedWriteOfANewFileLeavesNothing) {
+    const Bytes big = counting(1 << 20);
+    HostFileResult r;
+    {
+        FileSizeLimit limit(64 * 1024);
+        r = writeHostFileAtomic((dir / "new.pce").string(), big.data(),
+                                static_cast<std::int64_t>(big.size()));
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(entries(), 0u);
+}
