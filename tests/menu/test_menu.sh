@@ -73,7 +73,7 @@ differs() { # prints the number of differing pixels
 
 # Waits until the screen shows the reference crop $1 (up to $2 tries).
 expect_screen() {
-  local ref=$ref_dir/$1 tries=$2 n
+  local ref=$ref_dir/$1 tries=$2 n=unknown
   for _ in $(seq "$tries"); do
     if snapshot; then
       crop "$last_snap" "$work/crop.png"
