@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "demo_image.h"
@@ -255,13 +254,16 @@ std::unique_ptr<Card> make_card(const EmulatorOptions& o, Clock& clock, std::str
             error = "cannot open image " + o.image_path;
             return nullptr;
         }
-        image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            error = "cannot read image " + o.image_path;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 0 || static_cast<std::uint64_t>(size) > kMaxImage) {
+            error = "image " + o.image_path + " is larger than 32 MiB or cannot be read";
             return nullptr;
         }
-        if (image.size() > kMaxImage) {
-            error = "image " + o.image_path + " is larger than 32 MiB";
+        image.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(image.data()), size)) {
+            error = "cannot read image " + o.image_path;
             return nullptr;
         }
     }
