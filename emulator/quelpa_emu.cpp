@@ -242,5 +242,6 @@ int main(int argc, char** argv) {
     fuse_unmount(fs);
     fuse_destroy(fs);
     std::cerr << "quelpa-emu: unmounted " << options.mountpoint << "\n";
-    return loop == 0 ? 0 : 1;
+    // The loop gives the number of the signal that ended it, or -errno.
+    return loop >= 0 ? 0 : 1;
 }
