@@ -14,7 +14,11 @@ packages=(build-essential cmake ninja-build pkg-config
 # virtual X server, and mount the emulated reader/writer.
 if [[ "$purpose" == test ]]; then
   packages+=(xvfb xauth xdotool imagemagick x11-utils mednafen
-             clang libclang-rt-14-dev)
+             clang libclang-rt-14-dev
+             # The Win32 device layer is compile-checked with MinGW-w64
+             # (x86_64-w64-mingw32-g++; this package alone, not the whole
+             # mingw-w64 set of both targets and thread models).
+             g++-mingw-w64-x86-64-win32)
 fi
 if [[ "$purpose" == run ]]; then
   packages+=(xvfb xauth)

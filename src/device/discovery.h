@@ -1,0 +1,45 @@
+#pragma once
+// Finding the reader/writer among the system's volumes, and the uncached
+// reader of device files.
+//
+// The device shows up as a removable volume whose label begins with the
+// caller's device id ("PCE") or the generic "GEN", and whose identity text
+// (offset 32768 of VARNOKIO.DMP) begins with one of the two as well.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quelpa {
+
+// Scans the volumes of platform::current() in their order and stops at the
+// first removable one whose label and identity both begin with the first
+// three characters of `id` or with "GEN" (case matters). Fixed volumes are
+// never opened. For every removable volume with a matching label it writes
+// "FW:<identity>\n" to standard output. On success device_root() names the
+// volume and device_identity() holds its identity, cut to 16 characters.
+// On failure device_root() is empty, so no command can reach a wrong drive.
+bool find_device(const char* id);
+
+// The root of the device's volume ("E:" on Windows, a mount point on Linux).
+const std::string& device_root();
+
+// The identity text of the last successful find_device: at most 16
+// characters, zero-terminated; empty before the first.
+const char* device_identity();
+
+// The path of a file on the device's volume.
+std::string device_path(const char* name);
+
+// Reads `length` bytes of `path` from byte `offset` into `dst`, bypassing the
+// system's file cache, in pieces of 32768 bytes (the last one shorter).
+// Returns the bytes read: 0 when the file cannot be opened, fewer than asked
+// at the end of the file or when a piece fails. A piece that comes back short
+// ends the read, so what was read always lies at its place in `dst`.
+// Offsets and lengths are multiples of 512 for device files.
+std::size_t read_file_unbuffered(const std::string& path, std::uint8_t* dst, std::size_t length,
+                                 std::uint64_t offset);
+
+constexpr std::size_t kUnbufferedPiece = 32768;
+
+} // namespace quelpa
