@@ -125,6 +125,11 @@ private:
     std::int64_t start_ms_;
     bool unplugged_ = false;
     DeviceMode mode_ = DeviceMode::Normal;
+    // The device's own flash: 1 KiB pages from 0x08000000 (boot loader at
+    // 0x08000000, firmware at 0x08004000), kept for the boot loader model.
+    static constexpr std::uint32_t kPageStoreBase = 0x08000000;
+    static constexpr std::size_t kPageStoreSize = 0x10000;
+    std::vector<std::uint8_t> page_store_ = std::vector<std::uint8_t>(kPageStoreSize, 0xFF);
 
     std::vector<std::uint8_t> command_;  // CMD.CMD as written
     std::size_t command_executed_ = 0;   // bytes of command_ already run

@@ -17,6 +17,10 @@
 #include <unistd.h>
 
 #include "commands.h"
+#include "device/cipher.h"
+#include "device/commands.h"
+#include "device/discovery.h"
+#include "device/flash_write.h"
 #include "device/platform/mountinfo.h"
 #include "device/platform/platform.h"
 
@@ -160,6 +164,34 @@ struct Link {
     const Emulator& emulator;
 };
 
+// The real Linux platform, with its volume list narrowed to one folder: on
+// a shared machine other mounts of quelpa-emu may exist, and discovery must
+// find this test's own.
+class NativeUnder : public platform::Platform {
+public:
+    explicit NativeUnder(std::string folder) : folder_(std::move(folder)) {}
+    std::vector<platform::Volume> list_volumes() override {
+        std::vector<platform::Volume> mine;
+        for (const auto& v : platform::native().list_volumes())
+            if (v.root.rfind(folder_, 0) == 0)
+                mine.push_back(v);
+        return mine;
+    }
+    std::string join(const std::string& root, const std::string& name) override {
+        return platform::native().join(root, name);
+    }
+    std::unique_ptr<platform::UncachedFile> open_uncached(const std::string& path) override {
+        return platform::native().open_uncached(path);
+    }
+    platform::WriteResult write_file(const std::string& path, const std::uint8_t* data,
+                                     std::size_t length) override {
+        return platform::native().write_file(path, data, length);
+    }
+
+private:
+    std::string folder_;
+};
+
 } // namespace
 
 TEST(QuelpaEmu, MountsAsARemovableVolumeWithItsLabel) {
@@ -203,48 +235,81 @@ TEST(QuelpaEmu, FilesOpenWithODirect) {
         close(fd);
 }
 
-TEST(QuelpaEmu, CommandsRunBeforeTheNextRead) {
+TEST(QuelpaEmu, TheDeviceLinkFindsAndDrivesIt) {
     Emulator emu;
-    const std::string error = emu.start({"--card=flash-v3", "--capacity=2M", "--key", kKeyText,
-                                         "--trace", emu.trace, "--sector-erase-ms=0"});
+    const std::string error = emu.start({"--label=PCE_E2E", "--card=flash-v3", "--capacity=2M",
+                                         "--key", kKeyText, "--trace", emu.trace,
+                                         "--sector-erase-ms=0"});
     ASSERT_TRUE(error.empty()) << error;
-    Link link(emu);
 
-    // The probe, V3 answers at address set B.
-    EXPECT_TRUE(link.send(Commands().card_start().open_registers().identify(true)).complete(12 * 512));
-    const Bytes ids = link.read("DUMP.ROM", 1024, 0);
-    ASSERT_EQ(ids.size(), 1024u);
+    // Discovery through the real Linux volume list.
+    NativeUnder only_this_test(emu.mountpoint);
+    platform::install(&only_this_test);
+    struct Uninstall {
+        ~Uninstall() { platform::install(nullptr); }
+    } uninstall;
+    ASSERT_TRUE(find_device("PCE")) << "the mount was not found by find_device";
+    EXPECT_EQ(device_root(), emu.mountpoint);
+    EXPECT_STREQ(device_identity(), "PCE_PCB02_FW301");
+
+    // The probe's steps: a V3 chip answers at address set B.
+    EXPECT_TRUE(card_start().complete(512));
+    for (std::uint8_t v : kRegisterUnlock)
+        bus_write(kRegisterUnlockAddress, v);
+    bus_write(kRegisterMode, kModeFlashWork);
+    bus_write(kRegisterWindow, 0);
+    const std::uint32_t addresses[] = {0x000, 0xAAA, 0x555, 0xAAA};
+    const std::uint8_t values[] = {0xF0, 0xAA, 0x55, 0x90};
+    EXPECT_TRUE(bus_write_batch(addresses, values, 4).complete(4 * 512));
+    Bytes ids(1024);
+    ASSERT_EQ(read_dump(ids.data(), 1024, 0), 1024u);
     EXPECT_EQ(ids[0], 0xC2);
     EXPECT_TRUE(std::equal(ids.begin(), ids.begin() + 4, ids.begin() + 64));
-    link.send(Commands().bus_write(0, 0xF0));
-    EXPECT_EQ(link.read("DUMP.ROM", 1024, 0), Bytes(1024, 0xFF));
+    bus_write(0, 0xF0);
+    Bytes head(1024);
+    EXPECT_EQ(read_dump(head.data(), 1024, 0), 1024u);
+    EXPECT_EQ(head, Bytes(1024, 0xFF));
 
-    // The key, then one enciphered 8 KiB piece, read back through an
-    // uncached file opened before the write.
-    link.send(Commands().card_start().request_info());
-    const Bytes reply = link.read("VARNOKIO.DMP", 2048, 0);
-    ASSERT_EQ(reply.size(), 2048u);
+    // The key from the info reply, then one 8 KiB piece with the real
+    // writer; it reads back plain.
+    card_start();
+    Bytes reply(2048);
+    ASSERT_EQ(request_info(reply.data()), 2048u);
     EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 8), Bytes(kKey.begin(), kKey.end()));
-    auto dump = platform::native().open_uncached(emu.file("DUMP.ROM"));
-    ASSERT_NE(dump, nullptr);
-    Bytes before(8192);
-    EXPECT_EQ(dump->read_at(before.data(), 8192, 0x2000), 8192);
-    EXPECT_EQ(before, Bytes(8192, 0xFF));
-    Blowfish cipher;
-    cipher.set_key(kKey.data(), kKey.size());
+    cipher_set_key(reply.data());
     const Bytes piece = quelpa::emu::test::pattern(8192, 77);
-    Commands write;
-    write.write_v3(cipher, 0x2000, piece);
-    EXPECT_TRUE(link.send(write).complete(17 * 512));
-    Bytes after(8192);
-    EXPECT_EQ(dump->read_at(after.data(), 8192, 0x2000), 8192);
-    EXPECT_EQ(after, piece);
+    Bytes work = piece;
+    EXPECT_TRUE(flash_write_v3(0x2000, work.data(), 8192).complete(17 * 512));
+    Bytes back(8192);
+    EXPECT_EQ(read_dump(back.data(), 8192, 0x2000), 8192u);
+    EXPECT_EQ(back, piece);
 
     const std::string trace = read_text(emu.trace);
     EXPECT_NE(trace.find("BUS_WRITE 0x000AAA 0x90\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("WRITE_V3 0x003F20 224\n"), std::string::npos) << trace;
     EXPECT_EQ(emu.stop(SIGINT), 0) << "SIGINT ends quelpa-emu cleanly";
     EXPECT_FALSE(mounted_at(emu.mountpoint));
+    EXPECT_FALSE(find_device("PCE")) << "nothing left to find after the unmount";
+}
+
+TEST(QuelpaEmu, UncachedReadsSeeEveryChange) {
+    Emulator emu;
+    const std::string error = emu.start({"--card=flash-v1", "--capacity=1M", "--key", kKeyText});
+    ASSERT_TRUE(error.empty()) << error;
+    Link link(emu);
+    // A file opened once and read again after commands changed the card.
+    auto dump = platform::native().open_uncached(emu.file("DUMP.ROM"));
+    ASSERT_NE(dump, nullptr);
+    Bytes before(32768);
+    EXPECT_EQ(dump->read_at(before.data(), 32768, 0), 32768);
+    EXPECT_EQ(before, Bytes(32768, 0xFF));
+    Blowfish cipher;
+    cipher.set_key(kKey.data(), kKey.size());
+    const Bytes piece = quelpa::emu::test::pattern(8192, 5);
+    EXPECT_TRUE(link.send(Commands().write_v1(cipher, 0, piece)).complete(17 * 512));
+    Bytes after(32768);
+    EXPECT_EQ(dump->read_at(after.data(), 32768, 0), 32768);
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + 8192), piece);
 }
 
 TEST(QuelpaEmu, FaultsShowThroughTheFileSystem) {
