@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -126,6 +127,8 @@ private:
         const std::string err = base_ + "/stderr.txt";
         const pid_t pid = fork();
         if (pid == 0) {
+            // Should the test die, quelpa-emu unmounts and ends with it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
                 dup2(fd, STDERR_FILENO);
