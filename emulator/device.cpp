@@ -280,12 +280,7 @@ void Device::write_v1(const std::uint8_t* block) {
     if (address == 0)
         for (std::size_t at = 0; at + 8 <= std::min<std::size_t>(length, 256); at += 8)
             cipher_.decipher_block(data + at);
-    const ProgramResult result = card_->program(ChipFamily::V1, address, data, length);
-    if (result != ProgramResult::Programmed) {
-        ++stats_.blocks_rejected;
-        line += std::string(" ") + to_string(result);
-    }
-    record(line);
+    program(ChipFamily::V1, address, data, length, line);
 }
 
 void Device::write_v3(const std::uint8_t* block) {
@@ -307,7 +302,12 @@ void Device::write_v3(const std::uint8_t* block) {
     // The first 8 data bytes of every block are enciphered.
     if (length >= 8)
         cipher_.decipher_block(data);
-    const ProgramResult result = card_->program(ChipFamily::V3, address, data, length);
+    program(ChipFamily::V3, address, data, length, line);
+}
+
+void Device::program(ChipFamily family, std::uint32_t address, const std::uint8_t* data,
+                     std::size_t length, std::string line) {
+    const ProgramResult result = card_->program(family, address, data, length);
     if (result != ProgramResult::Programmed) {
         ++stats_.blocks_rejected;
         line += std::string(" ") + to_string(result);

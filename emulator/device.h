@@ -112,6 +112,9 @@ private:
     void execute_firmware(std::uint16_t opcode, const std::uint8_t* block);
     void write_v1(const std::uint8_t* block);
     void write_v3(const std::uint8_t* block);
+    // Programs deciphered data and records `line` with the outcome.
+    void program(ChipFamily family, std::uint32_t address, const std::uint8_t* data,
+                 std::size_t length, std::string line);
     void record(const std::string& line);
     long read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offset);
     bool chance(double rate);
