@@ -34,41 +34,25 @@ for _ in $(seq 50); do
 done
 grep -q " $mnt .*quelpa-emu:" /proc/self/mountinfo || { cat "$work/emu.log" >&2; exit 1; }
 
-# Median wall time in ms of `runs` runs of a command.
-median_ms() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >/dev/null
-    t1=$(date +%s%N)
-    times+=($(( (t1 - t0) / 1000 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
-}
+source "$(dirname "$0")/../lib.sh"
 
 # The blocks of one flash piece as the program writes them, for dd.
 "$bench" flash "$mnt" 1 >/dev/null
 dd if="$mnt/CMD.CMD" of="$work/piece.cmd" bs=8704 count=1 status=none
 
-dd_writes() {
-  for _ in $(seq 320); do
-    dd if="$work/piece.cmd" of="$mnt/CMD.CMD" bs=8704 count=1 conv=fsync status=none
-  done
-}
-dd_reads() {
-  # 2.5 MiB: the 1 MiB card space twice, then its first half.
-  for n in 32 32 16; do
-    dd if="$mnt/DUMP.ROM" of=/dev/null bs=32768 count=$n iflag=direct status=none
-  done
-}
+dd_writes="bash -c 'for i in \$(seq 320); do dd if=$work/piece.cmd of=$mnt/CMD.CMD bs=8704 count=1 conv=fsync status=none; done'"
+# 2.5 MiB: the 1 MiB card space twice, then its first half.
+dd_reads="bash -c 'for n in 32 32 16; do dd if=$mnt/DUMP.ROM of=/dev/null bs=32768 count=\$n iflag=direct status=none; done'"
 
-echo "median wall time of $runs runs, ms (whole processes)"
-printf '%-58s %s\n' "320 CMD.CMD files, device link (one process)" "$(median_ms "$bench" flash "$mnt" 320)"
-printf '%-58s %s\n' "320 CMD.CMD files, dd conv=fsync (320 processes)" "$(median_ms dd_writes)"
-printf '%-58s %s\n' "2.5 MiB DUMP.ROM in 32 KiB pieces, device link" "$(median_ms "$bench" dump "$mnt")"
-printf '%-58s %s\n' "2.5 MiB DUMP.ROM in 32 KiB pieces, dd iflag=direct (3 runs)" "$(median_ms dd_reads)"
-echo "CMD.CMD write modes, 320 files inside one process:"
+echo "| what | device link | dd | ratio | peak | dd peak | ratio | goal |"
+echo "|---|---|---|---|---|---|---|---|"
+# The device link writes from one process, dd needs one process per file:
+# the floor for later comparisons, not a goal to meet.
+compare "320 CMD.CMD files of 17 blocks, each synced" "$bench flash $mnt 320" "$dd_writes" "$runs" 1.0
+compare "2.5 MiB of DUMP.ROM in 32 KiB uncached pieces" "$bench dump $mnt" "$dd_reads" "$runs" 1.5
+
+echo
+echo "CMD.CMD write modes, 320 files of 8704 bytes inside one process:"
 for mode in plain fsync osync direct; do
   "$bench" write-raw "$mnt" "$mode" 320
 done
