@@ -13,17 +13,8 @@ using test::FakePlatform;
 using test::info_file;
 using test::ScopedPlatform;
 
-// A fake with one device at /dev0 that discovery has found.
-class Commands : public ::testing::Test {
+class Commands : public test::FoundDeviceTest {
 protected:
-    void SetUp() override {
-        fake.add_volume("/dev0", true, "PCE");
-        fake.files["/dev0/VARNOKIO.DMP"] = info_file("PCE_PCB02_FW301");
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(find_device("PCE"));
-        testing::internal::GetCapturedStdout();
-        fake.reads.clear();
-    }
 
     // The expected block: the given leading bytes, zeros, then the CRC.
     static std::vector<std::uint8_t> block(std::vector<std::uint8_t> head, std::uint8_t crc_hi,
@@ -33,9 +24,6 @@ protected:
         head[511] = crc_lo;
         return head;
     }
-
-    FakePlatform fake;
-    ScopedPlatform use{fake};
 };
 
 TEST_F(Commands, ExactBlocks) {

@@ -3,6 +3,7 @@
 // and a record of every open, read and write. Opening a file on a fixed
 // volume fails the running test, since discovery must never do that.
 
+#include "device/discovery.h"
 #include "device/platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -110,5 +111,26 @@ inline std::vector<std::uint8_t> info_file(const std::string& identity) {
     std::memcpy(data.data() + 0x8000, identity.data(), identity.size());
     return data;
 }
+
+// Adds a reader/writer at /dev0 to `fake` and finds it.
+inline void find_fake_device(FakePlatform& fake) {
+    fake.add_volume("/dev0", true, "PCE");
+    fake.files["/dev0/VARNOKIO.DMP"] = info_file("PCE_PCB02_FW301");
+    testing::internal::CaptureStdout();
+    const bool found = find_device("PCE");
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(found);
+    fake.reads.clear();
+    fake.opened.clear();
+}
+
+// A test with one reader/writer at /dev0 that discovery has found.
+class FoundDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override { find_fake_device(fake); }
+
+    FakePlatform fake;
+    ScopedPlatform use{fake};
+};
 
 } // namespace quelpa::test

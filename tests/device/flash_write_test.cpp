@@ -11,9 +11,6 @@
 namespace quelpa {
 namespace {
 
-using test::FakePlatform;
-using test::info_file;
-using test::ScopedPlatform;
 
 const std::uint8_t kKey[8] = {0x13, 0x57, 0x9B, 0xDF, 0x02, 0x46, 0x8A, 0xCE};
 
@@ -24,20 +21,14 @@ std::vector<std::uint8_t> pattern(std::size_t n) {
     return v;
 }
 
-class FlashWrite : public ::testing::Test {
+class FlashWrite : public test::FoundDeviceTest {
 protected:
     void SetUp() override {
-        fake.add_volume("/dev0", true, "PCE");
-        fake.files["/dev0/VARNOKIO.DMP"] = info_file("PCE_PCB02_FW301");
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(find_device("PCE"));
-        testing::internal::GetCapturedStdout();
+        FoundDeviceTest::SetUp();
         cipher_set_key(kKey);
         reference.set_key(kKey, 8);
     }
 
-    FakePlatform fake;
-    ScopedPlatform use{fake};
     Blowfish reference;
 };
 

@@ -63,6 +63,11 @@ TEST_P(LinuxFiles, WriteThenReadUncachedAtOffsets) {
     EXPECT_EQ(file->read_at(dst.data(), 32768, 32768), 40000 - 32768);
     EXPECT_TRUE(std::equal(dst.begin(), dst.begin() + (40000 - 32768), data.begin() + 32768));
     EXPECT_EQ(file->read_at(dst.data(), 512, 40448), 0);
+    // An offset direct I/O cannot take switches the file to plain reads.
+    EXPECT_EQ(file->read_at(dst.data(), 300, 100), 300);
+    EXPECT_TRUE(std::equal(dst.begin(), dst.begin() + 300, data.begin() + 100));
+    EXPECT_EQ(file->read_at(dst.data(), 512, 1024), 512);
+    EXPECT_TRUE(std::equal(dst.begin(), dst.begin() + 512, data.begin() + 1024));
 
     // A new write truncates and is seen by the next read.
     const std::vector<std::uint8_t> small(512, 0x5A);

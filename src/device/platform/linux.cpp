@@ -254,7 +254,7 @@ public:
     WriteResult write_file(const std::string& path, const std::uint8_t* data,
                            std::size_t length) override {
         WriteResult result;
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0)
             return result;
         result.created = true;
