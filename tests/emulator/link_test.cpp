@@ -9,7 +9,7 @@
 #include "device/commands.h"
 #include "device/discovery.h"
 #include "device/flash_write.h"
-#include "emu_platform.h"
+#include "installed_emulator.h"
 #include "flash_card.h"
 
 using namespace quelpa;
@@ -19,45 +19,36 @@ using quelpa::emu::test::pattern;
 
 namespace {
 
-class LinkTest : public ::testing::Test {
-protected:
-    ManualClock clock;
-    EmulatorPlatform emu_platform;
-    std::unique_ptr<Device> device;
+DeviceConfig keyed() {
+    DeviceConfig config;
+    config.key = {9, 8, 7, 6, 5, 4, 3, 2};
+    return config;
+}
 
-    void plug(std::unique_ptr<Card> card) {
-        DeviceConfig config;
-        config.key = {9, 8, 7, 6, 5, 4, 3, 2};
-        device = std::make_unique<Device>(config, std::move(card), clock);
-        emu_platform.attach(device.get(), "/emu");
-        platform::install(&emu_platform);
-        ASSERT_TRUE(find_device("PCE"));
-    }
-    void TearDown() override { platform::install(nullptr); }
-
-    void select_window(std::uint8_t unit) {
-        for (std::uint8_t v : kRegisterUnlock)
-            bus_write(kRegisterUnlockAddress, v);
-        bus_write(kRegisterMode, kModeFlashWork);
-        bus_write(kRegisterWindow, unit);
-        bus_write(0xFFE1, 0xFF);
-        bus_write(0xFFE3, 0x00);
-        bus_write(kRegisterMode, kModeRun);
-    }
-};
+void select_window(std::uint8_t unit) {
+    for (std::uint8_t v : kRegisterUnlock)
+        bus_write(kRegisterUnlockAddress, v);
+    bus_write(kRegisterMode, kModeFlashWork);
+    bus_write(kRegisterWindow, unit);
+    bus_write(0xFFE1, 0xFF);
+    bus_write(0xFFE3, 0x00);
+    bus_write(kRegisterMode, kModeRun);
+}
 
 } // namespace
 
-TEST_F(LinkTest, DumpPlansReadEveryLayout) {
+TEST(DeviceLink, DumpPlansReadEveryLayout) {
+    ManualClock clock;
     const Bytes split = pattern(HuCard::kSplitSize, 1);
-    plug(std::make_unique<HuCard>(split, HuCardLayout::Split384));
+    InstalledEmulator emu(std::make_unique<HuCard>(split, HuCardLayout::Split384), clock);
+    ASSERT_TRUE(find_device("PCE"));
     Bytes out(HuCard::kSplitSize);
     EXPECT_EQ(read_dump(out.data(), 0x40000, 0), 0x40000u);
     EXPECT_EQ(read_dump(out.data() + 0x40000, 0x20000, 0x80000), 0x20000u);
     EXPECT_EQ(out, split);
 
     const Bytes banked = pattern(HuCard::kBankedSize, 2);
-    device->insert_card(std::make_unique<HuCard>(banked, HuCardLayout::Banked));
+    emu.device().insert_card(std::make_unique<HuCard>(banked, HuCardLayout::Banked));
     Bytes all(HuCard::kBankedSize);
     bus_write(0x1FF0, 0);
     read_dump(all.data(), 0x100000, 0);
@@ -68,14 +59,16 @@ TEST_F(LinkTest, DumpPlansReadEveryLayout) {
     EXPECT_EQ(all, banked);
 }
 
-TEST_F(LinkTest, FlashWritersProgramPlainDataThroughTheirWindows) {
+TEST(DeviceLink, FlashWritersProgramPlainDataThroughTheirWindows) {
+    ManualClock clock;
     for (ChipFamily family : {ChipFamily::V1, ChipFamily::V3}) {
         FlashCardConfig config;
         config.family = family;
         config.capacity = 2 * 1024 * 1024;
         auto card = std::make_unique<FlashCard>(config, clock);
         FlashCard* flash = card.get();
-        plug(std::move(card));
+        InstalledEmulator emu(std::move(card), clock, keyed());
+        ASSERT_TRUE(find_device("PCE"));
         card_start();
         Bytes reply(2048);
         ASSERT_EQ(request_info(reply.data()), 2048u);
@@ -92,7 +85,6 @@ TEST_F(LinkTest, FlashWritersProgramPlainDataThroughTheirWindows) {
         const Bytes& a = flash->array();
         EXPECT_TRUE(std::equal(a.begin(), a.begin() + 0x4000, image.begin()));
         EXPECT_TRUE(std::equal(a.begin() + 0x100000, a.begin() + 0x102000, image.begin() + 0x100000));
-        EXPECT_EQ(device->stats().blocks_rejected, 0);
-        emu_platform.clear();
+        EXPECT_EQ(emu.device().stats().blocks_rejected, 0);
     }
 }
