@@ -26,6 +26,36 @@ fi
 type=()
 [[ -f build/CMakeCache.txt ]] || type=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 cmake -S . -B build "${type[@]}" -DQUELPA_QM_NEXT_TO_EXE="$qm" >/dev/null
-cmake --build build -j"$(nproc)" --target quelpa
+cmake --build build -j"$(nproc)" --target quelpa quelpa-emu
 
-exec build/bin/quelpa
+# Without a real reader/writer (a mounted removable volume labelled PCE... or
+# GEN...), mount the emulated one with a V3 flash card holding a small
+# program, and unmount it when the GUI ends.
+emu_pid="" emu_dir=""
+stop_emulator() {
+  if [[ -n "$emu_pid" ]]; then
+    kill -TERM "$emu_pid" 2>/dev/null || true
+    wait "$emu_pid" 2>/dev/null || true
+  fi
+  [[ -n "$emu_dir" ]] && rmdir "$emu_dir/mnt" "$emu_dir" 2>/dev/null || true
+}
+if lsblk -rno RM,LABEL,MOUNTPOINT 2>/dev/null | grep -Eq '^1 (PCE|GEN)[^ ]* [^ ]'; then
+  echo "run.sh: using the attached reader/writer"
+else
+  emu_dir=$(mktemp -d)
+  mkdir "$emu_dir/mnt"
+  trap stop_emulator EXIT
+  build/bin/quelpa-emu "$emu_dir/mnt" --card=flash-v3 --demo-image &
+  emu_pid=$!
+  for _ in $(seq 50); do
+    grep -q " $emu_dir/mnt .* fuse.quelpa-emu " /proc/self/mountinfo && break
+    sleep 0.1
+  done
+  if ! grep -q " $emu_dir/mnt .* fuse.quelpa-emu " /proc/self/mountinfo; then
+    echo "run.sh: could not mount the emulated reader/writer (needs /dev/fuse and fuse3); starting without it" >&2
+    stop_emulator
+    emu_pid="" emu_dir=""
+  fi
+fi
+
+build/bin/quelpa

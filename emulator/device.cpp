@@ -1,0 +1,357 @@
+#include "device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "device/protocol.h"
+
+namespace quelpa::emu {
+
+namespace {
+
+// CMD.CMD holds at most this much; the program's largest send is 3 MiB.
+constexpr std::size_t kCommandFileMax = 16 * 1024 * 1024;
+
+const char* opcode_name(std::uint16_t opcode) {
+    switch (opcode) {
+    case OP_CARD_START: return "CARD_START";
+    case OP_BUS_WRITE: return "BUS_WRITE";
+    case OP_WRITE_V1: return "WRITE_V1";
+    case OP_WRITE_V3: return "WRITE_V3";
+    case OP_REQUEST_INFO: return "REQUEST_INFO";
+    case OP_SET_BOOT_TARGET: return "SET_BOOT_TARGET";
+    case OP_UPDATE_BEGIN: return "UPDATE_BEGIN";
+    case OP_PAGE_ERASE: return "PAGE_ERASE";
+    case OP_PAGE_CHECK: return "PAGE_CHECK";
+    case OP_PAGE_WRITE: return "PAGE_WRITE";
+    case OP_RESTART: return "RESTART";
+    default: return nullptr;
+    }
+}
+
+std::string hex(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+} // namespace
+
+std::optional<DeviceFile> device_file_by_name(const std::string& name) {
+    for (DeviceFile f : {DeviceFile::Command, DeviceFile::Dump, DeviceFile::Info})
+        if (strcasecmp(name.c_str(), device_file_name(f)) == 0)
+            return f;
+    return std::nullopt;
+}
+
+const char* device_file_name(DeviceFile file) {
+    switch (file) {
+    case DeviceFile::Command: return kCommandFileName;
+    case DeviceFile::Dump: return kDumpFileName;
+    case DeviceFile::Info: return kInfoFileName;
+    }
+    return "";
+}
+
+Device::Device(DeviceConfig config, std::unique_ptr<Card> card, Clock& clock)
+    : config_(std::move(config)), card_(card ? std::move(card) : std::make_unique<NoCard>()),
+      clock_(clock), random_(config_.faults.seed), start_ms_(clock.now_ms()),
+      reply_(kInfoReplySize, 0) {
+    cipher_.set_key(config_.key.data(), config_.key.size());
+    if (!config_.trace_path.empty())
+        trace_file_.open(config_.trace_path, std::ios::out | std::ios::trunc);
+}
+
+Device::~Device() = default;
+
+bool Device::chance(double rate) {
+    if (rate <= 0.0)
+        return false;
+    return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < rate;
+}
+
+bool Device::check_unplugged() {
+    if (!unplugged_) {
+        const Faults& f = config_.faults;
+        if (f.unplug_after_commands >= 0 && stats_.blocks_executed >= f.unplug_after_commands)
+            unplugged_ = true;
+        if (f.unplug_after_ms >= 0 && clock_.now_ms() - start_ms_ >= f.unplug_after_ms)
+            unplugged_ = true;
+        if (unplugged_)
+            record("UNPLUGGED");
+    }
+    return unplugged_;
+}
+
+bool Device::file_present(DeviceFile) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return !(check_unplugged() && config_.faults.unplug_kind == UnplugKind::Vanish);
+}
+
+std::uint64_t Device::file_size(DeviceFile file) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    switch (file) {
+    case DeviceFile::Command: return command_.size();
+    case DeviceFile::Dump: return kDumpFileSize;
+    case DeviceFile::Info: return kInfoFileSize;
+    }
+    return 0;
+}
+
+long Device::read(DeviceFile file, std::uint8_t* dst, std::size_t length, std::uint64_t offset) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (check_unplugged())
+        return -EIO;
+    switch (file) {
+    case DeviceFile::Command: {
+        if (offset >= command_.size())
+            return 0;
+        const std::size_t n = std::min<std::size_t>(length, command_.size() - offset);
+        std::memcpy(dst, command_.data() + offset, n);
+        return static_cast<long>(n);
+    }
+    case DeviceFile::Dump:
+        return read_dump(dst, length, offset);
+    case DeviceFile::Info: {
+        if (offset >= kInfoFileSize)
+            return 0;
+        const std::size_t n = std::min<std::size_t>(length, kInfoFileSize - offset);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t at = offset + i;
+            std::uint8_t value = 0;
+            if (at < reply_.size())
+                value = reply_[at];
+            else if (at >= kIdentityOffset && at - kIdentityOffset < config_.identity.size())
+                value = static_cast<std::uint8_t>(config_.identity[at - kIdentityOffset]);
+            dst[i] = value;
+        }
+        return static_cast<long>(n);
+    }
+    }
+    return -EIO;
+}
+
+long Device::read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offset) {
+    ++stats_.dump_reads;
+    const Faults& f = config_.faults;
+    if (chance(f.failing_read_rate))
+        return -EIO;
+    if (offset >= kDumpFileSize)
+        return 0;
+    std::size_t n = std::min<std::size_t>(length, kDumpFileSize - offset);
+    if (chance(f.short_read_rate)) {
+        const std::size_t sectors = n / 512;
+        n = sectors == 0 ? 0 : (random_() % sectors) * 512;
+    }
+    card_->read(static_cast<std::uint32_t>(offset), dst, n);
+    if (n > 0 && chance(f.bit_flip_rate)) {
+        const std::uint64_t bit = random_() % (n * 8);
+        dst[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+    }
+    return static_cast<long>(n);
+}
+
+int Device::open_command(bool truncate) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (check_unplugged())
+        return config_.faults.unplug_kind == UnplugKind::Vanish ? -ENOENT : -EIO;
+    if (config_.faults.cmd_create_fails)
+        return -EACCES;
+    if (truncate) {
+        command_.clear();
+        command_executed_ = 0;
+    }
+    return 0;
+}
+
+int Device::truncate_command(std::uint64_t size) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (check_unplugged())
+        return -EIO;
+    if (config_.faults.cmd_create_fails)
+        return -EACCES;
+    if (size > kCommandFileMax)
+        return -EFBIG;
+    command_.resize(static_cast<std::size_t>(size), 0);
+    command_executed_ = std::min(command_executed_, command_.size() / kBlockSize * kBlockSize);
+    return 0;
+}
+
+long Device::write_command(const std::uint8_t* data, std::size_t length, std::uint64_t offset) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ++stats_.command_writes;
+    if (config_.faults.write_delay_ms > 0)
+        clock_.wait_ms(config_.faults.write_delay_ms);
+    if (check_unplugged() || config_.faults.cmd_write_fails)
+        return -EIO;
+    if (offset > kCommandFileMax || length > kCommandFileMax - offset)
+        return -EFBIG;
+    const std::size_t end = static_cast<std::size_t>(offset) + length;
+    if (command_.size() < end)
+        command_.resize(end, 0);
+    std::memcpy(command_.data() + offset, data, length);
+    // Blocks run in file order; a block rewritten in place runs again.
+    command_executed_ = std::min<std::size_t>(command_executed_, offset / kBlockSize * kBlockSize);
+    while (command_executed_ + kBlockSize <= command_.size()) {
+        if (check_unplugged())
+            return -EIO;
+        execute_block(command_.data() + command_executed_);
+        command_executed_ += kBlockSize;
+    }
+    return static_cast<long>(length);
+}
+
+long Device::write_command_file(const std::uint8_t* data, std::size_t length) {
+    const int opened = open_command(true);
+    if (opened < 0)
+        return opened;
+    return write_command(data, length, 0);
+}
+
+void Device::execute_block(const std::uint8_t* block) {
+    if (block[0] != kBlockMarker) {
+        ++stats_.blocks_bad_marker;
+        record("IGNORED bad-marker");
+        return;
+    }
+    const std::uint16_t crc = block_crc16(block);
+    if (block[kCrcOffset] != (crc >> 8) || block[kCrcOffset + 1] != (crc & 0xFF)) {
+        ++stats_.blocks_bad_crc;
+        record("IGNORED bad-crc");
+        return;
+    }
+    ++stats_.blocks_executed;
+    const std::uint16_t opcode = get_le16(block + kOpcodeOffset);
+    switch (mode_) {
+    case DeviceMode::Normal: execute_normal(opcode, block); break;
+    case DeviceMode::BootLoader: execute_firmware(opcode, block); break;
+    }
+}
+
+void Device::execute_normal(std::uint16_t opcode, const std::uint8_t* block) {
+    switch (opcode) {
+    case OP_CARD_START:
+        card_->start();
+        record("CARD_START");
+        return;
+    case OP_BUS_WRITE: {
+        const std::uint32_t address = get_le24(block + kBusWriteAddressOffset);
+        const std::uint8_t value = block[kBusWriteValueOffset];
+        card_->bus_write(address, value);
+        record("BUS_WRITE " + hex(address, 6) + " " + hex(value, 2));
+        return;
+    }
+    case OP_WRITE_V1: write_v1(block); return;
+    case OP_WRITE_V3: write_v3(block); return;
+    case OP_REQUEST_INFO:
+        std::fill(reply_.begin(), reply_.end(), 0);
+        std::copy(config_.key.begin(), config_.key.end(), reply_.begin());
+        record("REQUEST_INFO");
+        return;
+    default:
+        execute_firmware(opcode, block);
+        return;
+    }
+}
+
+void Device::execute_firmware(std::uint16_t opcode, const std::uint8_t*) {
+    // The boot target, restart and page commands come with the boot loader
+    // model; until then they are recorded and have no effect.
+    ++stats_.blocks_unknown;
+    const char* name = opcode_name(opcode);
+    record(std::string("UNSUPPORTED ") + (name ? name : hex(opcode, 4).c_str()));
+}
+
+void Device::write_v1(const std::uint8_t* block) {
+    const std::uint32_t address = get_le24(block + kWriteV1AddressOffset);
+    const std::size_t length = get_le16(block + kWriteV1LengthOffset);
+    std::string line = "WRITE_V1 " + hex(address, 6) + " " + std::to_string(length);
+    if (length == 0 || length > kWriteV1MaxData) {
+        ++stats_.blocks_rejected;
+        record(line + " bad-length");
+        return;
+    }
+    std::uint8_t data[kWriteV1MaxData];
+    std::memcpy(data, block + kWriteV1DataOffset, length);
+    // A piece that starts a window carries its first 256 bytes enciphered.
+    if (address == 0)
+        for (std::size_t at = 0; at + 8 <= std::min<std::size_t>(length, 256); at += 8)
+            cipher_.decipher_block(data + at);
+    program(ChipFamily::V1, address, data, length, line);
+}
+
+void Device::write_v3(const std::uint8_t* block) {
+    const std::uint32_t address = get_le32(block + kWriteV3AddressOffset);
+    const std::uint32_t length = get_le32(block + kWriteV3LengthOffset);
+    std::string line = "WRITE_V3 " + hex(address, 6) + " " + std::to_string(length);
+    if (block[3] != 0xFF || address >= (1u << 24)) {
+        ++stats_.blocks_rejected;
+        record(line + " bad-format");
+        return;
+    }
+    if (length == 0 || length > kWriteV3MaxData) {
+        ++stats_.blocks_rejected;
+        record(line + " bad-length");
+        return;
+    }
+    std::uint8_t data[kWriteV3MaxData];
+    std::memcpy(data, block + kWriteV3DataOffset, length);
+    // The first 8 data bytes of every block are enciphered.
+    if (length >= 8)
+        cipher_.decipher_block(data);
+    program(ChipFamily::V3, address, data, length, line);
+}
+
+void Device::program(ChipFamily family, std::uint32_t address, const std::uint8_t* data,
+                     std::size_t length, std::string line) {
+    const ProgramResult result = card_->program(family, address, data, length);
+    if (result != ProgramResult::Programmed) {
+        ++stats_.blocks_rejected;
+        line += std::string(" ") + to_string(result);
+    }
+    record(line);
+}
+
+void Device::record(const std::string& line) {
+    if (config_.keep_trace)
+        trace_.push_back(line);
+    if (trace_file_.is_open())
+        trace_file_ << line << '\n' << std::flush;
+}
+
+DeviceStats Device::stats() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return stats_;
+}
+
+std::vector<std::string> Device::trace() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return trace_;
+}
+
+void Device::clear_trace() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    trace_.clear();
+}
+
+bool Device::unplugged() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return check_unplugged();
+}
+
+DeviceMode Device::mode() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return mode_;
+}
+
+std::unique_ptr<Card> Device::insert_card(std::unique_ptr<Card> card) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::unique_ptr<Card> old = std::move(card_);
+    card_ = card ? std::move(card) : std::make_unique<NoCard>();
+    return old;
+}
+
+} // namespace quelpa::emu

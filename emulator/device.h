@@ -1,0 +1,145 @@
+#pragma once
+// The emulated reader/writer: the three device files and what the device
+// does behind them.
+//
+//   CMD.CMD       written; every complete 512-byte block runs in file order
+//                 as soon as it has been written, so it has run before the
+//                 next read. Blocks with a wrong marker or CRC are ignored
+//                 and counted.
+//   DUMP.ROM      1 MiB; byte X is the card's byte at card address X, read
+//                 from the card on every read.
+//   VARNOKIO.DMP  64 KiB; offset 0: the reply to the last request (the
+//                 2048-byte info reply starts with the 8-byte device key);
+//                 offset 32768: the identity text.
+//
+// Thread-safe: every call takes the device's lock, so a FUSE loop and a
+// test may share one device.
+//
+// Modes: the device runs its normal firmware now. The boot loader mode (page
+// store, boot target, restart) plugs into `mode_` and `execute_firmware`.
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "card.h"
+#include "device/blowfish.h"
+#include "faults.h"
+#include "operations/clock.h"
+
+namespace quelpa::emu {
+
+enum class DeviceFile { Command, Dump, Info };
+
+// The device file called `name` (FAT names: case does not matter).
+std::optional<DeviceFile> device_file_by_name(const std::string& name);
+const char* device_file_name(DeviceFile file);
+
+constexpr std::uint64_t kDumpFileSize = kCardSpace;
+constexpr std::uint64_t kInfoFileSize = 0x10000;
+
+// What the device runs. Only Normal exists for now.
+enum class DeviceMode { Normal, BootLoader };
+
+struct DeviceConfig {
+    std::string label = "PCE_EMU";
+    std::string identity = "PCE_PCB02_FW301";
+    std::array<std::uint8_t, 8> key{};
+    Faults faults;
+    std::string trace_path; // empty: no trace file
+    bool keep_trace = true; // keep trace lines in memory (for trace())
+};
+
+struct DeviceStats {
+    long blocks_executed = 0;   // valid blocks carried out
+    long blocks_bad_marker = 0; // ignored: byte 0 is not 'Z'
+    long blocks_bad_crc = 0;    // ignored: CRC mismatch
+    long blocks_unknown = 0;    // valid, but an opcode this mode does not know
+    long blocks_rejected = 0;   // valid, but the card did not take the data
+    long command_writes = 0;    // writes of CMD.CMD
+    long dump_reads = 0;        // reads of DUMP.ROM
+};
+
+class Device {
+public:
+    Device(DeviceConfig config, std::unique_ptr<Card> card, Clock& clock);
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    const DeviceConfig& config() const { return config_; }
+
+    // ---- File side (errors are negative errno values) ----
+
+    // False when the file has vanished (unplugged).
+    bool file_present(DeviceFile file);
+    std::uint64_t file_size(DeviceFile file);
+    // Bytes read (0 at the end), or -errno.
+    long read(DeviceFile file, std::uint8_t* dst, std::size_t length, std::uint64_t offset);
+    // CMD.CMD is opened for writing (and truncated when `truncate`). 0 or -errno.
+    int open_command(bool truncate);
+    // CMD.CMD gets this size. 0 or -errno.
+    int truncate_command(std::uint64_t size);
+    // Writes into CMD.CMD at `offset`; complete blocks run before this
+    // returns. Bytes written or -errno.
+    long write_command(const std::uint8_t* data, std::size_t length, std::uint64_t offset);
+    // Truncate and write in one go, as the program's send does. Bytes
+    // written or -errno.
+    long write_command_file(const std::uint8_t* data, std::size_t length);
+
+    // ---- Inspection, for tests ----
+    DeviceStats stats();
+    std::vector<std::string> trace();
+    void clear_trace();
+    bool unplugged();
+    DeviceMode mode();
+    // The card; lock with `lock()` while touching it from another thread.
+    Card& card() { return *card_; }
+    std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
+    // Swaps the card (an insertion); the old one is returned.
+    std::unique_ptr<Card> insert_card(std::unique_ptr<Card> card);
+
+private:
+    bool check_unplugged();
+    void execute_block(const std::uint8_t* block);
+    void execute_normal(std::uint16_t opcode, const std::uint8_t* block);
+    void execute_firmware(std::uint16_t opcode, const std::uint8_t* block);
+    void write_v1(const std::uint8_t* block);
+    void write_v3(const std::uint8_t* block);
+    // Programs deciphered data and records `line` with the outcome.
+    void program(ChipFamily family, std::uint32_t address, const std::uint8_t* data,
+                 std::size_t length, std::string line);
+    void record(const std::string& line);
+    long read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offset);
+    bool chance(double rate);
+
+    DeviceConfig config_;
+    std::unique_ptr<Card> card_;
+    Clock& clock_;
+    std::mutex mutex_;
+    Blowfish cipher_;
+    std::mt19937_64 random_;
+    std::int64_t start_ms_;
+    bool unplugged_ = false;
+    DeviceMode mode_ = DeviceMode::Normal;
+    // The device's own flash: 1 KiB pages from 0x08000000 (boot loader at
+    // 0x08000000, firmware at 0x08004000), kept for the boot loader model.
+    static constexpr std::uint32_t kPageStoreBase = 0x08000000;
+    static constexpr std::size_t kPageStoreSize = 0x10000;
+    std::vector<std::uint8_t> page_store_ = std::vector<std::uint8_t>(kPageStoreSize, 0xFF);
+
+    std::vector<std::uint8_t> command_;  // CMD.CMD as written
+    std::size_t command_executed_ = 0;   // bytes of command_ already run
+    std::vector<std::uint8_t> reply_;    // VARNOKIO.DMP from offset 0
+    DeviceStats stats_;
+    std::vector<std::string> trace_;
+    std::ofstream trace_file_;
+};
+
+} // namespace quelpa::emu

@@ -1,0 +1,42 @@
+#pragma once
+// Faults the emulated reader/writer can inject, each switched on by itself.
+// Random ones draw from one generator seeded with `seed`, so a run repeats.
+
+#include <cstdint>
+
+namespace quelpa::emu {
+
+enum class UnplugKind {
+    Vanish, // the files disappear (open and lookup fail)
+    Fail,   // the files stay listed but every read and write fails
+};
+
+struct Faults {
+    std::uint64_t seed = 1;
+
+    // Unplug after this many executed command blocks (< 0: never) ...
+    long unplug_after_commands = -1;
+    // ... or this many milliseconds after the device came up (< 0: never).
+    long unplug_after_ms = -1;
+    UnplugKind unplug_kind = UnplugKind::Vanish;
+
+    // Per read of DUMP.ROM, the chance (0..1) that it returns fewer bytes
+    // than asked (a multiple of 512, possibly 0), that it fails, and that one
+    // bit of what it returns is flipped.
+    double short_read_rate = 0.0;
+    double failing_read_rate = 0.0;
+    double bit_flip_rate = 0.0;
+
+    // CMD.CMD cannot be created (opened for writing or truncated), or its
+    // writes fail.
+    bool cmd_create_fails = false;
+    bool cmd_write_fails = false;
+
+    // Every write of CMD.CMD takes this long before its blocks run.
+    int write_delay_ms = 0;
+
+    // A started flash erase never ends (set on the flash card).
+    bool erase_never_finishes = false;
+};
+
+} // namespace quelpa::emu

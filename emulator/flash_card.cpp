@@ -1,0 +1,192 @@
+#include "flash_card.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device/protocol.h"
+
+namespace quelpa::emu {
+
+namespace {
+
+struct AddressSet {
+    std::uint32_t first;
+    std::uint32_t second;
+};
+
+AddressSet address_set(ChipFamily family) {
+    return family == ChipFamily::V1 ? AddressSet{0x555, 0x2AA} : AddressSet{0xAAA, 0x555};
+}
+
+// The chip decodes only its low address lines for command cycles.
+constexpr std::uint32_t kCommandAddressMask = 0xFFF;
+
+} // namespace
+
+ChipIds chip_ids(ChipFamily family) {
+    // Distinct, plausible JEDEC ids for the two families.
+    return family == ChipFamily::V1 ? ChipIds{0x01, 0x7E} : ChipIds{0xC2, 0xCB};
+}
+
+FlashCard::FlashCard(const FlashCardConfig& config, Clock& clock,
+                     const std::vector<std::uint8_t>& initial)
+    : config_(config), clock_(clock) {
+    if (config_.capacity < kSectorSize)
+        config_.capacity = kSectorSize;
+    array_.assign(config_.capacity, 0xFF);
+    std::copy_n(initial.begin(), std::min<std::size_t>(initial.size(), array_.size()),
+                array_.begin());
+}
+
+std::uint32_t FlashCard::window_offset() const {
+    return static_cast<std::uint32_t>(registers_[0]) * kWindowUnit;
+}
+
+std::uint32_t FlashCard::flash_offset(std::uint32_t address) const {
+    // Address lines above the chip's size are not connected: offsets wrap.
+    return static_cast<std::uint32_t>(
+        (static_cast<std::uint64_t>(window_offset()) + (address & (kCardSpace - 1))) %
+        array_.size());
+}
+
+bool FlashCard::erase_busy() {
+    return busy_forever_ || clock_.now_ms() < busy_until_ms_;
+}
+
+void FlashCard::read(std::uint32_t address, std::uint8_t* dst, std::size_t length) {
+    if (erase_busy()) {
+        // DQ7 low (erase not done), DQ3 high (erase running), DQ6 and DQ2
+        // toggling on every read: never 0xFF.
+        for (std::size_t i = 0; i < length; ++i) {
+            toggle_ ^= 0x44;
+            dst[i] = static_cast<std::uint8_t>(0x08 | toggle_);
+        }
+        return;
+    }
+    if (identify_) {
+        const ChipIds ids = chip_ids(config_.family);
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::uint32_t a = static_cast<std::uint32_t>(address + i) % 64;
+            dst[i] = a == 0 ? ids.manufacturer : a == 1 ? ids.device : 0x00;
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        dst[i] = array_[flash_offset(static_cast<std::uint32_t>(address + i))];
+}
+
+void FlashCard::bus_write(std::uint32_t address, std::uint8_t value) {
+    address &= kCardSpace - 1;
+    if (address == kRegisterUnlockAddress) {
+        if (value == kRegisterUnlock[static_cast<std::size_t>(unlock_progress_)]) {
+            if (++unlock_progress_ == static_cast<int>(kRegisterUnlock.size())) {
+                unlocked_ = true;
+                unlock_progress_ = 0;
+            }
+        } else {
+            // A wrong byte restarts the sequence (it may itself begin a new one).
+            unlock_progress_ = value == kRegisterUnlock[0] ? 1 : 0;
+        }
+        return;
+    }
+    if (address >= kRegisterWindow && address <= kRegisterSpare) {
+        if (unlocked_)
+            registers_[address - kRegisterWindow] = value;
+        return;
+    }
+    if (work_mode())
+        chip_command(address, value);
+}
+
+void FlashCard::chip_command(std::uint32_t address, std::uint8_t value) {
+    if (erase_busy())
+        return; // the chip ignores commands while it erases
+    if (program_next_) {
+        program_next_ = false;
+        array_[flash_offset(address)] &= value;
+        return;
+    }
+    if (value == 0xF0) {
+        identify_ = false;
+        cycle_ = 0;
+        return;
+    }
+    const AddressSet set = address_set(config_.family);
+    const std::uint32_t a = address & kCommandAddressMask;
+    const int cycle = cycle_;
+    cycle_ = 0;
+    switch (cycle) {
+    case 0:
+    case 3:
+        if (a == set.first && value == 0xAA)
+            cycle_ = cycle + 1;
+        return;
+    case 1:
+    case 4:
+        if (a == set.second && value == 0x55)
+            cycle_ = cycle + 1;
+        return;
+    case 2:
+        if (a != set.first)
+            return;
+        if (value == 0x90)
+            identify_ = true;
+        else if (value == 0x80)
+            cycle_ = 3;
+        else if (value == 0xA0)
+            program_next_ = true;
+        return;
+    case 5:
+        if (value == 0x10 && a == set.first)
+            start_erase(0, static_cast<std::uint32_t>(array_.size()), config_.chip_erase_ms);
+        else if (value == 0x30)
+            start_erase(flash_offset(address) & ~(kSectorSize - 1), kSectorSize,
+                        config_.sector_erase_ms);
+        return;
+    default:
+        return;
+    }
+}
+
+void FlashCard::start_erase(std::uint32_t offset, std::uint32_t length, int latency_ms) {
+    // The array is cleared at once; reads show the busy status until the
+    // latency has passed, so nobody sees the difference.
+    std::fill_n(array_.begin() + offset, std::min<std::size_t>(length, array_.size() - offset), 0xFF);
+    identify_ = false;
+    ++erases_started_;
+    if (config_.erase_never_finishes)
+        busy_forever_ = true;
+    else
+        busy_until_ms_ = clock_.now_ms() + std::max(0, latency_ms);
+}
+
+void FlashCard::start() {
+    unlocked_ = false;
+    unlock_progress_ = 0;
+    registers_.fill(0);
+    identify_ = false;
+    program_next_ = false;
+    cycle_ = 0;
+}
+
+ProgramResult FlashCard::program(ChipFamily family, std::uint32_t address,
+                                 const std::uint8_t* data, std::size_t length) {
+    // The device drives the program sequence of the family the command
+    // names; a chip of the other family never hears it.
+    if (family != config_.family)
+        return ProgramResult::OtherChip;
+    if (erase_busy())
+        return ProgramResult::Busy;
+    identify_ = false;
+    cycle_ = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        array_[flash_offset(static_cast<std::uint32_t>(address + i))] &= data[i];
+    return ProgramResult::Programmed;
+}
+
+std::string FlashCard::describe() const {
+    return std::string("flash card ") + (config_.family == ChipFamily::V1 ? "V1 " : "V3 ") +
+           std::to_string(array_.size() / 1024) + " KiB";
+}
+
+} // namespace quelpa::emu

@@ -1,0 +1,314 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "demo_image.h"
+
+namespace quelpa::emu {
+
+namespace {
+
+constexpr std::size_t kMaxImage = 32 * 1024 * 1024;
+
+bool parse_long(const std::string& text, long min, long max, long& out) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+// A size with an optional K or M suffix (binary units).
+bool parse_size(const std::string& text, std::uint32_t& out) {
+    if (text.empty())
+        return false;
+    long factor = 1;
+    std::string digits = text;
+    const char last = text.back();
+    if (last == 'K' || last == 'k')
+        factor = 1024;
+    else if (last == 'M' || last == 'm')
+        factor = 1024 * 1024;
+    if (factor != 1)
+        digits.pop_back();
+    long value = 0;
+    if (!parse_long(digits, 1, 0x7FFFFFFF / factor, value))
+        return false;
+    out = static_cast<std::uint32_t>(value * factor);
+    return true;
+}
+
+bool parse_rate(const std::string& text, double& out) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= 1.0))
+        return false;
+    out = value;
+    return true;
+}
+
+bool parse_key(const std::string& text, std::array<std::uint8_t, 8>& key) {
+    if (text.size() != 16 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    for (std::size_t i = 0; i < 8; ++i)
+        key[i] = static_cast<std::uint8_t>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    return true;
+}
+
+bool valid_label(const std::string& label) {
+    // The label travels inside the mount options and mountinfo: keep out
+    // what those would escape or split on.
+    if (label.empty() || label.size() > 32)
+        return false;
+    for (char c : label)
+        if (c <= ' ' || c > '~' || c == ',' || c == '\\' || c == '=' || c == ':')
+            return false;
+    return true;
+}
+
+} // namespace
+
+CardKind EmulatorOptions::card_kind() const {
+    if (card)
+        return *card;
+    return image_path.empty() && !demo_image ? CardKind::None : CardKind::HuCard;
+}
+
+std::string usage_text() {
+    return R"(Usage: quelpa-emu MOUNTPOINT [options]
+Mounts an emulated PC Engine card reader/writer at MOUNTPOINT (an empty
+folder) with the files CMD.CMD, DUMP.ROM and VARNOKIO.DMP. Runs in the
+foreground; SIGINT or SIGTERM unmounts it.
+
+Device:
+  --label=TEXT              volume label (default PCE_EMU)
+  --identity=TEXT           identity text at VARNOKIO.DMP offset 32768
+                            (default PCE_PCB02_FW301)
+  --key=HEX                 device key, 16 hex digits (default: random per start)
+  --trace=FILE              write one line per executed command to FILE
+Card:
+  --card=KIND               none, hucard, flash-v1 or flash-v3 (default: hucard
+                            when an image is given, else none)
+  --image=FILE              card contents as the card stores them
+  --demo-image              a small generated PC Engine program as the contents
+  --layout=L                HuCard layout: auto, linear, split (384 KiB) or
+                            banked (2.5 MiB) (default auto, by image size)
+  --capacity=SIZE           flash capacity, e.g. 8M or 1024K (default 8M)
+  --erase-ms=MS             chip erase time (default 2000)
+  --sector-erase-ms=MS      sector erase time (default 100)
+Faults (random ones repeat with the same seed):
+  --seed=N                  seed of the random faults (default 1)
+  --unplug-after-commands=N the device goes away after N executed commands
+  --unplug-after-ms=MS      ... or MS milliseconds after the start
+  --unplug-mode=MODE        vanish (files disappear, default) or fail (I/O errors)
+  --short-reads=RATE        chance (0..1) that a DUMP.ROM read comes back short
+  --failing-reads=RATE      chance that a DUMP.ROM read fails
+  --bit-flips=RATE          chance that a DUMP.ROM read has one bit flipped
+  --cmd-create-fails        CMD.CMD cannot be created
+  --cmd-write-fails         writes of CMD.CMD fail
+  --write-delay-ms=MS       every CMD.CMD write takes MS milliseconds
+  --erase-never-finishes    a flash erase never ends
+  -h, --help                this text
+)";
+}
+
+bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std::string& error) {
+    static const char* const kWithValue[] = {
+        "label", "identity", "key", "trace", "card", "image", "layout", "capacity",
+        "erase-ms", "sector-erase-ms", "seed", "unplug-after-commands", "unplug-after-ms",
+        "unplug-mode", "short-reads", "failing-reads", "bit-flips", "write-delay-ms"};
+    Faults& f = o.device.faults;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            if (!o.mountpoint.empty()) {
+                error = "unexpected argument " + arg;
+                return false;
+            }
+            o.mountpoint = arg;
+            continue;
+        }
+        std::string name = arg.substr(2);
+        std::string value;
+        bool has_value = false;
+        const std::size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+            has_value = true;
+        }
+        bool wants_value = false;
+        for (const char* n : kWithValue)
+            wants_value = wants_value || name == n;
+        if (wants_value && !has_value) {
+            if (i + 1 >= args.size()) {
+                error = "option --" + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        } else if (!wants_value && has_value) {
+            error = "option --" + name + " takes no value";
+            return false;
+        }
+        long number = 0;
+        bool ok = true;
+        if (name == "label") {
+            ok = valid_label(value);
+            o.device.label = value;
+        } else if (name == "identity") {
+            ok = !value.empty() && value.size() <= 1024;
+            o.device.identity = value;
+        } else if (name == "key") {
+            ok = parse_key(value, o.device.key);
+            o.key_given = true;
+        } else if (name == "trace") {
+            o.device.trace_path = value;
+        } else if (name == "card") {
+            if (value == "none") o.card = CardKind::None;
+            else if (value == "hucard") o.card = CardKind::HuCard;
+            else if (value == "flash-v1") o.card = CardKind::FlashV1;
+            else if (value == "flash-v3") o.card = CardKind::FlashV3;
+            else ok = false;
+        } else if (name == "image") {
+            ok = !value.empty();
+            o.image_path = value;
+        } else if (name == "demo-image") {
+            o.demo_image = true;
+        } else if (name == "layout") {
+            if (value == "auto") o.layout.reset();
+            else if (value == "linear") o.layout = HuCardLayout::Linear;
+            else if (value == "split") o.layout = HuCardLayout::Split384;
+            else if (value == "banked") o.layout = HuCardLayout::Banked;
+            else ok = false;
+        } else if (name == "capacity") {
+            ok = parse_size(value, o.capacity) && o.capacity % FlashCard::kSectorSize == 0 &&
+                 o.capacity <= 256u * 1024 * 1024;
+        } else if (name == "erase-ms" || name == "sector-erase-ms" || name == "write-delay-ms") {
+            ok = parse_long(value, 0, 3600 * 1000, number);
+            int& target = name == "erase-ms" ? o.chip_erase_ms
+                          : name == "sector-erase-ms" ? o.sector_erase_ms : f.write_delay_ms;
+            target = static_cast<int>(number);
+        } else if (name == "seed") {
+            ok = parse_long(value, 0, 0x7FFFFFFFL, number);
+            f.seed = static_cast<std::uint64_t>(number);
+        } else if (name == "unplug-after-commands") {
+            ok = parse_long(value, 0, 0x7FFFFFFFL, f.unplug_after_commands);
+        } else if (name == "unplug-after-ms") {
+            ok = parse_long(value, 0, 0x7FFFFFFFL, f.unplug_after_ms);
+        } else if (name == "unplug-mode") {
+            if (value == "vanish") f.unplug_kind = UnplugKind::Vanish;
+            else if (value == "fail") f.unplug_kind = UnplugKind::Fail;
+            else ok = false;
+        } else if (name == "short-reads") {
+            ok = parse_rate(value, f.short_read_rate);
+        } else if (name == "failing-reads") {
+            ok = parse_rate(value, f.failing_read_rate);
+        } else if (name == "bit-flips") {
+            ok = parse_rate(value, f.bit_flip_rate);
+        } else if (name == "cmd-create-fails") {
+            f.cmd_create_fails = true;
+        } else if (name == "cmd-write-fails") {
+            f.cmd_write_fails = true;
+        } else if (name == "erase-never-finishes") {
+            f.erase_never_finishes = true;
+        } else {
+            error = "unknown option --" + name;
+            return false;
+        }
+        if (!ok) {
+            error = "bad value for --" + name + ": " + value;
+            return false;
+        }
+    }
+    if (o.help)
+        return true;
+    if (o.mountpoint.empty()) {
+        error = "no mount point given";
+        return false;
+    }
+    if (!o.image_path.empty() && o.demo_image) {
+        error = "--image and --demo-image exclude each other";
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Card> make_card(const EmulatorOptions& o, Clock& clock, std::string& error) {
+    std::vector<std::uint8_t> image;
+    if (o.demo_image) {
+        image = make_demo_image();
+    } else if (!o.image_path.empty()) {
+        std::ifstream in(o.image_path, std::ios::binary);
+        if (!in) {
+            error = "cannot open image " + o.image_path;
+            return nullptr;
+        }
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 0 || static_cast<std::uint64_t>(size) > kMaxImage) {
+            error = "image " + o.image_path + " is larger than 32 MiB or cannot be read";
+            return nullptr;
+        }
+        image.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(image.data()), size)) {
+            error = "cannot read image " + o.image_path;
+            return nullptr;
+        }
+    }
+    switch (o.card_kind()) {
+    case CardKind::None:
+        return std::make_unique<NoCard>();
+    case CardKind::HuCard: {
+        if (image.empty()) {
+            error = "a HuCard needs a non-empty --image";
+            return nullptr;
+        }
+        const HuCardLayout layout = o.layout.value_or(HuCard::layout_for(image.size()));
+        if ((layout == HuCardLayout::Split384 && image.size() != HuCard::kSplitSize) ||
+            (layout == HuCardLayout::Banked && image.size() != HuCard::kBankedSize)) {
+            error = std::string("the ") + to_string(layout) + " layout needs an image of " +
+                    (layout == HuCardLayout::Banked ? "2621440" : "393216") + " bytes";
+            return nullptr;
+        }
+        return std::make_unique<HuCard>(std::move(image), layout);
+    }
+    case CardKind::FlashV1:
+    case CardKind::FlashV3: {
+        FlashCardConfig config;
+        config.family = o.card_kind() == CardKind::FlashV1 ? ChipFamily::V1 : ChipFamily::V3;
+        if (o.capacity != 0)
+            config.capacity = o.capacity;
+        config.chip_erase_ms = o.chip_erase_ms;
+        config.sector_erase_ms = o.sector_erase_ms;
+        config.erase_never_finishes = o.device.faults.erase_never_finishes;
+        if (image.size() > config.capacity) {
+            error = "image is larger than the flash capacity";
+            return nullptr;
+        }
+        return std::make_unique<FlashCard>(config, clock, image);
+    }
+    }
+    return nullptr;
+}
+
+std::array<std::uint8_t, 8> random_key() {
+    std::random_device source;
+    std::array<std::uint8_t, 8> key{};
+    for (auto& b : key)
+        b = static_cast<std::uint8_t>(source());
+    return key;
+}
+
+} // namespace quelpa::emu

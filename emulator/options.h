@@ -1,0 +1,50 @@
+#pragma once
+// The options of quelpa-emu, parsed into a device configuration and a card,
+// so tests can build exactly what the command line would.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "card.h"
+#include "device.h"
+#include "flash_card.h"
+
+namespace quelpa::emu {
+
+enum class CardKind { None, HuCard, FlashV1, FlashV3 };
+
+struct EmulatorOptions {
+    std::string mountpoint;
+    DeviceConfig device;
+    bool key_given = false; // otherwise the key is drawn at random per start
+    std::optional<CardKind> card;
+    std::string image_path;
+    bool demo_image = false;
+    std::optional<HuCardLayout> layout;
+    std::uint32_t capacity = 0; // 0: the default of the chip family
+    int chip_erase_ms = 2000;
+    int sector_erase_ms = 100;
+    bool help = false;
+
+    // The card kind in effect: explicit, else a HuCard when an image is given.
+    CardKind card_kind() const;
+};
+
+// Parses the arguments after the program name ("--name=value" or
+// "--name value"). False with `error` set on bad usage.
+bool parse_options(const std::vector<std::string>& args, EmulatorOptions& options,
+                   std::string& error);
+
+// The --help text.
+std::string usage_text();
+
+// Builds the card the options name, reading the image file. Null with
+// `error` set when it cannot.
+std::unique_ptr<Card> make_card(const EmulatorOptions& options, Clock& clock, std::string& error);
+
+// An 8-byte key from the system's random source.
+std::array<std::uint8_t, 8> random_key();
+
+} // namespace quelpa::emu
