@@ -1,0 +1,189 @@
+// The built-in card table: its layout and invariants, the rows that carry a
+// first-512-byte CRC, agreement with its source data/cards.tsv, and the GBK
+// decoding of the Japanese titles.
+#include "device/card_database.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace quelpa;
+
+namespace {
+
+std::uint32_t word_at(int row, int offset) {
+    const CardRowBytes& r = card_database[static_cast<std::size_t>(row)];
+    return std::uint32_t(r[offset]) | std::uint32_t(r[offset + 1]) << 8 | std::uint32_t(r[offset + 2]) << 16 |
+           std::uint32_t(r[offset + 3]) << 24;
+}
+
+std::vector<std::vector<std::string>> source_rows() {
+    std::ifstream in(QUELPA_CARDS_TSV, std::ios::binary);
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream fs(line);
+        std::string f;
+        while (std::getline(fs, f, '\t'))
+            fields.push_back(f);
+        if (line.back() == '\t')
+            fields.emplace_back();
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+std::string hex(const std::array<std::uint8_t, 20>& d) {
+    std::ostringstream out;
+    for (std::uint8_t b : d)
+        out << "0123456789abcdef"[b >> 4] << "0123456789abcdef"[b & 15];
+    return out.str();
+}
+
+} // namespace
+
+TEST(CardDatabase, LayoutAndSize) {
+    EXPECT_EQ(sizeof(card_database), 80892u);
+    EXPECT_EQ(card_database.size(), 321u);
+    // Every text is zero-terminated inside its field and zero after it.
+    const int fields[][2] = {{kCardTitleOffset, kCardTitleSize},
+                             {kCardYearOffset, kCardYearSize},
+                             {kCardCompanyOffset, kCardCompanySize},
+                             {kCardLocalTitleOffset, kCardLocalTitleSize}};
+    for (int row = 0; row < kCardCount; ++row) {
+        const CardRowBytes& r = card_database[static_cast<std::size_t>(row)];
+        for (const auto& f : fields) {
+            int end = f[0];
+            while (end < f[0] + f[1] && r[end] != 0)
+                ++end;
+            ASSERT_LT(end, f[0] + f[1]) << "row " << row;
+            for (int i = end; i < f[0] + f[1]; ++i)
+                ASSERT_EQ(r[i], 0) << "row " << row << " offset " << i;
+        }
+    }
+}
+
+TEST(CardDatabase, SizesYearsAndUniqueness) {
+    std::map<std::int32_t, int> sizes;
+    std::set<std::string> titles;
+    std::set<std::uint32_t> image_crcs;
+    std::size_t longest_title = 0, longest_company = 0;
+    int empty_local = 0;
+    for (int row = 0; row < kCardCount; ++row) {
+        const CardRecord rec = card_record(row);
+        ++sizes[rec.size];
+        titles.insert(rec.title);
+        image_crcs.insert(rec.image_crc32);
+        longest_title = std::max(longest_title, rec.title.size());
+        longest_company = std::max(longest_company, rec.company.size());
+        empty_local += rec.title_local.empty();
+        const bool year_ok = rec.year == "19??" || (rec.year >= "1987" && rec.year <= "1994" && rec.year.size() == 4);
+        EXPECT_TRUE(year_ok) << "row " << row << ": " << rec.year;
+        for (char c : rec.title + rec.company)
+            ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "row " << row << " is not ASCII";
+    }
+    const std::map<std::int32_t, int> expected = {{0x8000, 1},   {0x20000, 6},   {0x40000, 108},  {0x60000, 70},
+                                                  {0x80000, 118}, {0xC0000, 9}, {0x100000, 8}, {0x280000, 1}};
+    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(titles.size(), 321u);
+    EXPECT_EQ(image_crcs.size(), 321u) << "the whole-image CRC differs in every row";
+    EXPECT_EQ(longest_title, 59u);
+    EXPECT_EQ(longest_company, 27u);
+    EXPECT_EQ(empty_local, 27);
+}
+
+TEST(CardDatabase, OnlyTheRowsWithAKnownFirst512ByteCrcCarryOne) {
+    const std::map<int, std::uint32_t> known = {{0, 0xEA24571B},   {2, 0x129D13B5},   {3, 0xA5286446},
+                                                {21, 0xC0CB86D2},  {22, 0xC0CB86D2},  {264, 0x5FEF923F},
+                                                {319, 0xC3DC6F4F}, {320, 0x36D2958C}};
+    for (int row = 0; row < kCardCount; ++row) {
+        const auto it = known.find(row);
+        EXPECT_EQ(card_head_crc_known(row), it != known.end()) << "row " << row;
+        EXPECT_EQ(word_at(row, kCardHeadCrcOffset), it != known.end() ? it->second : 0u) << "row " << row;
+    }
+    EXPECT_FALSE(card_head_crc_known(-1));
+    EXPECT_FALSE(card_head_crc_known(kCardCount));
+    EXPECT_EQ(find_card_by_head_crc(0xC0CB86D2), 21);
+    EXPECT_EQ(find_card_by_head_crc(0), -1) << "unknown rows never match";
+}
+
+TEST(CardDatabase, TellingRowsAreExact) {
+    struct Row {
+        int row;
+        const char *title, *year, *company, *local;
+        std::int32_t size;
+    };
+    const Row rows[] = {
+        {0, "1943 Kai", "1991", "Naxat", "1943改", 0x80000},
+        {2, "Adventure Island", "1991", "Hudson", "HC91035", 0x40000},
+        {3, "Aero Blasters", "1990", "Hudson", "エアロブラスターズ", 0x80000},
+        {21, "Bikkuriman World", "1987", "Hudson", "ビックリマンワールド", 0x40000},
+        {22, "Bikkuriman World (Alt)", "1987", "Hudson", "ビックリマンワールド", 0x40000},
+        {264, "Street Fighter II' - Champion Edition", "1993", "NEC Home Electronics",
+         "ストリートファイターIIダッシュ", 0x280000},
+        {319, "Games Express CD Card", "19??", "Games Express", "", 0x8000},
+        {320, "Super CD-Rom System Card (v3.0)", "19??", "Hudson", "", 0x40000},
+    };
+    for (const Row& r : rows) {
+        const CardRecord rec = card_record(r.row);
+        EXPECT_EQ(rec.title, r.title);
+        EXPECT_EQ(rec.year, r.year);
+        EXPECT_EQ(rec.company, r.company);
+        EXPECT_EQ(rec.title_local, r.local);
+        EXPECT_EQ(rec.size, r.size);
+    }
+    // The Japanese title is stored as GBK bytes: 0xB8 0xC4 is 改.
+    const CardRowBytes& row0 = card_database[0];
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&row0[kCardLocalTitleOffset])), "1943\xB8\xC4");
+}
+
+TEST(CardDatabase, EveryRowMatchesItsSourceLine) {
+    const auto rows = source_rows();
+    ASSERT_EQ(rows.size(), 321u);
+    for (int row = 0; row < kCardCount; ++row) {
+        const auto& f = rows[static_cast<std::size_t>(row)];
+        ASSERT_EQ(f.size(), 10u) << "row " << row;
+        const CardRecord rec = card_record(row);
+        EXPECT_EQ(f[0], std::to_string(row));
+        EXPECT_EQ(rec.title, f[2]);
+        EXPECT_EQ(rec.year, f[3]);
+        EXPECT_EQ(rec.company, f[4]);
+        EXPECT_EQ(rec.title_local, f[5]) << "GBK bytes decode back to the source text, row " << row;
+        EXPECT_EQ(rec.size, std::stoi(f[6], nullptr, 16));
+        EXPECT_EQ(rec.image_crc32, std::stoul(f[7], nullptr, 16));
+        EXPECT_EQ(hex(rec.sha1), f[8]);
+        EXPECT_EQ(rec.head_crc_known, f[9] != "-");
+        EXPECT_EQ(find_card_by_image(rec.size, rec.image_crc32), row);
+    }
+    EXPECT_EQ(find_card_by_image(0x40000, card_record(0).image_crc32), -1) << "the size must match too";
+    EXPECT_EQ(card_record(-1).title, "");
+}
+
+TEST(GbkToUtf8, DecodesCodePage936OnEverySystem) {
+    struct Case {
+        const char* gbk;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"HC91035", "HC91035"},
+        {"1943\xB8\xC4", "1943改"},
+        {"\xA5\xA8\xA5\xA2\xA9\x60", "エアー"},          // katakana and the GBK-only long vowel mark
+        {"\xA4\xC1\xA4\xD3", "ちび"},                    // hiragana
+        {"\xB7\xC9\xD7\xB0\xC6\xEF\xB1\xF8", "飞装骑兵"}, // hanzi
+        {"PC\xA1\xA4", "PC·"},                           // the middle dot that stands for U+30FB
+        {"A\x81", "A\xEF\xBF\xBD"},                      // a lead byte cut off at the end
+        {"\x81\x20Z", "\xEF\xBF\xBD Z"},                 // a lead byte without a valid trail byte
+        {"\xFF" "B", "\xEF\xBF\xBD" "B"},                // a byte that starts nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gbk_to_utf8(c.gbk), c.utf8) << "input " << c.gbk;
+}

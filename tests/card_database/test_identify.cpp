@@ -1,0 +1,183 @@
+// CRC-32, SHA-1 and identify_card against forged card images: the first 512
+// bytes of each fixture are given a chosen CRC-32 by four chosen bytes, so no
+// game data is needed.
+#include "device/card_database.h"
+#include "device/identify.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace quelpa;
+
+namespace {
+
+std::uint32_t crc_of(const std::string& s) {
+    return crc32(s.size(), reinterpret_cast<const std::uint8_t*>(s.data()));
+}
+
+std::string hex(const std::array<std::uint8_t, 20>& d) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : d) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string sha1_hex(const std::string& s) {
+    return hex(sha1(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+}
+
+// Rewrites head[508..511] so that the CRC-32 of head[0..511] is `target`.
+// CRC-32 steps backwards uniquely: the top byte of each table entry differs,
+// so the four table indices follow from the target alone.
+void force_crc(std::uint8_t* head, std::uint32_t target) {
+    std::uint32_t table[256];
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    std::uint8_t index[4];
+    std::uint32_t s = ~target;
+    for (int i = 3; i >= 0; --i) {
+        const auto j = std::find_if(table, table + 256, [&](std::uint32_t t) { return t >> 24 == s >> 24; }) - table;
+        index[i] = static_cast<std::uint8_t>(j);
+        s = (s ^ table[j]) << 8;
+    }
+    std::uint32_t state = ~crc32(508, head);
+    for (int i = 0; i < 4; ++i) {
+        head[508 + i] = static_cast<std::uint8_t>(index[i] ^ (state & 0xFF));
+        state = (state >> 8) ^ table[index[i]];
+    }
+    ASSERT_EQ(crc32(512, head), target);
+}
+
+// An 8 KiB card start (plus a tail identify_card must not touch) with some
+// code-like bytes, a PC Engine reset vector, and the chosen CRC.
+std::vector<std::uint8_t> forged_card(std::uint32_t crc) {
+    std::vector<std::uint8_t> image(kIdentifyBytes + 64);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    image[0x1FFE] = 0x00; // reset vector 0xE000
+    image[0x1FFF] = 0xE0;
+    force_crc(image.data(), crc);
+    return image;
+}
+
+CardInfo caller_info() {
+    CardInfo info;
+    info.title = "untouched";
+    info.size = 12345;
+    return info;
+}
+
+} // namespace
+
+TEST(Crc32, StandardCheckValuesAndChaining) {
+    EXPECT_EQ(crc_of("123456789"), 0xCBF43926u);
+    EXPECT_EQ(crc_of(""), 0u);
+    EXPECT_EQ(crc_of("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+    const std::string a = "12345", b = "6789";
+    EXPECT_EQ(crc32_update(crc_of(a), reinterpret_cast<const std::uint8_t*>(b.data()), b.size()), 0xCBF43926u);
+}
+
+TEST(Sha1, StandardVectors) {
+    EXPECT_EQ(sha1_hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(sha1_hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    // 56 bytes: the padding spills into a second block.
+    EXPECT_EQ(sha1_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    EXPECT_EQ(sha1_hex(std::string(1000, 'a')), "291e9a6c66994949b57ba5e650361e98fc36b1ba");
+}
+
+TEST(IdentifyCard, EveryCardWithAKnownCrcIsFoundWithItsRow) {
+    struct Case {
+        std::uint32_t crc;
+        const char* title;
+        const char* year;
+        const char* company;
+        const char* local;
+        int size;
+    };
+    const Case cases[] = {
+        {0xEA24571B, "1943 Kai", "1991", "Naxat", "1943改", 0x80000},
+        {0x129D13B5, "Adventure Island", "1991", "Hudson", "HC91035", 0x40000},
+        {0xA5286446, "Aero Blasters", "1990", "Hudson", "エアロブラスターズ", 0x80000},
+        // Rows 21 and 22 share this CRC: the lower row wins.
+        {0xC0CB86D2, "Bikkuriman World", "1987", "Hudson", "ビックリマンワールド", 0x40000},
+        {0x5FEF923F, "Street Fighter II' - Champion Edition", "1993", "NEC Home Electronics",
+         "ストリートファイターIIダッシュ", 0x280000},
+        {0xC3DC6F4F, "Games Express CD Card", "19??", "Games Express", "", 0x8000},
+        {0x36D2958C, "Super CD-Rom System Card (v3.0)", "19??", "Hudson", "", 0x40000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::uint8_t> image = forged_card(c.crc);
+        const std::vector<std::uint8_t> before = image;
+        CardInfo info = caller_info();
+        ASSERT_TRUE(identify_card(image.data(), info));
+        EXPECT_EQ(info.title, c.title);
+        EXPECT_EQ(info.year, c.year);
+        EXPECT_EQ(info.company, c.company);
+        EXPECT_EQ(info.title_local, c.local);
+        EXPECT_EQ(info.size, c.size);
+        EXPECT_EQ(info.form, RomForm::Pce);
+        EXPECT_EQ(image, before) << "a hit in the first search leaves the image alone";
+    }
+}
+
+TEST(IdentifyCard, BitReversedCardIsFoundInTheSecondSearchAndLeftReversed) {
+    // The card's bytes arrive bit-reversed relative to the stored CRC, and
+    // its reset vector reads as a TurboGrafx-16 card.
+    std::vector<std::uint8_t> stored = forged_card(0x5FEF923F);
+    std::vector<std::uint8_t> image = stored;
+    reverseBits(image.data(), kIdentifyBytes);
+    ASSERT_NE(find_card_by_head_crc(crc32(512, image.data())), 264);
+    ASSERT_EQ(detectRomForm(image.data(), kIdentifyBytes), RomForm::Tgx);
+
+    CardInfo info = caller_info();
+    ASSERT_TRUE(identify_card(image.data(), info));
+    EXPECT_EQ(info.title, "Street Fighter II' - Champion Edition");
+    EXPECT_EQ(info.size, 0x280000);
+    EXPECT_EQ(info.form, RomForm::Tgx) << "form comes from the bytes as read, before any search";
+    EXPECT_EQ(image, stored) << "the first 8 KiB are left reversed, the rest untouched";
+}
+
+TEST(IdentifyCard, MissesLeaveTheFirst8KiBReversedAndInfoAsTheCallerSetIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> image;
+        RomForm form;
+    };
+    std::vector<std::uint8_t> unknown = forged_card(0x01234567);
+    std::vector<std::uint8_t> crc_zero = forged_card(0); // the word unknown rows hold
+    std::vector<std::uint8_t> image_crc = forged_card(0xFDE08D6D); // row 0's whole-image CRC
+    const Case cases[] = {
+        {"unknown card", unknown, RomForm::Pce},
+        {"CRC 0, as rows without a known CRC store", crc_zero, RomForm::Pce},
+        {"a whole-image CRC is not a first-512-byte CRC", image_crc, RomForm::Pce},
+        {"erased flash card", std::vector<std::uint8_t>(kIdentifyBytes + 64, 0xFF), RomForm::Pce},
+        {"all-zero read", std::vector<std::uint8_t>(kIdentifyBytes + 64, 0x00), RomForm::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> image = c.image;
+        CardInfo info = caller_info();
+        EXPECT_FALSE(identify_card(image.data(), info));
+        EXPECT_EQ(info.form, c.form);
+        EXPECT_EQ(info.title, "untouched");
+        EXPECT_TRUE(info.year.empty() && info.company.empty() && info.title_local.empty());
+        EXPECT_EQ(info.size, 12345);
+        for (std::int32_t i = 0; i < kIdentifyBytes; ++i)
+            ASSERT_EQ(image[i], reverseBits(c.image[i])) << "offset " << i;
+        EXPECT_TRUE(std::equal(image.begin() + kIdentifyBytes, image.end(), c.image.begin() + kIdentifyBytes))
+            << "bytes past 8 KiB are not touched";
+    }
+}
