@@ -7,8 +7,8 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -43,10 +43,11 @@ bool to_gbk(const std::string& utf8, std::string& gbk) {
     if (wide_len <= 0)
         return false;
     std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), wide_len);
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        wide_len);
     BOOL used_default = FALSE;
-    const int len = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide.data(), wide_len, nullptr, 0,
-                                        nullptr, &used_default);
+    const int len = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide.data(), wide_len, nullptr,
+                                        0, nullptr, &used_default);
     if (len <= 0 || used_default)
         return false;
     gbk.assign(static_cast<std::size_t>(len), '\0');
@@ -78,7 +79,8 @@ std::vector<std::string> split_tabs(const std::string& line) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        fields.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
         if (tab == std::string::npos)
             return fields;
         start = tab + 1;
@@ -142,18 +144,20 @@ std::string generate(std::istream& in) {
             fail(where + "row number " + f[0] + ", expected " + std::to_string(row));
         const std::string &title = f[2], &year = f[3], &company = f[4], &local = f[5];
         if (title.empty() || title.size() > kTitleMax || !is_ascii_text(title))
-            fail(where + "title must be 1.." + std::to_string(kTitleMax) + " printable ASCII characters");
+            fail(where + "title must be 1.." + std::to_string(kTitleMax) +
+                 " printable ASCII characters");
         if (year.size() != 4 || !is_ascii_text(year) || year.size() > kYearMax)
             fail(where + "year must have four characters");
         if (company.size() > kCompanyMax || !is_ascii_text(company))
-            fail(where + "company must be at most " + std::to_string(kCompanyMax) + " ASCII characters");
+            fail(where + "company must be at most " + std::to_string(kCompanyMax) +
+                 " ASCII characters");
         std::string gbk;
         if (!to_gbk(local, gbk))
             fail(where + "Japanese title has a character code page 936 lacks");
         if (gbk.size() > kLocalMax || gbk.find('\0') != std::string::npos)
             fail(where + "Japanese title too long for its field");
-        if (f[6].size() < 3 || f[6].compare(0, 2, "0x") != 0 || !is_hex(f[6].substr(2), f[6].size() - 2) ||
-            f[6].size() > 10)
+        if (f[6].size() < 3 || f[6].compare(0, 2, "0x") != 0 ||
+            !is_hex(f[6].substr(2), f[6].size() - 2) || f[6].size() > 10)
             fail(where + "size must be a hexadecimal number 0x...");
         if (!is_hex(f[7], 8))
             fail(where + "crc32 must be 8 hexadecimal digits");
@@ -163,8 +167,9 @@ std::string generate(std::istream& in) {
         if (head_known && !is_hex(f[9], 8))
             fail(where + "head-crc32 must be 8 hexadecimal digits or -");
         out << "{" << literal(title) << ", " << literal(year) << ", " << literal(company) << ", "
-            << literal(gbk) << ", " << f[6] << "u, 0x" << f[7] << "u, " << (head_known ? "true" : "false")
-            << ", 0x" << (head_known ? f[9] : std::string("00000000")) << "u, \"" << f[8] << "\"},\n";
+            << literal(gbk) << ", " << f[6] << "u, 0x" << f[7] << "u, "
+            << (head_known ? "true" : "false") << ", 0x"
+            << (head_known ? f[9] : std::string("00000000")) << "u, \"" << f[8] << "\"},\n";
         ++row;
     }
     if (row != kRows)

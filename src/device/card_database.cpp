@@ -88,13 +88,17 @@ int hex_digit(char c) {
     return 0;
 }
 
-bool valid_row(int row) { return row >= 0 && row < kCardCount; }
+bool valid_row(int row) {
+    return row >= 0 && row < kCardCount;
+}
 
 } // namespace
 
 const CardTable card_database = build_table();
 
-bool card_head_crc_known(int row) { return valid_row(row) && kSource[row].head_crc_known; }
+bool card_head_crc_known(int row) {
+    return valid_row(row) && kSource[row].head_crc_known;
+}
 
 std::array<std::uint8_t, 20> card_sha1(int row) {
     std::array<std::uint8_t, 20> out{};
@@ -153,7 +157,8 @@ std::string gbk_to_utf8(std::string_view gbk) {
         return {};
     std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
     MultiByteToWideChar(936, 0, gbk.data(), in_len, wide.data(), wide_len);
-    const int out_len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
+    const int out_len =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
     if (out_len <= 0)
         return {};
     std::string out(static_cast<std::size_t>(out_len), '\0');

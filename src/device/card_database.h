@@ -16,17 +16,17 @@ constexpr int kCardCount = 321;
 constexpr int kCardRowSize = 252;
 
 // Row layout. Texts are zero-terminated and zero-padded; words little-endian.
-constexpr int kCardTitleOffset = 0;        // romanised title, ASCII
+constexpr int kCardTitleOffset = 0; // romanised title, ASCII
 constexpr int kCardTitleSize = 90;
-constexpr int kCardYearOffset = 90;        // "1987".."1994" or "19??"
+constexpr int kCardYearOffset = 90; // "1987".."1994" or "19??"
 constexpr int kCardYearSize = 10;
-constexpr int kCardCompanyOffset = 100;    // publisher, ASCII
+constexpr int kCardCompanyOffset = 100; // publisher, ASCII
 constexpr int kCardCompanySize = 50;
 constexpr int kCardLocalTitleOffset = 150; // Japanese title, code page 936 (GBK) bytes
 constexpr int kCardLocalTitleSize = 90;
-constexpr int kCardSizeOffset = 240;       // card size in bytes
-constexpr int kCardImageCrcOffset = 244;   // CRC-32 of the whole image, unique per row
-constexpr int kCardHeadCrcOffset = 248;    // CRC-32 of the first 512 bytes; 0 where unknown
+constexpr int kCardSizeOffset = 240;     // card size in bytes
+constexpr int kCardImageCrcOffset = 244; // CRC-32 of the whole image, unique per row
+constexpr int kCardHeadCrcOffset = 248;  // CRC-32 of the first 512 bytes; 0 where unknown
 
 using CardRowBytes = std::array<std::uint8_t, kCardRowSize>;
 using CardTable = std::array<CardRowBytes, kCardCount>;

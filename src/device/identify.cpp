@@ -25,7 +25,9 @@ const CrcTable& crc_table() {
     return table;
 }
 
-std::uint32_t rotl(std::uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+std::uint32_t rotl(std::uint32_t v, int n) {
+    return (v << n) | (v >> (32 - n));
+}
 
 void sha1_block(std::uint32_t h[5], const std::uint8_t* p) {
     std::uint32_t w[80];
@@ -64,7 +66,9 @@ void sha1_block(std::uint32_t h[5], const std::uint8_t* p) {
     h[4] += e;
 }
 
-int search(std::uint32_t crc) { return find_card_by_head_crc(crc); }
+int search(std::uint32_t crc) {
+    return find_card_by_head_crc(crc);
+}
 
 } // namespace
 
@@ -98,7 +102,8 @@ std::array<std::uint8_t, 20> sha1(const std::uint8_t* data, std::size_t count) {
         sha1_block(h, tail + off);
     std::array<std::uint8_t, 20> out{};
     for (int i = 0; i < 20; ++i)
-        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
+        out[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
     return out;
 }
 

@@ -18,7 +18,7 @@ struct CardInfo {
     std::string company;     // publisher
     std::string title_local; // Japanese title as UTF-8; may be empty
     RomForm form = RomForm::Unknown;
-    int size = 0;            // card size in bytes
+    int size = 0; // card size in bytes
 };
 
 // Bytes of card data identify_card reads (and may bit-reverse in place).

@@ -2,6 +2,7 @@
 // first-512-byte CRC, agreement with its source data/cards.tsv, and the GBK
 // decoding of the Japanese titles.
 #include "device/card_database.h"
+#include "known_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ namespace {
 
 std::uint32_t word_at(int row, int offset) {
     const CardRowBytes& r = card_database[static_cast<std::size_t>(row)];
-    return std::uint32_t(r[offset]) | std::uint32_t(r[offset + 1]) << 8 | std::uint32_t(r[offset + 2]) << 16 |
-           std::uint32_t(r[offset + 3]) << 24;
+    return std::uint32_t(r[offset]) | std::uint32_t(r[offset + 1]) << 8 |
+           std::uint32_t(r[offset + 2]) << 16 | std::uint32_t(r[offset + 3]) << 24;
 }
 
 std::vector<std::vector<std::string>> source_rows() {
@@ -85,13 +86,15 @@ TEST(CardDatabase, SizesYearsAndUniqueness) {
         longest_title = std::max(longest_title, rec.title.size());
         longest_company = std::max(longest_company, rec.company.size());
         empty_local += rec.title_local.empty();
-        const bool year_ok = rec.year == "19??" || (rec.year >= "1987" && rec.year <= "1994" && rec.year.size() == 4);
+        const bool year_ok = rec.year == "19??" ||
+                             (rec.year >= "1987" && rec.year <= "1994" && rec.year.size() == 4);
         EXPECT_TRUE(year_ok) << "row " << row << ": " << rec.year;
         for (char c : rec.title + rec.company)
             ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "row " << row << " is not ASCII";
     }
-    const std::map<std::int32_t, int> expected = {{0x8000, 1},   {0x20000, 6},   {0x40000, 108},  {0x60000, 70},
-                                                  {0x80000, 118}, {0xC0000, 9}, {0x100000, 8}, {0x280000, 1}};
+    const std::map<std::int32_t, int> expected = {{0x8000, 1},   {0x20000, 6},   {0x40000, 108},
+                                                  {0x60000, 70}, {0x80000, 118}, {0xC0000, 9},
+                                                  {0x100000, 8}, {0x280000, 1}};
     EXPECT_EQ(sizes, expected);
     EXPECT_EQ(titles.size(), 321u);
     EXPECT_EQ(image_crcs.size(), 321u) << "the whole-image CRC differs in every row";
@@ -101,13 +104,14 @@ TEST(CardDatabase, SizesYearsAndUniqueness) {
 }
 
 TEST(CardDatabase, OnlyTheRowsWithAKnownFirst512ByteCrcCarryOne) {
-    const std::map<int, std::uint32_t> known = {{0, 0xEA24571B},   {2, 0x129D13B5},   {3, 0xA5286446},
-                                                {21, 0xC0CB86D2},  {22, 0xC0CB86D2},  {264, 0x5FEF923F},
-                                                {319, 0xC3DC6F4F}, {320, 0x36D2958C}};
+    std::map<int, std::uint32_t> known;
+    for (const KnownRow& r : kKnownRows)
+        known[r.row] = r.head_crc;
     for (int row = 0; row < kCardCount; ++row) {
         const auto it = known.find(row);
         EXPECT_EQ(card_head_crc_known(row), it != known.end()) << "row " << row;
-        EXPECT_EQ(word_at(row, kCardHeadCrcOffset), it != known.end() ? it->second : 0u) << "row " << row;
+        EXPECT_EQ(word_at(row, kCardHeadCrcOffset), it != known.end() ? it->second : 0u)
+            << "row " << row;
     }
     EXPECT_FALSE(card_head_crc_known(-1));
     EXPECT_FALSE(card_head_crc_known(kCardCount));
@@ -115,34 +119,21 @@ TEST(CardDatabase, OnlyTheRowsWithAKnownFirst512ByteCrcCarryOne) {
     EXPECT_EQ(find_card_by_head_crc(0), -1) << "unknown rows never match";
 }
 
-TEST(CardDatabase, TellingRowsAreExact) {
-    struct Row {
-        int row;
-        const char *title, *year, *company, *local;
-        std::int32_t size;
-    };
-    const Row rows[] = {
-        {0, "1943 Kai", "1991", "Naxat", "1943改", 0x80000},
-        {2, "Adventure Island", "1991", "Hudson", "HC91035", 0x40000},
-        {3, "Aero Blasters", "1990", "Hudson", "エアロブラスターズ", 0x80000},
-        {21, "Bikkuriman World", "1987", "Hudson", "ビックリマンワールド", 0x40000},
-        {22, "Bikkuriman World (Alt)", "1987", "Hudson", "ビックリマンワールド", 0x40000},
-        {264, "Street Fighter II' - Champion Edition", "1993", "NEC Home Electronics",
-         "ストリートファイターIIダッシュ", 0x280000},
-        {319, "Games Express CD Card", "19??", "Games Express", "", 0x8000},
-        {320, "Super CD-Rom System Card (v3.0)", "19??", "Hudson", "", 0x40000},
-    };
-    for (const Row& r : rows) {
+TEST(CardDatabase, RowsWithAKnownCrcAreExact) {
+    for (const KnownRow& r : kKnownRows) {
+        SCOPED_TRACE(r.title);
         const CardRecord rec = card_record(r.row);
         EXPECT_EQ(rec.title, r.title);
         EXPECT_EQ(rec.year, r.year);
         EXPECT_EQ(rec.company, r.company);
-        EXPECT_EQ(rec.title_local, r.local);
+        EXPECT_EQ(rec.title_local, r.title_local);
+        EXPECT_EQ(rec.head_crc32, r.head_crc);
         EXPECT_EQ(rec.size, r.size);
     }
     // The Japanese title is stored as GBK bytes: 0xB8 0xC4 is 改.
     const CardRowBytes& row0 = card_database[0];
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&row0[kCardLocalTitleOffset])), "1943\xB8\xC4");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&row0[kCardLocalTitleOffset])),
+              "1943\xB8\xC4");
 }
 
 TEST(CardDatabase, EveryRowMatchesItsSourceLine) {
@@ -163,7 +154,8 @@ TEST(CardDatabase, EveryRowMatchesItsSourceLine) {
         EXPECT_EQ(rec.head_crc_known, f[9] != "-");
         EXPECT_EQ(find_card_by_image(rec.size, rec.image_crc32), row);
     }
-    EXPECT_EQ(find_card_by_image(0x40000, card_record(0).image_crc32), -1) << "the size must match too";
+    EXPECT_EQ(find_card_by_image(0x40000, card_record(0).image_crc32), -1)
+        << "the size must match too";
     EXPECT_EQ(card_record(-1).title, "");
 }
 
@@ -176,13 +168,16 @@ TEST(GbkToUtf8, DecodesCodePage936OnEverySystem) {
         {"", ""},
         {"HC91035", "HC91035"},
         {"1943\xB8\xC4", "1943改"},
-        {"\xA5\xA8\xA5\xA2\xA9\x60", "エアー"},          // katakana and the GBK-only long vowel mark
-        {"\xA4\xC1\xA4\xD3", "ちび"},                    // hiragana
+        {"\xA5\xA8\xA5\xA2\xA9\x60", "エアー"}, // katakana and the GBK-only long vowel mark
+        {"\xA4\xC1\xA4\xD3", "ちび"},           // hiragana
         {"\xB7\xC9\xD7\xB0\xC6\xEF\xB1\xF8", "飞装骑兵"}, // hanzi
-        {"PC\xA1\xA4", "PC·"},                           // the middle dot that stands for U+30FB
-        {"A\x81", "A\xEF\xBF\xBD"},                      // a lead byte cut off at the end
-        {"\x81\x20Z", "\xEF\xBF\xBD Z"},                 // a lead byte without a valid trail byte
-        {"\xFF" "B", "\xEF\xBF\xBD" "B"},                // a byte that starts nothing
+        {"PC\xA1\xA4", "PC·"},                            // the middle dot that stands for U+30FB
+        {"A\x81", "A\xEF\xBF\xBD"},                       // a lead byte cut off at the end
+        {"\x81\x20Z", "\xEF\xBF\xBD Z"},                  // a lead byte without a valid trail byte
+        {"\xFF"
+         "B",
+         "\xEF\xBF\xBD"
+         "B"}, // a byte that starts nothing
     };
     for (const Case& c : cases)
         EXPECT_EQ(gbk_to_utf8(c.gbk), c.utf8) << "input " << c.gbk;

@@ -3,6 +3,7 @@
 // game data is needed.
 #include "device/card_database.h"
 #include "device/identify.h"
+#include "known_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,9 @@ void force_crc(std::uint8_t* head, std::uint32_t target) {
     std::uint8_t index[4];
     std::uint32_t s = ~target;
     for (int i = 3; i >= 0; --i) {
-        const auto j = std::find_if(table, table + 256, [&](std::uint32_t t) { return t >> 24 == s >> 24; }) - table;
+        const auto j =
+            std::find_if(table, table + 256, [&](std::uint32_t t) { return t >> 24 == s >> 24; }) -
+            table;
         index[i] = static_cast<std::uint8_t>(j);
         s = (s ^ table[j]) << 8;
     }
@@ -85,7 +88,8 @@ TEST(Crc32, StandardCheckValuesAndChaining) {
     EXPECT_EQ(crc_of(""), 0u);
     EXPECT_EQ(crc_of("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
     const std::string a = "12345", b = "6789";
-    EXPECT_EQ(crc32_update(crc_of(a), reinterpret_cast<const std::uint8_t*>(b.data()), b.size()), 0xCBF43926u);
+    EXPECT_EQ(crc32_update(crc_of(a), reinterpret_cast<const std::uint8_t*>(b.data()), b.size()),
+              0xCBF43926u);
 }
 
 TEST(Sha1, StandardVectors) {
@@ -98,35 +102,18 @@ TEST(Sha1, StandardVectors) {
 }
 
 TEST(IdentifyCard, EveryCardWithAKnownCrcIsFoundWithItsRow) {
-    struct Case {
-        std::uint32_t crc;
-        const char* title;
-        const char* year;
-        const char* company;
-        const char* local;
-        int size;
-    };
-    const Case cases[] = {
-        {0xEA24571B, "1943 Kai", "1991", "Naxat", "1943改", 0x80000},
-        {0x129D13B5, "Adventure Island", "1991", "Hudson", "HC91035", 0x40000},
-        {0xA5286446, "Aero Blasters", "1990", "Hudson", "エアロブラスターズ", 0x80000},
-        // Rows 21 and 22 share this CRC: the lower row wins.
-        {0xC0CB86D2, "Bikkuriman World", "1987", "Hudson", "ビックリマンワールド", 0x40000},
-        {0x5FEF923F, "Street Fighter II' - Champion Edition", "1993", "NEC Home Electronics",
-         "ストリートファイターIIダッシュ", 0x280000},
-        {0xC3DC6F4F, "Games Express CD Card", "19??", "Games Express", "", 0x8000},
-        {0x36D2958C, "Super CD-Rom System Card (v3.0)", "19??", "Hudson", "", 0x40000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        std::vector<std::uint8_t> image = forged_card(c.crc);
+    for (const KnownRow& row : kKnownRows) {
+        // Rows 21 and 22 share a CRC: the lower row wins.
+        const KnownRow& c = row.row == 22 ? kKnownRows[3] : row;
+        SCOPED_TRACE(row.title);
+        std::vector<std::uint8_t> image = forged_card(c.head_crc);
         const std::vector<std::uint8_t> before = image;
         CardInfo info = caller_info();
         ASSERT_TRUE(identify_card(image.data(), info));
         EXPECT_EQ(info.title, c.title);
         EXPECT_EQ(info.year, c.year);
         EXPECT_EQ(info.company, c.company);
-        EXPECT_EQ(info.title_local, c.local);
+        EXPECT_EQ(info.title_local, c.title_local);
         EXPECT_EQ(info.size, c.size);
         EXPECT_EQ(info.form, RomForm::Pce);
         EXPECT_EQ(image, before) << "a hit in the first search leaves the image alone";
@@ -157,7 +144,7 @@ TEST(IdentifyCard, MissesLeaveTheFirst8KiBReversedAndInfoAsTheCallerSetIt) {
         RomForm form;
     };
     std::vector<std::uint8_t> unknown = forged_card(0x01234567);
-    std::vector<std::uint8_t> crc_zero = forged_card(0); // the word unknown rows hold
+    std::vector<std::uint8_t> crc_zero = forged_card(0);           // the word unknown rows hold
     std::vector<std::uint8_t> image_crc = forged_card(0xFDE08D6D); // row 0's whole-image CRC
     const Case cases[] = {
         {"unknown card", unknown, RomForm::Pce},
@@ -177,7 +164,8 @@ TEST(IdentifyCard, MissesLeaveTheFirst8KiBReversedAndInfoAsTheCallerSetIt) {
         EXPECT_EQ(info.size, 12345);
         for (std::int32_t i = 0; i < kIdentifyBytes; ++i)
             ASSERT_EQ(image[i], reverseBits(c.image[i])) << "offset " << i;
-        EXPECT_TRUE(std::equal(image.begin() + kIdentifyBytes, image.end(), c.image.begin() + kIdentifyBytes))
+        EXPECT_TRUE(std::equal(image.begin() + kIdentifyBytes, image.end(),
+                               c.image.begin() + kIdentifyBytes))
             << "bytes past 8 KiB are not touched";
     }
 }
