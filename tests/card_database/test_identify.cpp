@@ -3,6 +3,7 @@
 // game data is needed.
 #include "device/card_database.h"
 #include "device/identify.h"
+#include "forge_crc.h"
 #include "known_rows.h"
 
 #include <gtest/gtest.h>
@@ -34,34 +35,6 @@ std::string sha1_hex(const std::string& s) {
     return hex(sha1(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
 }
 
-// Rewrites head[508..511] so that the CRC-32 of head[0..511] is `target`.
-// CRC-32 steps backwards uniquely: the top byte of each table entry differs,
-// so the four table indices follow from the target alone.
-void force_crc(std::uint8_t* head, std::uint32_t target) {
-    std::uint32_t table[256];
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    std::uint8_t index[4];
-    std::uint32_t s = ~target;
-    for (int i = 3; i >= 0; --i) {
-        const auto j =
-            std::find_if(table, table + 256, [&](std::uint32_t t) { return t >> 24 == s >> 24; }) -
-            table;
-        index[i] = static_cast<std::uint8_t>(j);
-        s = (s ^ table[j]) << 8;
-    }
-    std::uint32_t state = ~crc32(508, head);
-    for (int i = 0; i < 4; ++i) {
-        head[508 + i] = static_cast<std::uint8_t>(index[i] ^ (state & 0xFF));
-        state = (state >> 8) ^ table[index[i]];
-    }
-    ASSERT_EQ(crc32(512, head), target);
-}
-
 // An 8 KiB card start (plus a tail identify_card must not touch) with some
 // code-like bytes, a PC Engine reset vector, and the chosen CRC.
 std::vector<std::uint8_t> forged_card(std::uint32_t crc) {
@@ -70,7 +43,7 @@ std::vector<std::uint8_t> forged_card(std::uint32_t crc) {
         image[i] = static_cast<std::uint8_t>(i * 37 + 11);
     image[0x1FFE] = 0x00; // reset vector 0xE000
     image[0x1FFF] = 0xE0;
-    force_crc(image.data(), crc);
+    force_crc(image.data(), 512, crc);
     return image;
 }
 
