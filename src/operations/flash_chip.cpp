@@ -1,0 +1,80 @@
+#include "flash_chip.h"
+
+#include <cstring>
+
+#include "device/protocol.h"
+
+namespace quelpa {
+
+namespace {
+
+struct AddressSet {
+    std::uint32_t first;
+    std::uint32_t second;
+};
+constexpr AddressSet kSetA{0x555, 0x2AA};
+constexpr AddressSet kSetB{0xAAA, 0x555};
+
+constexpr std::size_t kAnswerSize = 1024;
+
+WriteResult send_identify(AddressSet s) {
+    const std::uint32_t addresses[] = {0x000, s.first, s.second, s.first};
+    const std::uint8_t values[] = {0xF0, 0xAA, 0x55, 0x90};
+    return bus_write_batch(addresses, values, 4);
+}
+
+WriteResult send_erase(AddressSet s, std::uint32_t last_address, std::uint8_t last_value) {
+    const std::uint32_t addresses[] = {0x000, s.first, s.second, s.first, s.first, s.second, last_address};
+    const std::uint8_t values[] = {0xF0, 0xAA, 0x55, 0x80, 0xAA, 0x55, last_value};
+    return bus_write_batch(addresses, values, 7);
+}
+
+// A chip in identify mode repeats its id every 64 bytes; erased or absent
+// flash reads 0xFF and an empty bus 0x00.
+bool answers_identify(const std::uint8_t* answer) {
+    return std::memcmp(answer, answer + 64, 4) == 0 && answer[0] != 0xFF && answer[0] != 0x00;
+}
+
+// Sends the identify sequence, reads the answer and puts the chip back into
+// read mode. False when the answer could not be read whole.
+bool identify(AddressSet s, std::uint8_t* answer) {
+    send_identify(s);
+    const std::size_t n = read_dump(answer, kAnswerSize, 0);
+    bus_write(0x000, 0xF0);
+    return n == kAnswerSize;
+}
+
+} // namespace
+
+bool unlock_registers() {
+    bool ok = true;
+    for (std::uint8_t b : kRegisterUnlock)
+        ok = bus_write(kRegisterUnlockAddress, b).complete(kBlockSize) && ok;
+    return ok;
+}
+
+int probe_flash_type() {
+    unlock_registers();
+    bus_write(kRegisterMode, 0x80);
+    bus_write(kRegisterWindow, 0x00);
+
+    alignas(4096) std::uint8_t answer[kAnswerSize];
+    if (!identify(kSetA, answer))
+        return FLASH_TYPE_NONE;
+    if (answers_identify(answer))
+        return FLASH_TYPE_V1;
+    if (!identify(kSetB, answer))
+        return FLASH_TYPE_NONE;
+    return answers_identify(answer) ? FLASH_TYPE_V3 : FLASH_TYPE_NONE;
+}
+
+WriteResult erase_chip(int type) {
+    const AddressSet s = type == FLASH_TYPE_V1 ? kSetA : kSetB;
+    return send_erase(s, s.first, 0x10);
+}
+
+WriteResult erase_sector(int sector_address) {
+    return send_erase(kSetB, static_cast<std::uint32_t>(sector_address), 0x30);
+}
+
+} // namespace quelpa

@@ -1,0 +1,30 @@
+#pragma once
+// The flash chip of a rewritable card: which family it is, and the JEDEC
+// erase sequences. All commands are bus writes on the card; the chip's
+// answers are read back at card offset 0 of DUMP.ROM.
+
+#include <cstdint>
+
+#include "device/commands.h"
+
+namespace quelpa {
+
+constexpr int FLASH_TYPE_V1 = 5;   // answers at address set A (0x555 / 0x2AA)
+constexpr int FLASH_TYPE_V3 = 3;   // answers at address set B (0xAAA / 0x555)
+constexpr int FLASH_TYPE_NONE = 0; // no flash chip answered
+
+// Opens the card's register block: the five unlock bytes to 0xFFE4, each in
+// its own command file. Returns false when a command did not reach the device.
+bool unlock_registers();
+
+// Which flash chip the card carries. Needs a found device.
+int probe_flash_type();
+
+// The chip erase sequence: address set A for FLASH_TYPE_V1, else set B.
+WriteResult erase_chip(int type);
+
+// The sector erase sequence, always with address set B; `sector_address` is
+// the sector's offset within its 512 KiB window.
+WriteResult erase_sector(int sector_address);
+
+} // namespace quelpa
