@@ -105,3 +105,20 @@ TEST(LinuxPlatform, ListsTheRootFileSystemAsAFixedVolume) {
 } // namespace quelpa::platform
 
 #endif
+
+namespace quelpa::platform {
+namespace {
+
+TEST(RestrictTo, ListsOnlyTheChosenVolume) {
+    const auto all = current().list_volumes();
+    ASSERT_FALSE(all.empty());
+    restrict_to(all.back().root + "/");
+    const auto only = current().list_volumes();
+    restrict_to("");
+    ASSERT_EQ(only.size(), 1u);
+    EXPECT_EQ(only[0].root, all.back().root);
+    EXPECT_EQ(current().list_volumes().size(), all.size()) << "an empty root lists every volume again";
+}
+
+} // namespace
+} // namespace quelpa::platform

@@ -66,7 +66,13 @@ public:
 };
 
 // The platform in use: the one of this OS unless another was installed.
+// When the environment variable QUELPA_DEVICE names a volume root (a mount
+// point, or "E:"), or restrict_to() was called, only that volume is listed,
+// so a user with several readers, or a test with its own emulated one,
+// chooses which device the program talks to.
 Platform& current();
+// Lists only the volume whose root is `root` (empty: every volume again).
+void restrict_to(const std::string& root);
 // Installs another platform (nullptr restores the OS one). Not owned.
 void install(Platform* platform);
 // The implementation for this operating system.
