@@ -4,6 +4,7 @@
 #include "device/identify.h"
 #include "forge_crc.h"
 #include "romtools/transforms.h"
+#include "../support/cli_test.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +24,8 @@ using namespace quelpa;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using quelpa::testing::Bytes;
+using quelpa::testing::Outcome;
 
 // A 32 KiB plain-form image with the chosen CRC-32 of its first 512 bytes.
 Bytes image(std::uint32_t head_crc) {
@@ -53,34 +38,13 @@ Bytes image(std::uint32_t head_crc) {
     return v;
 }
 
-class CliIdentify : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quelpa-identify-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+// Every run is of the identify subcommand.
+class CliIdentify : public quelpa::testing::CliTest {
+protected:
+    quelpa::testing::Outcome run(std::vector<std::string> args) {
+        args.insert(args.begin(), "identify");
+        return CliTest::run(args);
     }
-    void TearDown() override { fs::remove_all(dir); }
-
-    Outcome run(const std::vector<std::string>& args) {
-        std::string cmd =
-            "cd " + quote(dir.string()) + " && exec " + quote(QUELPA_CLI) + " identify";
-        for (const auto& a : args)
-            cmd += " " + quote(a);
-        cmd += " >.out 2>.err";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / ".out"), slurp(dir / ".err")};
-    }
-    std::string put(const std::string& name, const Bytes& data) {
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()),
-                   static_cast<std::streamsize>(data.size()));
-        return name;
-    }
-
-    fs::path dir;
 };
 
 } // namespace

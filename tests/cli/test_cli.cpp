@@ -1,6 +1,7 @@
 // quelpa-cli end to end: stdout, stderr, exit status and the files it writes.
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
+#include "../support/cli_test.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using quelpa::testing::Bytes;
+using quelpa::testing::Outcome;
+using quelpa::testing::quote;
+using quelpa::testing::slurp;
 
 // A plain-form image: reset vector 0xE000, SEI at offset 0.
 Bytes plainImage(std::size_t n) {
@@ -53,50 +40,7 @@ Bytes reversed(Bytes v) {
     return v;
 }
 
-class Cli : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quelpa-cli-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Runs quelpa-cli in the test folder; `prefix` goes before it in the shell.
-    Outcome run(const std::vector<std::string>& args, const std::string& prefix = "") {
-        std::string cmd =
-            "cd " + quote(dir.string()) + " && " + prefix + "exec " + quote(QUELPA_CLI);
-        for (const auto& a : args)
-            cmd += " " + quote(a);
-        cmd += " >" + quote((dir / ".out").string()) + " 2>" + quote((dir / ".err").string());
-        const int raw = std::system(cmd.c_str());
-        Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / ".out"), slurp(dir / ".err")};
-        fs::remove(dir / ".out");
-        fs::remove(dir / ".err");
-        return r;
-    }
-    std::string put(const std::string& name, const Bytes& data) {
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()),
-                   static_cast<std::streamsize>(data.size()));
-        return name;
-    }
-    Bytes bytes(const std::string& name) {
-        const std::string s = slurp(dir / name);
-        return Bytes(s.begin(), s.end());
-    }
-    std::vector<std::string> names() {
-        std::vector<std::string> v;
-        for (const auto& e : fs::directory_iterator(dir))
-            v.push_back(e.path().filename().string());
-        std::sort(v.begin(), v.end());
-        return v;
-    }
-
-    fs::path dir;
-};
+class Cli : public quelpa::testing::CliTest {};
 
 } // namespace
 
