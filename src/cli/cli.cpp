@@ -247,4 +247,24 @@ std::string JsonObject::str() const {
     return "{" + body_ + "}";
 }
 
+int checkArgs(const Command& command, const ParsedArgs& args, const std::vector<std::string>& missing) {
+    if (args.help)
+        return printHelp(command);
+    if (!args.error.empty())
+        return usageError(command, args.error);
+    if (args.positionals.size() < missing.size())
+        return usageError(command, "missing " + missing[args.positionals.size()]);
+    if (args.positionals.size() > missing.size())
+        return usageError(command, "unexpected argument '" + args.positionals[missing.size()] + "'");
+    return -1;
+}
+
+int targetForm(const Command& command, const ParsedArgs& args, bool& toPce) {
+    const std::string target = args.value("--to", "pce");
+    if (target != "pce" && target != "tgx")
+        return usageError(command, "--to takes pce or tgx, not '" + target + "'");
+    toPce = target == "pce";
+    return -1;
+}
+
 } // namespace cli

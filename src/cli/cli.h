@@ -71,6 +71,17 @@ void warning(const Command& command, const std::string& message);
 // Prints the subcommand's help on stdout; returns 0.
 int printHelp(const Command& command);
 
+// The checks a subcommand makes first: --help, option errors and the number
+// of positional arguments. `missing[k]` names what is missing when only k
+// arguments were given ("input and output file", then "output file"), so
+// missing.size() arguments are wanted. Returns -1 when the subcommand goes
+// on, otherwise its exit status.
+int checkArgs(const Command& command, const ParsedArgs& args, const std::vector<std::string>& missing);
+
+// Reads --to pce|tgx (default pce). Returns -1 when it is valid, otherwise
+// the usage error's exit status.
+int targetForm(const Command& command, const ParsedArgs& args, bool& toPce);
+
 // Runs the tool: dispatches argv to a subcommand.
 int runMain(int argc, char** argv);
 

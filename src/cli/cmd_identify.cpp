@@ -75,14 +75,8 @@ DumpMatch findDump(std::vector<std::uint8_t>& image, std::int32_t length) {
 
 int runIdentify(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a = cli::parseArgs(args, {{"--json", false}});
-    if (a.help)
-        return cli::printHelp(self);
-    if (!a.error.empty())
-        return cli::usageError(self, a.error);
-    if (a.positionals.empty())
-        return cli::usageError(self, "missing image file");
-    if (a.positionals.size() > 1)
-        return cli::usageError(self, "unexpected argument '" + a.positionals[1] + "'");
+    if (const int status = cli::checkArgs(self, a, {"image file"}); status >= 0)
+        return status;
     const std::string& path = a.positionals[0];
 
     std::vector<std::uint8_t> image(static_cast<std::size_t>(kMaxFile));

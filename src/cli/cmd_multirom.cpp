@@ -47,19 +47,11 @@ std::string jsonArray(const std::vector<std::string>& items) {
 
 int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a = cli::parseArgs(args, {{"--to", true}, {"--json", false}});
-    if (a.help)
-        return cli::printHelp(self);
-    if (!a.error.empty())
-        return cli::usageError(self, a.error);
-    if (a.positionals.size() < 2)
-        return cli::usageError(self, a.positionals.empty() ? "missing game folder and output file"
-                                                           : "missing output file");
-    if (a.positionals.size() > 2)
-        return cli::usageError(self, "unexpected argument '" + a.positionals[2] + "'");
-    const std::string target = a.value("--to", "pce");
-    if (target != "pce" && target != "tgx")
-        return cli::usageError(self, "--to takes pce or tgx, not '" + target + "'");
-    const bool toPce = target == "pce";
+    if (const int status = cli::checkArgs(self, a, {"game folder and output file", "output file"}); status >= 0)
+        return status;
+    bool toPce = true;
+    if (const int status = cli::targetForm(self, a, toPce); status >= 0)
+        return status;
     const bool json = a.has("--json");
     const std::string& folder = a.positionals[0];
     const std::string& out = a.positionals[1];
@@ -132,7 +124,7 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
         j.add("folder", folder)
             .add("output", out)
             .add("output_bytes", static_cast<std::int64_t>(builder.length()))
-            .add("output_form", target)
+            .add("output_form", toPce ? "pce" : "tgx")
             .add("menu", builder.menuFromFile() ? menuFile : std::string("built-in"))
             .addRaw("games", jsonArray(games))
             .addRaw("unreadable", jsonArray(unreadableJson))
