@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 
 namespace quelpa::platform {
 
@@ -20,23 +19,13 @@ std::string without_trailing_separator(std::string root) {
 // The OS platform with its volume list cut down to one root.
 class OneVolume : public Platform {
 public:
-    void set_root(const std::string& root) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        root_ = without_trailing_separator(root);
-    }
-    bool active() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return !root_.empty();
-    }
+    // Set at start-up (environment, command line), before any device work.
+    void set_root(const std::string& root) { root_ = without_trailing_separator(root); }
+    bool active() const { return !root_.empty(); }
     std::vector<Volume> list_volumes() override {
-        std::string root;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            root = root_;
-        }
         std::vector<Volume> kept;
         for (Volume& v : native().list_volumes())
-            if (without_trailing_separator(v.root) == root)
+            if (without_trailing_separator(v.root) == root_)
                 kept.push_back(std::move(v));
         return kept;
     }
@@ -52,7 +41,6 @@ public:
     }
 
 private:
-    std::mutex mutex_;
     std::string root_;
 };
 

@@ -72,6 +72,8 @@ public:
 // chooses which device the program talks to.
 Platform& current();
 // Lists only the volume whose root is `root` (empty: every volume again).
+// Call it before any device operation starts; it is not meant to change
+// while one runs.
 void restrict_to(const std::string& root);
 // Installs another platform (nullptr restores the OS one). Not owned.
 void install(Platform* platform);
