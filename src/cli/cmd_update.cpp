@@ -7,25 +7,49 @@
 #include "operations/clock.h"
 #include "operations/reporter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace {
 
+// Messages on stderr, one a line; on a terminal a progress bar stays on the
+// last line, cleared before each message and drawn again after it.
 class CliReporter : public quelpa::Reporter {
   public:
     void show(const char* source, const std::string& tail) override { line(source + tail); }
     void show_raw(const std::string& text) override { line(text); }
-    void progress(int ile, int max) override { bar_.update(ile, max); }
+    void progress(int ile, int max) override {
+        // A run that ends before its first step shows no bar at all.
+        if (!terminal_ || max <= 0 || (percent_ < 0 && ile >= max))
+            return;
+        percent_ = static_cast<int>(std::clamp<long>(100L * ile / max, 0, 100));
+        draw();
+    }
     bool cancelled() override { return false; }
-    void done() { bar_.finish(); }
+    void done() {
+        if (percent_ >= 0)
+            std::fputc('\n', stderr);
+        percent_ = -1;
+    }
 
   private:
     void line(const std::string& text) {
-        bar_.finish(); // a message never lands in the middle of the bar
+        if (percent_ >= 0)
+            std::fputs("\r\033[K", stderr);
         std::fprintf(stderr, "%s\n", text.c_str());
+        if (percent_ >= 0)
+            draw();
     }
-    cli::ProgressBar bar_{"Updating firmware"};
+    void draw() {
+        constexpr int kWidth = 30;
+        const int filled = percent_ * kWidth / 100;
+        std::fprintf(stderr, "\rUpdating firmware [%s%s] %3d%%", std::string(filled, '#').c_str(),
+                     std::string(kWidth - filled, ' ').c_str(), percent_);
+        std::fflush(stderr);
+    }
+    const bool terminal_ = cli::isTerminal(stderr);
+    int percent_ = -1; // -1: no bar on screen
 };
 
 // Writing firmware is the one operation that can leave the device unusable:

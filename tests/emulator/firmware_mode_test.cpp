@@ -34,7 +34,7 @@ protected:
         put_le32(p, address);
         return Commands().block(opcode, p, 4);
     }
-    static Commands boot_target(const char* target) {
+    static Commands boot_target(const char* target) { // four bytes
         return Commands().block(OP_SET_BOOT_TARGET, reinterpret_cast<const std::uint8_t*>(target), 4);
     }
     static std::string identity(Device& d) {
@@ -49,11 +49,15 @@ protected:
         d.read(DeviceFile::Info, reply, 2, 0);
         return get_le16(reply);
     }
-    // Restarts into the boot loader and waits until it is back.
-    void into_boot_loader(Device& d) {
-        send(d, boot_target("BOOT"));
-        send(d, Commands().block(OP_RESTART));
+    // Chooses the boot loader or the firmware, restarts and waits until the
+    // drive is back.
+    void restart_into(Device& d, bool boot_loader) {
+        const char firmware[4] = {'\xFF', '\xFF', '\xFF', '\xFF'};
+        send(d, boot_target(boot_loader ? "BOOT" : firmware).block(OP_RESTART));
         clock.wait_ms(1000);
+    }
+    void into_boot_loader(Device& d) {
+        restart_into(d, true);
         ASSERT_EQ(d.mode(), DeviceMode::BootLoader);
     }
 };
@@ -75,10 +79,7 @@ TEST_F(FirmwareModeTest, RestartTakesTheDriveAwayAndBringsItBackInTheChosenMode)
     EXPECT_EQ(identity(*d), "BOOT0301");
 
     // The untouched firmware starts again when chosen.
-    std::uint8_t ff[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    send(*d, Commands().block(OP_SET_BOOT_TARGET, ff, 4));
-    send(*d, Commands().block(OP_RESTART));
-    clock.wait_ms(1000);
+    restart_into(*d, false);
     EXPECT_EQ(d->mode(), DeviceMode::Normal);
     EXPECT_EQ(identity(*d), "PCE_PCB02_FW301");
 }
@@ -139,9 +140,7 @@ TEST_F(FirmwareModeTest, ABrokenFirmwareIsNeverStarted) {
     into_boot_loader(*d);
     send(*d, Commands().block(OP_UPDATE_BEGIN));
     send(*d, with_address(OP_PAGE_ERASE, 0x08004000));
-    std::uint8_t ff[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    send(*d, Commands().block(OP_SET_BOOT_TARGET, ff, 4).block(OP_RESTART));
-    clock.wait_ms(1000);
+    restart_into(*d, false);
     EXPECT_EQ(d->mode(), DeviceMode::BootLoader);
     EXPECT_EQ(identity(*d), "BOOT0301");
 }

@@ -20,10 +20,12 @@ namespace quelpa::test {
 class RecordingReporter : public Reporter {
 public:
     std::vector<std::string> lines;
+    std::vector<std::string> sources; // the translatable part of each line
     std::vector<std::pair<int, int>> steps;
 
     void show(const char* source, const std::string& tail) override {
         lines.push_back(source + tail);
+        sources.emplace_back(source);
     }
     void show_raw(const std::string& text) override { lines.push_back(text); }
     void progress(int ile, int max) override { steps.emplace_back(ile, max); }

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTranslator>
+
+#include <set>
 
 namespace quelpa {
 namespace {
@@ -60,6 +63,44 @@ TEST(UpFWThread, AFailureEndsWithErrorZero) {
     const Outcome o = run(worker);
     EXPECT_EQ(o.errors, std::vector<int>{0});
     EXPECT_EQ(o.shown.back(), "Device not need update firmware.");
+}
+
+// Every message the update can show has a Chinese translation.
+TEST(UpFWThread, EveryMessageIsTranslated) {
+    std::set<std::string> sources;
+    const auto collect = [&](emu::DeviceConfig config, bool no_device = false) {
+        test::UpdateRig rig(std::move(config));
+        if (no_device)
+            rig.emulator.platform().clear();
+        FirmwarePackage package = builtin_firmware_package();
+        rig.update(package);
+        sources.insert(rig.reporter.sources.begin(), rig.reporter.sources.end());
+    };
+    collect(test::device_config(), true);
+    collect(test::device_config());
+    collect(test::device_config("PCE_PCB02_FW302"));
+    collect(test::device_config("XYZ_PCB02_FW301"));
+    emu::DeviceConfig config = test::device_config();
+    config.faults.cmd_write_fails = true;
+    collect(config);
+    config = test::device_config();
+    config.boot_loader = "BOOT0205";
+    collect(config);
+    config = test::device_config();
+    config.faults.update_begin_fails = true;
+    collect(config);
+    config = test::device_config();
+    config.faults.bad_firmware_page = 9;
+    collect(config);
+    EXPECT_EQ(sources.size(), 17u);
+
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QUELPA_QM_FILE));
+    for (const std::string& source : sources) {
+        const QString chinese = translator.translate("UpFWThread", source.c_str());
+        EXPECT_FALSE(chinese.isEmpty()) << source;
+        EXPECT_NE(chinese, QString::fromStdString(source)) << source;
+    }
 }
 
 } // namespace
