@@ -15,7 +15,7 @@ constexpr int kPackageVersion = 302;
 
 // The payload masked with the device key for as long as this object lives.
 class MaskedPayload {
-public:
+  public:
     MaskedPayload(FirmwarePackage& package, const std::uint8_t* key) : package_(package) {
         std::memcpy(key_, key, sizeof key_);
         apply();
@@ -24,7 +24,7 @@ public:
     MaskedPayload(const MaskedPayload&) = delete;
     MaskedPayload& operator=(const MaskedPayload&) = delete;
 
-private:
+  private:
     void apply() {
         for (std::size_t i = 0; i < package_.payload.size(); ++i)
             package_.payload[i] ^= key_[i % kDeviceKeySize];
@@ -77,8 +77,7 @@ int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
     const char* identity = fw_identity();
     r.show(QT_TRANSLATE_NOOP("UpFWThread", "Device: "), identity_text(identity));
 
-    const int package_version =
-        package.version() > 0 ? package.version() : kPackageVersion;
+    const int package_version = package.version() > 0 ? package.version() : kPackageVersion;
     if (identity_version(identity, kFwIdentitySize) >= package_version)
         return fail(r, QT_TRANSLATE_NOOP("UpFWThread", "Device not need update firmware."));
     if (!identity_fits(identity, package))

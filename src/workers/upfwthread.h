@@ -10,16 +10,16 @@ class Clock;
 // has no effect on it.
 class UpFWThread : public Worker {
     Q_OBJECT
-public:
+  public:
     UpFWThread() = default;
 
     // The clock the update waits on (the system clock unless a test sets
     // another). Not owned; set only while no run is going.
     void setClock(quelpa::Clock* clock) { clock_ = clock; }
 
-protected:
+  protected:
     void run() override;
 
-private:
+  private:
     quelpa::Clock* clock_ = nullptr;
 };

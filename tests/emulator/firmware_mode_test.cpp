@@ -17,7 +17,7 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kKey = {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB, 0xED, 0x0F};
 
 class FirmwareModeTest : public ::testing::Test {
-protected:
+  protected:
     ManualClock clock;
 
     std::unique_ptr<Device> make(DeviceConfig config = {}) {
@@ -35,7 +35,8 @@ protected:
         return Commands().block(opcode, p, 4);
     }
     static Commands boot_target(const char* target) { // four bytes
-        return Commands().block(OP_SET_BOOT_TARGET, reinterpret_cast<const std::uint8_t*>(target), 4);
+        return Commands().block(OP_SET_BOOT_TARGET, reinterpret_cast<const std::uint8_t*>(target),
+                                4);
     }
     static std::string identity(Device& d) {
         char text[17] = {};

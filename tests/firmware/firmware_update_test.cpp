@@ -39,9 +39,8 @@ std::vector<std::uint8_t> package_page(const FirmwarePackage& p, int k) {
 }
 
 int count_lines(const std::vector<std::string>& lines, const std::string& prefix) {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-        return l.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 TEST(FirmwarePackage, IsTheEmulatedReaderWritersFirmware) {
@@ -66,14 +65,13 @@ TEST(FirmwareUpdate, BringsA301DeviceToThePackage) {
     std::vector<std::string> written;
     for (int k = 23; k >= 0; --k)
         written.push_back("Update success for bank: " + std::to_string(k));
-    EXPECT_EQ(rig.reporter.lines,
-              concat({{"Start Update firmware.", "Device: PCE_PCB02_FW301",
-                       "Try reboot to bootloader please wait....",
-                       "System reboot, please wait 5 s...."},
-                      countdown(),
-                      {"Start update firmware.", "Updating..."},
-                      written,
-                      {"Update firmware successful."}}));
+    EXPECT_EQ(rig.reporter.lines, concat({{"Start Update firmware.", "Device: PCE_PCB02_FW301",
+                                           "Try reboot to bootloader please wait....",
+                                           "System reboot, please wait 5 s...."},
+                                          countdown(),
+                                          {"Start update firmware.", "Updating..."},
+                                          written,
+                                          {"Update firmware successful."}}));
     ASSERT_EQ(rig.reporter.steps.size(), 25u);
     for (int s = 1; s <= 24; ++s)
         EXPECT_EQ(rig.reporter.steps[s - 1], std::make_pair(s, 24));
@@ -138,30 +136,86 @@ TEST(FirmwareUpdate, FailureTable) {
     };
     auto none = [](emu::Faults&) {};
     const std::vector<Row> rows = {
-        {"no device", "PCE_PCB02_FW301", "BOOT0301", none, true,
-         {"Start Update firmware.", "Can not found device Driver."}, {1, 1}, false},
-        {"current", "PCE_PCB02_FW302", "BOOT0301", none, false,
-         {"Device: PCE_PCB02_FW302", "Device not need update firmware."}, {1, 1}, false},
-        {"newer", "PCE_PCB02_FW400", "BOOT0301", none, false,
-         {"Device not need update firmware."}, {1, 1}, false},
-        {"other model", "XYZ_PCB02_FW301", "BOOT0301", none, false,
-         {"Device: XYZ_PCB02_FW301", "Device not support."}, {1, 1}, false},
-        {"other boot loader text", "BOOT0300", "BOOT0301", none, false,
-         {"Device not support."}, {1, 1}, false},
-        {"key unreadable", "PCE_PCB02_FW301", "BOOT0301",
-         [](emu::Faults& f) { f.cmd_write_fails = true; }, false,
-         {"The device key could not be read; the firmware was not changed."}, {1, 1}, false},
-        {"other boot loader", "PCE_PCB02_FW301", "BOOT0302", none, false,
-         {"Bootloader not support"}, {1, 1}, false},
-        {"no version digits, other boot loader", "PCE_PCB02_FW", "BOOTXXXX", none, false,
-         {"Device: PCE_PCB02_FW", "Bootloader not support"}, {1, 1}, false},
-        {"update-begin not written", "PCE_PCB02_FW301", "BOOT0301",
-         [](emu::Faults& f) { f.update_begin_fails = true; }, false,
-         {"Start update firmware.", "Update init error."}, {100, 100}, true},
-        {"page 5 fails its check", "PCE_PCB02_FW301", "BOOT0301",
-         [](emu::Faults& f) { f.bad_firmware_page = 5; }, false,
+        {"no device",
+         "PCE_PCB02_FW301",
+         "BOOT0301",
+         none,
+         true,
+         {"Start Update firmware.", "Can not found device Driver."},
+         {1, 1},
+         false},
+        {"current",
+         "PCE_PCB02_FW302",
+         "BOOT0301",
+         none,
+         false,
+         {"Device: PCE_PCB02_FW302", "Device not need update firmware."},
+         {1, 1},
+         false},
+        {"newer",
+         "PCE_PCB02_FW400",
+         "BOOT0301",
+         none,
+         false,
+         {"Device not need update firmware."},
+         {1, 1},
+         false},
+        {"other model",
+         "XYZ_PCB02_FW301",
+         "BOOT0301",
+         none,
+         false,
+         {"Device: XYZ_PCB02_FW301", "Device not support."},
+         {1, 1},
+         false},
+        {"other boot loader text",
+         "BOOT0300",
+         "BOOT0301",
+         none,
+         false,
+         {"Device not support."},
+         {1, 1},
+         false},
+        {"key unreadable",
+         "PCE_PCB02_FW301",
+         "BOOT0301",
+         [](emu::Faults& f) { f.cmd_write_fails = true; },
+         false,
+         {"The device key could not be read; the firmware was not changed."},
+         {1, 1},
+         false},
+        {"other boot loader",
+         "PCE_PCB02_FW301",
+         "BOOT0302",
+         none,
+         false,
+         {"Bootloader not support"},
+         {1, 1},
+         false},
+        {"no version digits, other boot loader",
+         "PCE_PCB02_FW",
+         "BOOTXXXX",
+         none,
+         false,
+         {"Device: PCE_PCB02_FW", "Bootloader not support"},
+         {1, 1},
+         false},
+        {"update-begin not written",
+         "PCE_PCB02_FW301",
+         "BOOT0301",
+         [](emu::Faults& f) { f.update_begin_fails = true; },
+         false,
+         {"Start update firmware.", "Update init error."},
+         {100, 100},
+         true},
+        {"page 5 fails its check",
+         "PCE_PCB02_FW301",
+         "BOOT0301",
+         [](emu::Faults& f) { f.bad_firmware_page = 5; },
+         false,
          {"Update success for bank: 6", "Error Write Firmware: 5", "Upgrade firmware failed!"},
-         {1, 1}, true},
+         {1, 1},
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

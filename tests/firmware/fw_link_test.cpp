@@ -37,7 +37,7 @@ std::vector<std::uint8_t> block_with(std::initializer_list<std::uint8_t> head) {
 }
 
 class FwLinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fake.add_volume("/dev0", true, "ANY");
         fake.files["/dev0/VARNOKIO.DMP"] = info_file("PCE_PCB02_FW301");
@@ -61,8 +61,8 @@ TEST_F(FwLinkTest, SmallReadsAreOne2048ByteReadAtAMultipleOf1024) {
     std::vector<std::uint8_t>& file = fake.files["/dev0/VARNOKIO.DMP"];
     for (std::size_t i = 0; i < file.size(); ++i)
         file[i] = static_cast<std::uint8_t>(i * 7);
-    for (const Case c : {Case{2, 0, 0}, Case{16, 32768, 32768}, Case{8, 0, 0},
-                         Case{4, 1030, 1024}, Case{1023, 0, 0}}) {
+    for (const Case c : {Case{2, 0, 0}, Case{16, 32768, 32768}, Case{8, 0, 0}, Case{4, 1030, 1024},
+                         Case{1023, 0, 0}}) {
         SCOPED_TRACE(c.count);
         fake.reads.clear();
         std::vector<std::uint8_t> got(c.count, 0xEE);
@@ -108,8 +108,8 @@ TEST(FwScan, TakesTheFirstRemovableDriveWithAReadableIdentityWhateverItsLabel) {
     FakePlatform fake;
     ScopedPlatform use{fake};
     add_drive(fake, 'C', true, "PCE");
-    add_drive(fake, 'D', true, "PCE");     // VARNOKIO.DMP cannot be read
-    add_drive(fake, 'E', false, "PCE");    // a fixed disk
+    add_drive(fake, 'D', true, "PCE");  // VARNOKIO.DMP cannot be read
+    add_drive(fake, 'E', false, "PCE"); // a fixed disk
     add_drive(fake, 'F', true, "USB_STICK");
     add_drive(fake, 'G', true, "PCE");
     fake.files["C:/VARNOKIO.DMP"] = info_file("PCE_PCB02_FW301");

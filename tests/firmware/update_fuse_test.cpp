@@ -64,7 +64,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& out_path,
 }
 
 class FuseUpdate : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string templ = ::testing::TempDir() + "quelpa-fw-XXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);

@@ -18,7 +18,7 @@
 namespace quelpa::test {
 
 class RecordingReporter : public Reporter {
-public:
+  public:
     std::vector<std::string> lines;
     std::vector<std::string> sources; // the translatable part of each line
     std::vector<std::pair<int, int>> steps;
@@ -34,7 +34,7 @@ public:
 
 // Passes everything to another platform and keeps each command file written.
 class SendRecorder : public platform::Platform {
-public:
+  public:
     explicit SendRecorder(platform::Platform& inner) : inner_(inner) { platform::install(this); }
     ~SendRecorder() override { platform::install(&inner_); }
 
@@ -63,7 +63,7 @@ public:
         return inner_.write_file(path, data, length);
     }
 
-private:
+  private:
     platform::Platform& inner_;
 };
 

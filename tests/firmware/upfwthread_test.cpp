@@ -24,16 +24,23 @@ struct Outcome {
 
 Outcome run(UpFWThread& worker) {
     Outcome o;
-    QObject::connect(&worker, &Worker::show, &worker, [&](QString text) {
-        o.shown << text;
-        o.after_error += o.errors.empty() ? 0 : 1;
-    }, Qt::DirectConnection);
-    QObject::connect(&worker, &Worker::set_progress, &worker, [&](int, int) {
-        ++o.progress_signals;
-        o.after_error += o.errors.empty() ? 0 : 1;
-    }, Qt::DirectConnection);
-    QObject::connect(&worker, &Worker::error, &worker, [&](int err) { o.errors.push_back(err); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &worker, &Worker::show, &worker,
+        [&](QString text) {
+            o.shown << text;
+            o.after_error += o.errors.empty() ? 0 : 1;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &worker, &Worker::set_progress, &worker,
+        [&](int, int) {
+            ++o.progress_signals;
+            o.after_error += o.errors.empty() ? 0 : 1;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &worker, &Worker::error, &worker, [&](int err) { o.errors.push_back(err); },
+        Qt::DirectConnection);
     worker.cancelFlag.storeRelease(1); // Stop pressed before: no effect
     worker.startRun();
     EXPECT_TRUE(worker.wait(30000));

@@ -10,7 +10,7 @@ namespace quelpa::firmware_recipe {
 namespace {
 
 class Generator {
-public:
+  public:
     explicit Generator(const std::string& seed) {
         std::uint32_t hash = 0x811C9DC5u;
         for (unsigned char c : seed) {
@@ -26,7 +26,7 @@ public:
         return static_cast<std::uint8_t>(state_);
     }
 
-private:
+  private:
     std::uint32_t state_;
 };
 
