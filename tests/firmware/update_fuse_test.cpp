@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -136,6 +138,44 @@ class FuseUpdate : public ::testing::Test {
         return {};
     }
 
+    // quelpa-cli on a terminal of its own, answering `answer` to its
+    // question; its exit status, with what it wrote in `output`.
+    int cli_on_terminal(const std::vector<std::string>& args, const std::string& answer,
+                        std::string& output) {
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            setenv("QUELPA_DEVICE", mountpoint_.c_str(), 1);
+            std::vector<std::string> all = {QUELPA_CLI_PATH};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (const auto& a : all)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        bool answered = false;
+        for (int i = 0; i < 200; ++i) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                char buffer[512];
+                const ssize_t n = read(master, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                output.append(buffer, static_cast<std::size_t>(n));
+            }
+            if (!answered && output.find("[y/N]") != std::string::npos) {
+                answered = write(master, answer.data(), answer.size()) ==
+                           static_cast<ssize_t>(answer.size());
+            }
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(master);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     std::string base_;
     std::string mountpoint_;
     pid_t emu_ = -1;
@@ -162,6 +202,28 @@ TEST_F(FuseUpdate, From301ToThePackageThenNothingToDo) {
     ASSERT_EQ(cli({"update", "--yes"}, out), 1) << out;
     EXPECT_EQ(out, "Start Update firmware.\nDevice: PCE_PCB02_FW302\n"
                    "Device not need update firmware.\n");
+}
+
+TEST_F(FuseUpdate, OnATerminalItAsksFirstAndANoLeavesTheDeviceAlone) {
+    const std::string error = start_emulator({"--restart-ms=300"});
+    ASSERT_TRUE(error.empty()) << error;
+    std::string out;
+    EXPECT_EQ(cli_on_terminal({"update"}, "n\n", out), 1) << out;
+    EXPECT_NE(out.find("Continue? [y/N]"), std::string::npos) << out;
+    EXPECT_NE(out.find("update cancelled"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Start Update firmware."), std::string::npos) << out;
+    EXPECT_EQ(identity(), "PCE_PCB02_FW301") << "no restart, no command";
+}
+
+TEST_F(FuseUpdate, UsageAndNoDevice) {
+    std::string out;
+    EXPECT_EQ(cli({"update", "--help"}, out), 0);
+    EXPECT_NE(out.find("Usage: quelpa-cli update [--yes]"), std::string::npos) << out;
+    EXPECT_EQ(cli({"update", "--force"}, out), 2) << out;
+    EXPECT_EQ(cli({"update", "extra"}, out), 2) << out;
+    // QUELPA_DEVICE names this test's empty folder: no device there.
+    EXPECT_EQ(cli({"update", "--yes"}, out), 1) << out;
+    EXPECT_EQ(out, "Start Update firmware.\nCan not found device Driver.\n");
 }
 
 } // namespace
