@@ -67,12 +67,8 @@ bool confirmed() {
 
 int runUpdate(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a = cli::parseArgs(args, {{"--yes", false}});
-    if (a.help)
-        return cli::printHelp(self);
-    if (!a.error.empty())
-        return cli::usageError(self, a.error);
-    if (!a.positionals.empty())
-        return cli::usageError(self, "unexpected argument '" + a.positionals.front() + "'");
+    if (const int status = cli::checkArgs(self, a, {}); status >= 0)
+        return status;
     if (!a.has("--yes") && cli::isTerminal(stdin) && !confirmed())
         return cli::failure(self, "update cancelled; the device was not touched");
 
