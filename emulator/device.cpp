@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "device/protocol.h"
+#include "firmware/package/recipe.h"
 
 namespace quelpa::emu {
 
@@ -61,6 +62,16 @@ Device::Device(DeviceConfig config, std::unique_ptr<Card> card, Clock& clock)
       clock_(clock), random_(config_.faults.seed), start_ms_(clock.now_ms()),
       reply_(kInfoReplySize, 0) {
     cipher_.set_key(config_.key.data(), config_.key.size());
+    identity_ = config_.identity;
+    if (config_.start_in_boot_loader) {
+        mode_ = DeviceMode::BootLoader;
+        boot_target_loader_ = true;
+    }
+    const std::vector<std::uint8_t> boot = firmware_recipe::boot_loader_image(config_.boot_loader);
+    std::copy(boot.begin(), boot.end(), page_store_.begin() + (kBootLoaderBase - kPageStoreBase));
+    const std::vector<std::uint8_t> firmware = firmware_recipe::firmware_image(config_.identity);
+    std::copy(firmware.begin(), firmware.end(),
+              page_store_.begin() + (kFirmwareBase - kPageStoreBase));
     if (!config_.trace_path.empty())
         trace_file_.open(config_.trace_path, std::ios::out | std::ios::trunc);
 }
@@ -86,8 +97,28 @@ bool Device::check_unplugged() {
     return unplugged_;
 }
 
+bool Device::check_restarting() {
+    if (!restarting_ || config_.faults.restart_never_returns)
+        return restarting_;
+    if (clock_.now_ms() < back_at_ms_)
+        return true;
+    restarting_ = false;
+    update_open_ = false;
+    const std::uint8_t* firmware = page_store_.data() + (kFirmwareBase - kPageStoreBase);
+    if (!boot_target_loader_ && firmware_recipe::firmware_image_valid(firmware)) {
+        mode_ = DeviceMode::Normal;
+        identity_ = firmware_recipe::firmware_image_identity(firmware);
+    } else {
+        mode_ = DeviceMode::BootLoader;
+    }
+    record(std::string("BACK ") + (mode_ == DeviceMode::Normal ? identity_ : config_.boot_loader));
+    return false;
+}
+
 bool Device::file_present(DeviceFile) {
     std::lock_guard<std::mutex> guard(mutex_);
+    if (check_restarting())
+        return false;
     return !(check_unplugged() && config_.faults.unplug_kind == UnplugKind::Vanish);
 }
 
@@ -105,6 +136,8 @@ long Device::read(DeviceFile file, std::uint8_t* dst, std::size_t length, std::u
     std::lock_guard<std::mutex> guard(mutex_);
     if (check_unplugged())
         return -EIO;
+    if (check_restarting())
+        return -ENOENT;
     switch (file) {
     case DeviceFile::Command: {
         if (offset >= command_.size())
@@ -119,13 +152,15 @@ long Device::read(DeviceFile file, std::uint8_t* dst, std::size_t length, std::u
         if (offset >= kInfoFileSize)
             return 0;
         const std::size_t n = std::min<std::size_t>(length, kInfoFileSize - offset);
+        const std::string& identity =
+            mode_ == DeviceMode::Normal ? identity_ : config_.boot_loader;
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint64_t at = offset + i;
             std::uint8_t value = 0;
             if (at < reply_.size())
                 value = reply_[at];
-            else if (at >= kIdentityOffset && at - kIdentityOffset < config_.identity.size())
-                value = static_cast<std::uint8_t>(config_.identity[at - kIdentityOffset]);
+            else if (at >= kIdentityOffset && at - kIdentityOffset < identity.size())
+                value = static_cast<std::uint8_t>(identity[at - kIdentityOffset]);
             dst[i] = value;
         }
         return static_cast<long>(n);
@@ -158,6 +193,8 @@ int Device::open_command(bool truncate) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (check_unplugged())
         return config_.faults.unplug_kind == UnplugKind::Vanish ? -ENOENT : -EIO;
+    if (check_restarting())
+        return -ENOENT;
     if (config_.faults.cmd_create_fails)
         return -EACCES;
     if (truncate) {
@@ -169,7 +206,7 @@ int Device::open_command(bool truncate) {
 
 int Device::truncate_command(std::uint64_t size) {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (check_unplugged())
+    if (away())
         return -EIO;
     if (config_.faults.cmd_create_fails)
         return -EACCES;
@@ -185,7 +222,7 @@ long Device::write_command(const std::uint8_t* data, std::size_t length, std::ui
     ++stats_.command_writes;
     if (config_.faults.write_delay_ms > 0)
         clock_.wait_ms(config_.faults.write_delay_ms);
-    if (check_unplugged() || config_.faults.cmd_write_fails)
+    if (away() || config_.faults.cmd_write_fails)
         return -EIO;
     if (offset > kCommandFileMax || length > kCommandFileMax - offset)
         return -EFBIG;
@@ -196,9 +233,15 @@ long Device::write_command(const std::uint8_t* data, std::size_t length, std::ui
     // Blocks run in file order; a block rewritten in place runs again.
     command_executed_ = std::min<std::size_t>(command_executed_, offset / kBlockSize * kBlockSize);
     while (command_executed_ + kBlockSize <= command_.size()) {
-        if (check_unplugged())
+        if (away())
             return -EIO;
-        execute_block(command_.data() + command_executed_);
+        const std::uint8_t* block = command_.data() + command_executed_;
+        if (config_.faults.update_begin_fails && mode_ == DeviceMode::BootLoader &&
+            block_is_valid(block) && block_opcode(block) == OP_UPDATE_BEGIN) {
+            record("UPDATE_BEGIN write-failed");
+            return -EIO;
+        }
+        execute_block(block);
         command_executed_ += kBlockSize;
     }
     return static_cast<long>(length);
@@ -257,12 +300,122 @@ void Device::execute_normal(std::uint16_t opcode, const std::uint8_t* block) {
     }
 }
 
-void Device::execute_firmware(std::uint16_t opcode, const std::uint8_t*) {
-    // The boot target, restart and page commands come with the boot loader
-    // model; until then they are recorded and have no effect.
+void Device::execute_firmware(std::uint16_t opcode, const std::uint8_t* block) {
+    const bool loader = mode_ == DeviceMode::BootLoader;
+    switch (opcode) {
+    case OP_REQUEST_INFO:
+        std::fill(reply_.begin(), reply_.end(), 0);
+        std::copy(config_.key.begin(), config_.key.end(), reply_.begin());
+        record("REQUEST_INFO");
+        return;
+    case OP_SET_BOOT_TARGET: {
+        const std::uint8_t* target = block + kBootTargetOffset;
+        if (std::memcmp(target, "BOOT", 4) == 0) {
+            boot_target_loader_ = true;
+            record("SET_BOOT_TARGET BOOT");
+        } else if (get_le32(target) == 0xFFFFFFFFu) {
+            boot_target_loader_ = false;
+            record("SET_BOOT_TARGET FIRMWARE");
+        } else {
+            ++stats_.blocks_rejected;
+            record("SET_BOOT_TARGET bad-target");
+        }
+        return;
+    }
+    case OP_RESTART:
+        restart();
+        return;
+    case OP_PAGE_CHECK: {
+        // Check value: CRC-16/XMODEM of the 1024 bytes of the page.
+        const std::uint32_t address = get_le32(block + kPageAddressOffset);
+        std::fill(reply_.begin(), reply_.end(), 0);
+        std::uint16_t check = 0;
+        if (address % kFirmwarePageSize == 0 && address >= kPageStoreBase &&
+            address - kPageStoreBase + kFirmwarePageSize <= kPageStoreSize) {
+            check = firmware_recipe::page_check(page_store_.data() + (address - kPageStoreBase));
+            put_le16(reply_.data(), check);
+            record("PAGE_CHECK " + hex(address, 8) + " " + hex(check, 4));
+        } else {
+            ++stats_.blocks_rejected;
+            record("PAGE_CHECK " + hex(address, 8) + " bad-address");
+        }
+        return;
+    }
+    case OP_UPDATE_BEGIN:
+        if (!loader)
+            break;
+        update_open_ = true;
+        record("UPDATE_BEGIN");
+        return;
+    case OP_PAGE_ERASE: {
+        if (!loader)
+            break;
+        const std::uint32_t address = get_le32(block + kPageAddressOffset);
+        std::string line = "PAGE_ERASE " + hex(address, 8);
+        if (!update_open_ || address % kFirmwarePageSize != 0 ||
+            !firmware_range(address, kFirmwarePageSize)) {
+            ++stats_.blocks_rejected;
+            record(line + (update_open_ ? " protected" : " no-update"));
+            return;
+        }
+        std::fill_n(page_store_.begin() + (address - kPageStoreBase), kFirmwarePageSize, 0xFF);
+        record(line);
+        return;
+    }
+    case OP_PAGE_WRITE:
+        if (!loader)
+            break;
+        page_write(block);
+        return;
+    default:
+        break;
+    }
     ++stats_.blocks_unknown;
     const char* name = opcode_name(opcode);
     record(std::string("UNSUPPORTED ") + (name ? name : hex(opcode, 4).c_str()));
+}
+
+void Device::restart() {
+    record(std::string("RESTART ") + (boot_target_loader_ ? "BOOT" : "FIRMWARE"));
+    restarting_ = true;
+    back_at_ms_ = clock_.now_ms() + config_.restart_ms;
+    update_open_ = false;
+    command_.clear();
+    command_executed_ = 0;
+    std::fill(reply_.begin(), reply_.end(), 0);
+}
+
+bool Device::firmware_range(std::uint32_t address, std::size_t length) const {
+    const std::uint64_t end = static_cast<std::uint64_t>(address) + length;
+    return address >= kFirmwareBase &&
+           end <= kFirmwareBase + firmware_recipe::kFirmwareSize;
+}
+
+void Device::page_write(const std::uint8_t* block) {
+    const std::uint32_t address = get_le32(block + kPageAddressOffset);
+    const std::size_t length = get_le16(block + kPageWriteLengthOffset);
+    std::string line = "PAGE_WRITE " + hex(address, 8) + " " + std::to_string(length);
+    if (!update_open_ || length == 0 || length > kPageWriteMaxData ||
+        !firmware_range(address, length)) {
+        ++stats_.blocks_rejected;
+        record(line + (update_open_ ? " bad-range" : " no-update"));
+        return;
+    }
+    const int page = static_cast<int>((address - kFirmwareBase) / kFirmwarePageSize);
+    if (page == config_.faults.bad_firmware_page) {
+        ++stats_.blocks_rejected;
+        record(line + " bad-page");
+        return;
+    }
+    // The payload comes masked with the device key: byte i of the firmware
+    // image XOR key byte (i mod 8). Flash only clears bits.
+    std::uint8_t* page_bytes = page_store_.data() + (address - kPageStoreBase);
+    for (std::size_t n = 0; n < length; ++n) {
+        const std::size_t index = address - kFirmwareBase + n;
+        const std::uint8_t data = block[kPageWriteDataOffset + n] ^ config_.key[index % 8];
+        page_bytes[n] &= data;
+    }
+    record(line);
 }
 
 void Device::write_v1(const std::uint8_t* block) {
@@ -344,7 +497,33 @@ bool Device::unplugged() {
 
 DeviceMode Device::mode() {
     std::lock_guard<std::mutex> guard(mutex_);
+    check_restarting();
     return mode_;
+}
+
+bool Device::restarting() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return check_restarting();
+}
+
+std::string Device::identity() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    check_restarting();
+    return mode_ == DeviceMode::Normal ? identity_ : config_.boot_loader;
+}
+
+std::vector<std::uint8_t> Device::firmware_page(int k) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto begin = page_store_.begin() + (kFirmwareBase - kPageStoreBase) +
+                       static_cast<std::ptrdiff_t>(k) * kFirmwarePageSize;
+    return std::vector<std::uint8_t>(begin, begin + kFirmwarePageSize);
+}
+
+void Device::set_firmware(const std::vector<std::uint8_t>& image) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::copy(image.begin(),
+              image.begin() + std::min(image.size(), firmware_recipe::kFirmwareSize),
+              page_store_.begin() + (kFirmwareBase - kPageStoreBase));
 }
 
 std::unique_ptr<Card> Device::insert_card(std::unique_ptr<Card> card) {

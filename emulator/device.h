@@ -15,8 +15,16 @@
 // Thread-safe: every call takes the device's lock, so a FUSE loop and a
 // test may share one device.
 //
-// Modes: the device runs its normal firmware now. The boot loader mode (page
-// store, boot target, restart) plugs into `mode_` and `execute_firmware`.
+// Modes: the device runs its normal firmware or its boot loader, and keeps
+// its own flash as 1 KiB pages from 0x08000000: the boot loader at
+// 0x08000000 (4 pages), the firmware at 0x08004000 (24 pages), both made by
+// the recipe of firmware/package/recipe.h. OP_RESTART takes the drive away
+// (its files vanish) for `restart_ms` and brings it back in the mode that
+// OP_SET_BOOT_TARGET chose; a firmware whose closing CRC does not match is
+// never started, the boot loader runs instead. The normal firmware reports
+// its identity, the boot loader its own text ("BOOT0301"); after an update
+// the identity is the one the new firmware carries. docs/flash-card.md
+// describes the commands.
 
 #include <array>
 #include <cstdint>
@@ -44,12 +52,19 @@ const char* device_file_name(DeviceFile file);
 constexpr std::uint64_t kDumpFileSize = kCardSpace;
 constexpr std::uint64_t kInfoFileSize = 0x10000;
 
-// What the device runs. Only Normal exists for now.
+// What the device runs.
 enum class DeviceMode { Normal, BootLoader };
 
 struct DeviceConfig {
     std::string label = "PCE_EMU";
+    // The normal firmware's identity: model text and version digits. The
+    // firmware pages start as the recipe's firmware for this text.
     std::string identity = "PCE_PCB02_FW301";
+    // The boot loader's identity; its pages are the recipe's boot loader.
+    std::string boot_loader = "BOOT0301";
+    bool start_in_boot_loader = false;
+    // How long the drive is away after OP_RESTART.
+    int restart_ms = 4000;
     std::array<std::uint8_t, 8> key{};
     Faults faults;
     std::string trace_path; // empty: no trace file
@@ -99,6 +114,14 @@ public:
     void clear_trace();
     bool unplugged();
     DeviceMode mode();
+    // True while a restart keeps the drive away.
+    bool restarting();
+    // The identity text VARNOKIO.DMP shows now.
+    std::string identity();
+    // Firmware page k (0..23) as stored.
+    std::vector<std::uint8_t> firmware_page(int k);
+    // Replaces the firmware pages (24,576 bytes), as if written earlier.
+    void set_firmware(const std::vector<std::uint8_t>& image);
     // The card; lock with `lock()` while touching it from another thread.
     Card& card() { return *card_; }
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
@@ -107,7 +130,14 @@ public:
 
 private:
     bool check_unplugged();
+    // True while the drive is away for a restart; brings it back when the
+    // time is up.
+    bool check_restarting();
+    bool away() { return check_unplugged() || check_restarting(); }
     void execute_block(const std::uint8_t* block);
+    void restart();
+    void page_write(const std::uint8_t* block);
+    bool firmware_range(std::uint32_t address, std::size_t length) const;
     void execute_normal(std::uint16_t opcode, const std::uint8_t* block);
     void execute_firmware(std::uint16_t opcode, const std::uint8_t* block);
     void write_v1(const std::uint8_t* block);
@@ -128,8 +158,13 @@ private:
     std::int64_t start_ms_;
     bool unplugged_ = false;
     DeviceMode mode_ = DeviceMode::Normal;
+    std::string identity_;           // of the normal firmware
+    bool boot_target_loader_ = false; // what the next restart starts
+    bool restarting_ = false;
+    std::int64_t back_at_ms_ = 0;
+    bool update_open_ = false;        // OP_UPDATE_BEGIN since the restart
     // The device's own flash: 1 KiB pages from 0x08000000 (boot loader at
-    // 0x08000000, firmware at 0x08004000), kept for the boot loader model.
+    // 0x08000000, firmware at 0x08004000).
     static constexpr std::uint32_t kPageStoreBase = 0x08000000;
     static constexpr std::size_t kPageStoreSize = 0x10000;
     std::vector<std::uint8_t> page_store_ = std::vector<std::uint8_t>(kPageStoreSize, 0xFF);

@@ -37,6 +37,13 @@ struct Faults {
 
     // A started flash erase never ends (set on the flash card).
     bool erase_never_finishes = false;
+
+    // Firmware mode: writes to this firmware page (0..23, < 0: none) never
+    // reach it, so its check fails; a restart never comes back; the write of
+    // CMD.CMD that carries OP_UPDATE_BEGIN fails.
+    int bad_firmware_page = -1;
+    bool restart_never_returns = false;
+    bool update_begin_fails = false;
 };
 
 } // namespace quelpa::emu

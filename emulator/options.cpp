@@ -92,6 +92,13 @@ Device:
   --identity=TEXT           identity text at VARNOKIO.DMP offset 32768
                             (default PCE_PCB02_FW301)
   --key=HEX                 device key, 16 hex digits (default: random per start)
+  --firmware-version=N      version digits after the identity's 12-character
+                            model text (default: as --identity has them, 301)
+  --boot-loader=TEXT        boot loader identity, 8 characters (default BOOT0301);
+                            its pages, and so their check values, follow it
+  --boot-loader-mode        start in the boot loader instead of the firmware
+  --restart-ms=MS           how long the drive is away after a restart
+                            (default 4000)
   --trace=FILE              write one line per executed command to FILE
 Card:
   --card=KIND               none, hucard, flash-v1 or flash-v3 (default: hucard
@@ -115,6 +122,10 @@ Faults (random ones repeat with the same seed):
   --cmd-write-fails         writes of CMD.CMD fail
   --write-delay-ms=MS       every CMD.CMD write takes MS milliseconds
   --erase-never-finishes    a flash erase never ends
+  --bad-firmware-page=K     writes to firmware page K (0..23) never arrive, so
+                            the page fails its check
+  --restart-never-returns   after a restart the drive never comes back
+  --update-begin-fails      the CMD.CMD write carrying OP_UPDATE_BEGIN fails
   -h, --help                this text
 )";
 }
@@ -123,7 +134,9 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
     static const char* const kWithValue[] = {
         "label", "identity", "key", "trace", "card", "image", "layout", "capacity",
         "erase-ms", "sector-erase-ms", "seed", "unplug-after-commands", "unplug-after-ms",
-        "unplug-mode", "short-reads", "failing-reads", "bit-flips", "write-delay-ms"};
+        "unplug-mode", "short-reads", "failing-reads", "bit-flips", "write-delay-ms",
+        "firmware-version", "boot-loader", "restart-ms", "bad-firmware-page"};
+    std::string firmware_version;
     Faults& f = o.device.faults;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -222,6 +235,24 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             f.cmd_write_fails = true;
         } else if (name == "erase-never-finishes") {
             f.erase_never_finishes = true;
+        } else if (name == "firmware-version") {
+            ok = parse_long(value, 0, 9999, number);
+            firmware_version = std::to_string(number);
+        } else if (name == "boot-loader") {
+            ok = value.size() == 8 && valid_label(value);
+            o.device.boot_loader = value;
+        } else if (name == "boot-loader-mode") {
+            o.device.start_in_boot_loader = true;
+        } else if (name == "restart-ms") {
+            ok = parse_long(value, 0, 3600 * 1000, number);
+            o.device.restart_ms = static_cast<int>(number);
+        } else if (name == "bad-firmware-page") {
+            ok = parse_long(value, 0, 23, number);
+            f.bad_firmware_page = static_cast<int>(number);
+        } else if (name == "restart-never-returns") {
+            f.restart_never_returns = true;
+        } else if (name == "update-begin-fails") {
+            f.update_begin_fails = true;
         } else {
             error = "unknown option --" + name;
             return false;
@@ -230,6 +261,11 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             error = "bad value for --" + name + ": " + value;
             return false;
         }
+    }
+    if (!firmware_version.empty()) {
+        std::string model = o.device.identity.substr(0, 12);
+        model.resize(12, '_');
+        o.device.identity = model + firmware_version;
     }
     if (o.help)
         return true;

@@ -121,11 +121,4 @@
         <translation>卡带信息功能尚未实现。</translation>
     </message>
 </context>
-<context>
-    <name>UpFWThread</name>
-    <message>
-        <source>The firmware update is not built yet.</source>
-        <translation>固件升级功能尚未实现。</translation>
-    </message>
-</context>
 </TS>

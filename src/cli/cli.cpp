@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include "device/platform/platform.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,6 +27,10 @@ void printToolHelp(std::FILE* out) {
                  "Usage: %s COMMAND [OPTIONS] [ARGS]\n"
                  "\n"
                  "ROM image tools and the HuCard reader/writer from the command line.\n"
+                 "\n"
+                 "Options before COMMAND:\n"
+                 "  --device MOUNTPOINT  talk only to the reader/writer at MOUNTPOINT\n"
+                 "                       (as the environment variable QUELPA_DEVICE does)\n"
                  "\n"
                  "Commands:\n",
                  kProgram);
@@ -124,6 +130,24 @@ int printHelp(const Command& command) {
 }
 
 int runMain(int argc, char** argv) {
+    // Global options come before the command name.
+    while (argc >= 2 && std::strncmp(argv[1], "--device", 8) == 0 &&
+           (argv[1][8] == '\0' || argv[1][8] == '=')) {
+        const bool inline_value = argv[1][8] == '=';
+        if (!inline_value && argc < 3) {
+            std::fprintf(stderr, "%s: option '--device' needs a value\n", kProgram);
+            return kExitUsage;
+        }
+        const std::string root = inline_value ? argv[1] + 9 : argv[2];
+        if (root.empty()) {
+            std::fprintf(stderr, "%s: option '--device' needs a value\n", kProgram);
+            return kExitUsage;
+        }
+        quelpa::platform::restrict_to(root);
+        const int used = inline_value ? 1 : 2;
+        argv += used;
+        argc -= used;
+    }
     if (argc < 2) {
         printToolHelp(stderr);
         return kExitUsage;

@@ -1,8 +1,13 @@
 #include "upfwthread.h"
 
+#include "firmware/firmware_package.h"
+#include "firmware/firmware_update.h"
+#include "operations/clock.h"
+
 void UpFWThread::run() {
-    runOperation([](quelpa::Reporter& r) {
-        r.show(QT_TRANSLATE_NOOP("UpFWThread", "The firmware update is not built yet."));
-        return 0;
+    runOperation([this](quelpa::Reporter& r) {
+        quelpa::SystemClock system;
+        quelpa::Clock& clock = clock_ ? *clock_ : system;
+        return quelpa::run_firmware_update(r, clock, quelpa::builtin_firmware_package());
     });
 }

@@ -2,11 +2,24 @@
 
 #include "worker.h"
 
+namespace quelpa {
+class Clock;
+}
+
+// The firmware update on its own thread (firmware/firmware_update.h). Stop
+// has no effect on it.
 class UpFWThread : public Worker {
     Q_OBJECT
-public:
+  public:
     UpFWThread() = default;
 
-protected:
+    // The clock the update waits on (the system clock unless a test sets
+    // another). Not owned; set only while no run is going.
+    void setClock(quelpa::Clock* clock) { clock_ = clock; }
+
+  protected:
     void run() override;
+
+  private:
+    quelpa::Clock* clock_ = nullptr;
 };

@@ -167,12 +167,12 @@ TEST_F(DeviceTest, WriteTraceAndRejections) {
     bad[0] = 0x00;
     put_le32(bad + 5, 8);
     c.block(OP_WRITE_V3, bad, sizeof bad, 0xFF); // byte 3 must be 0xFF
-    c.block(OP_RESTART);
+    c.block(OP_PAGE_WRITE); // the running firmware never rewrites itself
     send(*device, c);
     EXPECT_EQ(device->trace(), (std::vector<std::string>{
                                    "WRITE_V3 0x002000 498", "WRITE_V3 0x0021F2 102",
                                    "WRITE_V1 0x004000 300 other-chip", "WRITE_V3 0x000000 499 bad-length",
-                                   "WRITE_V3 0x000000 8 bad-format", "UNSUPPORTED RESTART"}));
+                                   "WRITE_V3 0x000000 8 bad-format", "UNSUPPORTED PAGE_WRITE"}));
     EXPECT_EQ(device->stats().blocks_rejected, 3);
     EXPECT_EQ(device->stats().blocks_unknown, 1);
 }

@@ -147,3 +147,28 @@ TEST(EmulatorOptions, DemoImageIsAPceProgram) {
     EXPECT_EQ(head[0x1FFF], 0xE0);
     EXPECT_EQ(head[0], 0x78);
 }
+
+TEST(EmulatorOptions, FirmwareModeOptions) {
+    EmulatorOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"m", "--firmware-version=300", "--boot-loader=BOOT0299", "--boot-loader-mode",
+                       "--restart-ms=250", "--bad-firmware-page=7", "--restart-never-returns",
+                       "--update-begin-fails"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.device.identity, "PCE_PCB02_FW300");
+    EXPECT_EQ(o.device.boot_loader, "BOOT0299");
+    EXPECT_TRUE(o.device.start_in_boot_loader);
+    EXPECT_EQ(o.device.restart_ms, 250);
+    EXPECT_EQ(o.device.faults.bad_firmware_page, 7);
+    EXPECT_TRUE(o.device.faults.restart_never_returns && o.device.faults.update_begin_fails);
+    EmulatorOptions d;
+    ASSERT_TRUE(parse({"m"}, d, error));
+    EXPECT_EQ(d.device.restart_ms, 4000);
+    EXPECT_EQ(d.device.boot_loader, "BOOT0301");
+    for (const std::string bad : {"--bad-firmware-page=24", "--boot-loader=BOOT", "--restart-ms=x",
+                                  "--firmware-version=12345"}) {
+        EmulatorOptions b;
+        EXPECT_FALSE(parse({"m", bad}, b, error)) << bad;
+    }
+}

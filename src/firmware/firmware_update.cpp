@@ -1,0 +1,156 @@
+#include "firmware/firmware_update.h"
+
+#include "device/protocol.h"
+#include "firmware/fw_link.h"
+#include "firmware/identity.h"
+
+#include <cstring>
+#include <string>
+
+namespace quelpa {
+
+namespace {
+
+constexpr int kPackageVersion = 302;
+
+// The payload masked with the device key for as long as this object lives.
+class MaskedPayload {
+  public:
+    MaskedPayload(FirmwarePackage& package, const std::uint8_t* key) : package_(package) {
+        std::memcpy(key_, key, sizeof key_);
+        apply();
+    }
+    ~MaskedPayload() { apply(); }
+    MaskedPayload(const MaskedPayload&) = delete;
+    MaskedPayload& operator=(const MaskedPayload&) = delete;
+
+  private:
+    void apply() {
+        for (std::size_t i = 0; i < package_.payload.size(); ++i)
+            package_.payload[i] ^= key_[i % kDeviceKeySize];
+    }
+    FirmwarePackage& package_;
+    std::uint8_t key_[kDeviceKeySize];
+};
+
+int fail(Reporter& r, const char* message) {
+    if (message)
+        r.show(message);
+    r.progress(1, 1);
+    return 0;
+}
+
+// The identity up to its first zero byte, with bytes that are not printable
+// ASCII shown as '?', so a device cannot put control characters or markup
+// into the console.
+std::string identity_text(const char* identity) {
+    std::string text;
+    for (std::size_t i = 0; i < kFwIdentitySize && identity[i] != 0; ++i) {
+        const char c = identity[i];
+        text += (c >= ' ' && c <= '~' && c != '<' && c != '>' && c != '&') ? c : '?';
+    }
+    return text;
+}
+
+bool identity_fits(const char* identity, const FirmwarePackage& package) {
+    if (package.model_id.size() >= kIdentityModelLength &&
+        std::memcmp(identity, package.model_id.data(), kIdentityModelLength) == 0)
+        return true;
+    return std::memcmp(identity, "BOOT", 4) == 0 && std::memcmp(identity + 4, "0301", 4) == 0;
+}
+
+std::uint32_t boot_page_address(std::size_t i) {
+    return kBootLoaderBase + static_cast<std::uint32_t>(kFirmwarePageSize * i);
+}
+
+std::uint32_t firmware_page_address(std::size_t k) {
+    return kFirmwareBase + static_cast<std::uint32_t>(kFirmwarePageSize * k);
+}
+
+} // namespace
+
+int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
+    r.show(QT_TRANSLATE_NOOP("UpFWThread", "Start Update firmware."));
+
+    if (!fw_find_device(0, nullptr))
+        return fail(r, QT_TRANSLATE_NOOP("UpFWThread", "Can not found device Driver."));
+    const char* identity = fw_identity();
+    r.show(QT_TRANSLATE_NOOP("UpFWThread", "Device: "), identity_text(identity));
+
+    const int package_version = package.version() > 0 ? package.version() : kPackageVersion;
+    if (identity_version(identity, kFwIdentitySize) >= package_version)
+        return fail(r, QT_TRANSLATE_NOOP("UpFWThread", "Device not need update firmware."));
+    if (!identity_fits(identity, package))
+        return fail(r, QT_TRANSLATE_NOOP("UpFWThread", "Device not support."));
+
+    std::uint8_t key[kDeviceKeySize] = {};
+    if (!fw_request_info(key, sizeof key))
+        return fail(r, QT_TRANSLATE_NOOP("UpFWThread",
+                                         "The device key could not be read; the firmware was "
+                                         "not changed."));
+
+    // Every boot loader page is read, also after a mismatch.
+    bool boot_loader_fits = true;
+    for (std::size_t i = 0; i < kFirmwareBootPages; ++i)
+        if (fw_page_check(boot_page_address(i)) != package.boot_check[i])
+            boot_loader_fits = false;
+    if (!boot_loader_fits)
+        return fail(r, QT_TRANSLATE_NOOP("UpFWThread", "Bootloader not support"));
+
+    r.show(QT_TRANSLATE_NOOP("UpFWThread", "Try reboot to bootloader please wait...."));
+    fw_set_boot_target(BootTarget::BootLoader);
+    fw_restart();
+    r.show(QT_TRANSLATE_NOOP("UpFWThread", "System reboot, please wait 5 s...."));
+    // The device comes back under the same volume; it is not searched again.
+    for (int n = kRebootCountdownSteps - 1; n >= 0; --n) {
+        clock.wait_ms(kRebootStepMs);
+        r.show(QT_TRANSLATE_NOOP("UpFWThread", "System reboot...."), std::to_string(n) + "s");
+    }
+
+    r.show(QT_TRANSLATE_NOOP("UpFWThread", "Start update firmware."));
+    if (fw_update_begin() == 0) {
+        r.show(QT_TRANSLATE_NOOP("UpFWThread", "Update init error."));
+        r.progress(100, 100);
+        return 0;
+    }
+
+    {
+        MaskedPayload masked(package, key);
+        r.show(QT_TRANSLATE_NOOP("UpFWThread", "Updating..."));
+        // Page 0 holds the firmware's start: erased first and written last,
+        // so an interrupted update never leaves a startable half-old image.
+        fw_page_erase(firmware_page_address(0));
+        clock.wait_ms(kPageEraseWaitMs);
+
+        int step = 0;
+        for (int k = static_cast<int>(kFirmwarePages) - 1; k >= 0; --k) {
+            ++step;
+            const std::uint32_t address = firmware_page_address(static_cast<std::size_t>(k));
+            const std::uint16_t expected = package.page_check[static_cast<std::size_t>(k)];
+            if (fw_page_check(address) != expected) {
+                fw_page_erase(address);
+                clock.wait_ms(kPageEraseWaitMs);
+                fw_page_write(address, package.payload.data() + kFirmwarePageSize * k,
+                              kFirmwarePageSize);
+                if (fw_page_check(address) != expected) {
+                    r.show(QT_TRANSLATE_NOOP("UpFWThread", "Error Write Firmware: "),
+                           std::to_string(k));
+                    r.show(QT_TRANSLATE_NOOP("UpFWThread", "Upgrade firmware failed!"));
+                    r.progress(1, 1);
+                    return 0; // `masked` restores the payload
+                }
+                r.show(QT_TRANSLATE_NOOP("UpFWThread", "Update success for bank: "),
+                       std::to_string(k));
+            }
+            r.progress(step, static_cast<int>(kFirmwarePages));
+        }
+
+        fw_set_boot_target(BootTarget::Firmware);
+        fw_restart();
+    }
+    r.show(QT_TRANSLATE_NOOP("UpFWThread", "Update firmware successful."));
+    r.progress(100, 100);
+    return 1;
+}
+
+} // namespace quelpa
