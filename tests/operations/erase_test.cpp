@@ -40,7 +40,9 @@ std::vector<std::string> matching(const std::vector<std::string>& trace, bool (*
 }
 
 bool is_sector_erase(const std::string& l) { return l.size() > 5 && l.compare(l.size() - 5, 5, " 0x30") == 0; }
-bool is_chip_erase(const std::string& l) { return l.size() > 5 && l.compare(l.size() - 5, 5, " 0x10") == 0; }
+bool is_chip_erase(const std::string& l) {
+    return l == "BUS_WRITE 0x000555 0x10" || l == "BUS_WRITE 0x000AAA 0x10";
+}
 
 struct Card {
     ManualClock clock;

@@ -252,7 +252,7 @@ TEST(FlashImage, NoChipOrNoFile) {
         EXPECT_FALSE(flash_cartridge({write_image(pattern(8192)), ""}, r, clock).ok);
         EXPECT_EQ(r.lines, (std::vector<std::string>{"can not find flash cart."}));
     }
-    for (const std::string path : {std::string("/nonexistent/quelpa.pce"), write_image({}, "empty.pce")}) {
+    for (const std::string& path : {std::string("/nonexistent/quelpa.pce"), write_image({}, "empty.pce")}) {
         Rig rig(ChipFamily::V3);
         Recorder r;
         EXPECT_FALSE(rig.flash(path, r).ok);
