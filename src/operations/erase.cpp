@@ -1,7 +1,9 @@
 #include "erase.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "device/commands.h"
 #include "device/protocol.h"
@@ -27,6 +29,32 @@ bool sent(const WriteResult& result, std::size_t blocks) {
     return result.complete(blocks * kBlockSize);
 }
 
+// True when all `size` bytes the image will take read 0xFF. A programmed
+// first 1 KiB decides at once; behind an empty one the rest is read window
+// by window, because programming only clears bits: writing over bytes left
+// from an earlier image (an erase stopped half-way leaves such a card) would
+// corrupt the new one. A read that fails counts as not empty.
+bool image_area_reads_empty(int size) {
+    if (!card_reads_empty())
+        return false;
+    if (size <= kEmptyCheckSize)
+        return true;
+    constexpr int kWindow = 1048576; // the card's address space
+    std::vector<std::uint8_t> window(kWindow);
+    bool empty = true;
+    for (int base = 0; base < size && empty; base += kWindow) {
+        const int length = std::min(kWindow, size - base);
+        const std::size_t aligned = (static_cast<std::size_t>(length) + kBlockSize - 1) /
+                                    kBlockSize * kBlockSize;
+        empty = sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit)), 1) &&
+                read_dump(window.data(), aligned, 0) == aligned &&
+                std::all_of(window.begin(), window.begin() + length,
+                            [](std::uint8_t b) { return b == 0xFF; });
+    }
+    bus_write(kRegisterWindow, 0x00);
+    return empty;
+}
+
 } // namespace
 
 void delay_ms(Clock& clock, int ms) {
@@ -34,7 +62,7 @@ void delay_ms(Clock& clock, int ms) {
 }
 
 EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock) {
-    if (card_reads_empty())
+    if (image_area_reads_empty(size))
         return EraseOutcome::Erased;
 
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Cartridge is not empty,please wait erase..."));

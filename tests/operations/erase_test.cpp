@@ -62,19 +62,37 @@ struct Card {
 };
 
 TEST(EraseFlash, AnEmptyCardIsNotErased) {
-    // Only the first 1 KiB counts: later programmed bytes do not make it erase.
     ManualClock clock;
-    auto image = programmed(0x20000);
-    std::fill(image.begin(), image.begin() + 1024, 0xFF);
-    auto card = std::make_unique<FlashCard>(FlashCardConfig{}, clock, image);
+    auto card = std::make_unique<FlashCard>(FlashCardConfig{}, clock);
     FlashCard& flash = *card;
     InstalledEmulator emu(std::move(card), clock);
     ASSERT_TRUE(find_device("PCE"));
+    ASSERT_EQ(probe_flash_type(), FLASH_TYPE_V3);
     Recorder r;
-    EXPECT_EQ(erase_flash(FLASH_TYPE_V3, 0x100000, r, clock), EraseOutcome::Erased);
+    EXPECT_EQ(erase_flash(FLASH_TYPE_V3, 0x280000, r, clock), EraseOutcome::Erased);
     EXPECT_TRUE(r.lines.empty());
     EXPECT_TRUE(r.progresses.empty());
     EXPECT_EQ(flash.erases_started(), 0);
+    EXPECT_EQ(flash.register_value(0), 0) << "the window is back at 0";
+}
+
+TEST(EraseFlash, AnEmptyFirstKiBWithDataBehindItIsErased) {
+    // What a stopped sector erase leaves: the first sectors erased, the
+    // rest of the old image behind them. Writing over it would corrupt.
+    for (int programmed_at : {0x10000, 0x27FFFF}) {
+        ManualClock clock;
+        auto image = programmed(0x280000);
+        std::fill(image.begin(), image.begin() + programmed_at, 0xFF);
+        auto card = std::make_unique<FlashCard>(FlashCardConfig{}, clock, image);
+        FlashCard& flash = *card;
+        InstalledEmulator emu(std::move(card), clock);
+        ASSERT_TRUE(find_device("PCE"));
+        ASSERT_EQ(probe_flash_type(), FLASH_TYPE_V3); // opens the register block
+        Recorder r;
+        EXPECT_EQ(erase_flash(FLASH_TYPE_V3, 0x280000, r, clock), EraseOutcome::Erased);
+        EXPECT_EQ(r.lines.front(), kNotEmpty);
+        EXPECT_EQ(flash.array()[static_cast<std::size_t>(programmed_at)], 0xFF);
+    }
 }
 
 TEST(EraseFlash, ChipOrSectorEraseByFamilyAndSize) {
