@@ -40,7 +40,7 @@ std::string file_name(const std::string& path) {
 
 // The platform of this OS, logging what reaches the device's files.
 class Recording : public platform::Platform {
-public:
+  public:
     // `inner` is the platform in use before this one is installed.
     Recording(std::FILE* log, platform::Platform& inner) : log_(log), inner_(inner) {}
     std::vector<platform::Volume> list_volumes() override { return inner_.list_volumes(); }
@@ -53,7 +53,8 @@ public:
             std::FILE* log;
             std::string name;
             long read_at(std::uint8_t* dst, std::size_t length, std::uint64_t offset) override {
-                std::fprintf(log, "R %s %llu %zu\n", name.c_str(), static_cast<unsigned long long>(offset), length);
+                std::fprintf(log, "R %s %llu %zu\n", name.c_str(),
+                             static_cast<unsigned long long>(offset), length);
                 return inner->read_at(dst, length, offset);
             }
         };
@@ -73,7 +74,7 @@ public:
         return inner_.write_file(path, data, length);
     }
 
-private:
+  private:
     std::FILE* log_;
     platform::Platform& inner_;
 };
@@ -149,7 +150,8 @@ int erase_cpu(const std::string& mount) {
     const double cpu = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     const EraseOutcome outcome = erase_flash(type, 1 << 20, quiet, clock);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double used = cpu_seconds() - cpu;
     std::printf("erase: %s, %.2f s wall, %.3f s CPU, %.4f CPU s per wall s\n",
                 outcome == EraseOutcome::Erased ? "erased" : "failed", wall, used, used / wall);
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
         return replay(argv[2], argv[3]);
     if (mode == "erase-cpu" && argc == 3)
         return erase_cpu(argv[2]);
-    std::fprintf(stderr, "usage: bench_flash record MOUNT IMAGE LOG | replay MOUNT LOG | erase-cpu MOUNT\n");
+    std::fprintf(
+        stderr, "usage: bench_flash record MOUNT IMAGE LOG | replay MOUNT LOG | erase-cpu MOUNT\n");
     return 2;
 }

@@ -35,9 +35,9 @@ std::uint16_t crc16_xmodem(const std::uint8_t* data, std::size_t length) {
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {
         const std::uint8_t* d = data + i;
-        crc = static_cast<std::uint16_t>(
-            t[7][(crc >> 8) ^ d[0]] ^ t[6][(crc & 0xFF) ^ d[1]] ^ t[5][d[2]] ^ t[4][d[3]] ^
-            t[3][d[4]] ^ t[2][d[5]] ^ t[1][d[6]] ^ t[0][d[7]]);
+        crc = static_cast<std::uint16_t>(t[7][(crc >> 8) ^ d[0]] ^ t[6][(crc & 0xFF) ^ d[1]] ^
+                                         t[5][d[2]] ^ t[4][d[3]] ^ t[3][d[4]] ^ t[2][d[5]] ^
+                                         t[1][d[6]] ^ t[0][d[7]]);
     }
     for (; i < length; ++i)
         crc = static_cast<std::uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ data[i]]);

@@ -44,12 +44,13 @@ bool image_area_reads_empty(int size) {
     bool empty = true;
     for (int base = 0; base < size && empty; base += kWindow) {
         const int length = std::min(kWindow, size - base);
-        const std::size_t aligned = (static_cast<std::size_t>(length) + kBlockSize - 1) /
-                                    kBlockSize * kBlockSize;
-        empty = sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit)), 1) &&
-                read_dump(window.data(), aligned, 0) == aligned &&
-                std::all_of(window.begin(), window.begin() + length,
-                            [](std::uint8_t b) { return b == 0xFF; });
+        const std::size_t aligned =
+            (static_cast<std::size_t>(length) + kBlockSize - 1) / kBlockSize * kBlockSize;
+        empty =
+            sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit)), 1) &&
+            read_dump(window.data(), aligned, 0) == aligned &&
+            std::all_of(window.begin(), window.begin() + length,
+                        [](std::uint8_t b) { return b == 0xFF; });
     }
     bus_write(kRegisterWindow, 0x00);
     return empty;

@@ -34,11 +34,10 @@ enum class EraseOutcome {
 };
 
 // Erases the card for an image of `size` bytes unless all of them already
-// read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and images above 4 MiB, with a chip erase;
-// otherwise the 64 KiB sectors the image covers. Polls card offset 0 until
-// it reads empty, within one budget of 100 s for the whole erase. Reports
-// progress; on a time-out or a stop the progress ends at 100 of 100.
-// `type` is FLASH_TYPE_V1 or FLASH_TYPE_V3.
+// read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and images above 4 MiB,
+// with a chip erase; otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
+// reads empty, within one budget of 100 s for the whole erase. Reports progress; on a time-out or a
+// stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or FLASH_TYPE_V3.
 EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock);
 
 } // namespace quelpa

@@ -51,8 +51,8 @@ void report_form(const std::uint8_t* rom, Reporter& reporter) {
         reporter.show(QT_TRANSLATE_NOOP(
             "FlashThread", "<span style=\"color:#FF0000;\">Flash PC-Engine ROM.</span>"));
     else
-        reporter.show(QT_TRANSLATE_NOOP(
-            "FlashThread", "<span style=\"color:#FF0000;\">Flash Unknow ROM.</span>"));
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "<span style=\"color:#FF0000;\">Flash Unknow ROM.</span>"));
 }
 
 // Opens the window of 1 MiB at `offset` for writing.
@@ -95,8 +95,8 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     }
 
     if (!sent(card_start()) || !unlock_registers() ||
-        !sent(bus_write(kRegisterMode, kModeFlashWork)) || !sent(bus_write(kRegisterWindow, 0x00)) ||
-        !sent(bus_write(kRegisterSpare, 0x00))) {
+        !sent(bus_write(kRegisterMode, kModeFlashWork)) ||
+        !sent(bus_write(kRegisterWindow, 0x00)) || !sent(bus_write(kRegisterSpare, 0x00))) {
         reporter.show(QT_TRANSLATE_NOOP(
             "FlashThread", "Can not send commands to the device; the card was not changed."));
         return outcome;
@@ -159,8 +159,7 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
             // The writer enciphers parts of the piece in place: the image
             // in the ROM buffer stays plain.
             std::memcpy(work, rom + off, kFlashPieceSize);
-            ok = writer(static_cast<std::uint32_t>(off % kFlashWindowSize), work,
-                        kFlashPieceSize)
+            ok = writer(static_cast<std::uint32_t>(off % kFlashWindowSize), work, kFlashPieceSize)
                      .complete(expected);
         }
         if (!ok) {
@@ -201,8 +200,8 @@ VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& report
     std::vector<std::uint8_t> window(kFlashWindowSize);
     for (int base = 0; base < size; base += kFlashWindowSize) {
         const int length = std::min(kFlashWindowSize, size - base);
-        const std::size_t aligned = (static_cast<std::size_t>(length) + kBlockSize - 1) /
-                                    kBlockSize * kBlockSize;
+        const std::size_t aligned =
+            (static_cast<std::size_t>(length) + kBlockSize - 1) / kBlockSize * kBlockSize;
         if (!sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit))) ||
             read_dump(window.data(), aligned, 0) != aligned)
             return outcome;

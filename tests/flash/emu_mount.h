@@ -28,7 +28,7 @@ inline std::string read_text(const std::string& path) {
 }
 
 class EmuMount {
-public:
+  public:
     EmuMount() {
         const char* tmp = std::getenv("TMPDIR");
         std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/quelpa-flash-XXXXXX";
@@ -107,7 +107,7 @@ public:
     std::string base;
     std::string mountpoint;
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 

@@ -31,13 +31,15 @@ Bytes pattern(std::size_t n, unsigned seed) {
 std::string write_file(const EmuMount& m, const std::string& name, const Bytes& bytes) {
     const std::string path = m.base + "/" + name;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
 // Runs quelpa-cli with QUELPA_DEVICE set to the test's own mount; with
 // `interrupt_after_ms` >= 0 it gets a SIGINT that long after its start.
-Outcome run_cli(const EmuMount& m, const std::vector<std::string>& args, int interrupt_after_ms = -1) {
+Outcome run_cli(const EmuMount& m, const std::vector<std::string>& args,
+                int interrupt_after_ms = -1) {
     const std::string out = m.base + "/out.txt", err = m.base + "/err.txt";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -83,10 +85,12 @@ TEST_P(FlashEveryCardSize, WrittenAndReadBackByteForByte) {
     EmuMount m;
     const std::string why = m.start({std::string("--card=") + c.card, "--key=0F1E2D3C4B5A6978"});
     ASSERT_TRUE(why.empty()) << why;
-    const std::string image = write_file(m, "image.pce", pattern(c.size, static_cast<unsigned>(c.size >> 17)));
+    const std::string image =
+        write_file(m, "image.pce", pattern(c.size, static_cast<unsigned>(c.size >> 17)));
     const Outcome o = run_cli(m, {"flash", image, "--verify"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
-    EXPECT_NE(o.out.find("SIZE: " + std::to_string(c.written / 1024) + "KB"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("SIZE: " + std::to_string(c.written / 1024) + "KB"), std::string::npos)
+        << o.out;
     EXPECT_NE(o.out.find("Flash finished. Time: "), std::string::npos);
     EXPECT_NE(o.out.find("Verified: all " + std::to_string(c.written) + " bytes on the card match"),
               std::string::npos)
@@ -103,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"flash-v1", 524288, 524288}, SizeCase{"flash-v1", 786432, 786432},
                       SizeCase{"flash-v1", 1048576, 1048576}),
     [](const ::testing::TestParamInfo<SizeCase>& info) {
-        return std::string(info.param.card).substr(6) + "_" + std::to_string(info.param.size / 1024) + "K";
+        return std::string(info.param.card).substr(6) + "_" +
+               std::to_string(info.param.size / 1024) + "K";
     });
 
 TEST(FlashCli, AUsedCardIsErasedAndTheDeviceOptionChoosesTheMount) {
@@ -134,7 +139,8 @@ TEST(FlashCli, AnUnplugDuringWritingIsAFailureThatSaysSo) {
     const std::string image = write_file(m, "image.pce", pattern(1048576, 4));
     const Outcome o = run_cli(m, {"flash", image, "--verify"});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
-    EXPECT_NE(o.out.find("the card is only partly written. Stopped at: "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("the card is only partly written. Stopped at: "), std::string::npos)
+        << o.out;
     EXPECT_EQ(o.out.find("Flash finished"), std::string::npos) << o.out;
 }
 

@@ -48,9 +48,10 @@ struct NoReport : quelpa::Reporter {
 
 class TestFlashGui : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() {
-        const std::string why = mount.start({"--card=flash-v1", "--erase-ms=50", "--write-delay-ms=5"});
+        const std::string why =
+            mount.start({"--card=flash-v1", "--erase-ms=50", "--write-delay-ms=5"});
         QVERIFY2(why.empty(), why.c_str());
         quelpa::platform::restrict_to(mount.mountpoint);
         dialogs::install(&chooser);
@@ -80,7 +81,8 @@ private slots:
         QVERIFY(text.contains(">Success!"));
         // Read the card back: the ROM buffer still holds what was written.
         NoReport quiet;
-        const quelpa::VerifyOutcome check = quelpa::verify_flash(quelpa::rom_buffer(), 131072, quiet);
+        const quelpa::VerifyOutcome check =
+            quelpa::verify_flash(quelpa::rom_buffer(), 131072, quiet);
         QVERIFY(check.read);
         QCOMPARE(check.first_difference, -1L);
         QFile::remove(path);
@@ -115,7 +117,7 @@ private slots:
         QFile::remove(path);
     }
 
-private:
+  private:
     flashtest::EmuMount mount;
     ChosenFile chooser;
 };

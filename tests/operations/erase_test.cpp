@@ -33,13 +33,16 @@ std::vector<std::uint8_t> programmed(std::size_t n) {
     return v;
 }
 
-std::vector<std::string> matching(const std::vector<std::string>& trace, bool (*keep)(const std::string&)) {
+std::vector<std::string> matching(const std::vector<std::string>& trace,
+                                  bool (*keep)(const std::string&)) {
     std::vector<std::string> out;
     std::copy_if(trace.begin(), trace.end(), std::back_inserter(out), keep);
     return out;
 }
 
-bool is_sector_erase(const std::string& l) { return l.size() > 5 && l.compare(l.size() - 5, 5, " 0x30") == 0; }
+bool is_sector_erase(const std::string& l) {
+    return l.size() > 5 && l.compare(l.size() - 5, 5, " 0x30") == 0;
+}
 bool is_chip_erase(const std::string& l) {
     return l == "BUS_WRITE 0x000555 0x10" || l == "BUS_WRITE 0x000AAA 0x10";
 }
@@ -117,7 +120,8 @@ TEST(EraseFlash, ChipOrSectorEraseByFamilyAndSize) {
         ASSERT_EQ(erase_flash(c.type(), row.size, r, c.clock), EraseOutcome::Erased) << row.size;
         const auto trace = c.emu->device().trace();
         EXPECT_EQ(matching(trace, is_chip_erase).size(), row.chip ? 1u : 0u) << row.size;
-        EXPECT_EQ(matching(trace, is_sector_erase).size(), row.chip ? 0u : static_cast<std::size_t>(row.size / 0x10000));
+        EXPECT_EQ(matching(trace, is_sector_erase).size(),
+                  row.chip ? 0u : static_cast<std::size_t>(row.size / 0x10000));
         EXPECT_EQ(r.lines, (std::vector<std::string>{kNotEmpty, row.time}));
         EXPECT_EQ(r.last_progress(), std::make_pair(100, 100));
         EXPECT_TRUE(std::all_of(c.card->array().begin(), c.card->array().begin() + 0x100000,
@@ -151,14 +155,16 @@ TEST(EraseFlash, SectorEraseOf2_5MiBSetsAWindowEvery512KiB) {
     });
     EXPECT_EQ(seen, expected);
     const auto& a = c.card->array();
-    EXPECT_TRUE(std::all_of(a.begin(), a.begin() + 2621440, [](std::uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(
+        std::all_of(a.begin(), a.begin() + 2621440, [](std::uint8_t b) { return b == 0xFF; }));
     EXPECT_EQ(a[2621440], programmed(0x300000)[2621440]) << "sectors past the image are kept";
     // Progress: the middle of each sector out of the size.
     EXPECT_EQ(r.progresses.front(), std::make_pair(32768, 2621440));
 }
 
 TEST(EraseFlash, AnEraseThatNeverEndsTimesOutWithinOneBudget) {
-    for (auto [family, size] : {std::pair{ChipFamily::V1, 0x20000}, std::pair{ChipFamily::V3, 0x100000}}) {
+    for (auto [family, size] :
+         {std::pair{ChipFamily::V1, 0x20000}, std::pair{ChipFamily::V3, 0x100000}}) {
         FlashCardConfig config;
         config.erase_never_finishes = true;
         Card c(family, 0x100000, config);
@@ -176,7 +182,8 @@ TEST(EraseFlash, AnEraseThatNeverEndsTimesOutWithinOneBudget) {
 }
 
 TEST(EraseFlash, StopEndsTheEraseAfterTheCurrentPollWithoutAMessage) {
-    for (auto [family, size] : {std::pair{ChipFamily::V1, 0x20000}, std::pair{ChipFamily::V3, 0x100000}}) {
+    for (auto [family, size] :
+         {std::pair{ChipFamily::V1, 0x20000}, std::pair{ChipFamily::V3, 0x100000}}) {
         FlashCardConfig config;
         config.chip_erase_ms = 10000;
         Card c(family, 0x100000, config);

@@ -40,13 +40,14 @@ Bytes pattern(std::size_t n, unsigned seed = 1) {
 std::string write_image(const Bytes& bytes, const std::string& name = "image.pce") {
     const std::string path = ::testing::TempDir() + "quelpa-flash-test-" + name;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
 int count_prefix(const std::vector<std::string>& trace, const std::string& prefix) {
-    return static_cast<int>(std::count_if(trace.begin(), trace.end(),
-                                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    return static_cast<int>(std::count_if(
+        trace.begin(), trace.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 // A flash card in an emulated reader/writer with a key of its own.
@@ -75,7 +76,9 @@ struct Rig {
 
 TEST(FlashImage, SizeRules) {
     const Bytes source = pattern(9 * MiB);
-    auto take = [&](std::size_t n) { return Bytes(source.begin(), source.begin() + static_cast<long>(n)); };
+    auto take = [&](std::size_t n) {
+        return Bytes(source.begin(), source.begin() + static_cast<long>(n));
+    };
     Bytes split(MiB);
     for (int b = 0, from[] = {0, 1, 0, 1, 2, 2, 2, 2}; b < 8; ++b)
         std::copy_n(source.begin() + from[b] * 131072, 131072, split.begin() + b * 131072);
@@ -89,17 +92,41 @@ TEST(FlashImage, SizeRules) {
         bool chip_erase;
     };
     const std::vector<Row> rows = {
-        {"384 KiB laid out as 1 MiB", ChipFamily::V3, take(393216), split, "SIZE: 1024KB",
-         {"0x00"}, false},
-        {"2.5 MiB on V1 is its first 1 MiB", ChipFamily::V1, take(2621440), take(MiB),
-         "SIZE: 1024KB", {"0x00"}, false},
-        {"2.5 MiB on V3 through three windows", ChipFamily::V3, take(2621440), take(2621440),
-         "SIZE: 2560KB", {"0x00", "0x08", "0x10"}, false},
-        {"1 MiB + 512 loses its header", ChipFamily::V1, take(MiB + 512),
-         Bytes(source.begin() + 512, source.begin() + 512 + MiB), "SIZE: 1024KB", {"0x00"}, false},
+        {"384 KiB laid out as 1 MiB",
+         ChipFamily::V3,
+         take(393216),
+         split,
+         "SIZE: 1024KB",
+         {"0x00"},
+         false},
+        {"2.5 MiB on V1 is its first 1 MiB",
+         ChipFamily::V1,
+         take(2621440),
+         take(MiB),
+         "SIZE: 1024KB",
+         {"0x00"},
+         false},
+        {"2.5 MiB on V3 through three windows",
+         ChipFamily::V3,
+         take(2621440),
+         take(2621440),
+         "SIZE: 2560KB",
+         {"0x00", "0x08", "0x10"},
+         false},
+        {"1 MiB + 512 loses its header",
+         ChipFamily::V1,
+         take(MiB + 512),
+         Bytes(source.begin() + 512, source.begin() + 512 + MiB),
+         "SIZE: 1024KB",
+         {"0x00"},
+         false},
         {"512 bytes leave nothing", ChipFamily::V3, take(512), {}, "SIZE: 0KB", {}, false},
-        {"above 8 MiB is cut, chip erased", ChipFamily::V3, take(8 * MiB + 8192 + 100),
-         take(8 * MiB), "SIZE: 8192KB", {"0x00", "0x08", "0x10", "0x18", "0x20", "0x28", "0x30", "0x38"},
+        {"above 8 MiB is cut, chip erased",
+         ChipFamily::V3,
+         take(8 * MiB + 8192 + 100),
+         take(8 * MiB),
+         "SIZE: 8192KB",
+         {"0x00", "0x08", "0x10", "0x18", "0x20", "0x28", "0x30", "0x38"},
          true},
     };
     for (const Row& row : rows) {
@@ -149,7 +176,10 @@ TEST(FlashImage, RunReportsItsStepsAndEndsWithFullProgress) {
     const auto trace = rig.trace();
     EXPECT_EQ(count_prefix(trace, "WRITE_V1 "), 128 * 17);
     EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
-                            [](const std::string& l) { return l.rfind("WRITE_V1 ", 0) == 0 && l.size() > 4 && l.substr(l.size() - 4) == " 160"; }),
+                            [](const std::string& l) {
+                                return l.rfind("WRITE_V1 ", 0) == 0 && l.size() > 4 &&
+                                       l.substr(l.size() - 4) == " 160";
+                            }),
               128);
     EXPECT_EQ(rig.flash_bytes(0, MiB), image);
 }
@@ -162,8 +192,9 @@ TEST(FlashImage, FormLines) {
         b = reverseBits(b);
     Bytes low = plain;
     low[0x1FFF] = 0x80; // vector below 0xE000: written all the same
-    const std::pair<Bytes, std::string> rows[] = {
-        {plain, "Flash PC-Engine ROM."}, {tgx, "Flash TurboGrafx-16 ROM."}, {low, "Flash Unknow ROM."}};
+    const std::pair<Bytes, std::string> rows[] = {{plain, "Flash PC-Engine ROM."},
+                                                  {tgx, "Flash TurboGrafx-16 ROM."},
+                                                  {low, "Flash Unknow ROM."}};
     for (const auto& [image, text] : rows) {
         Rig rig(ChipFamily::V3);
         Recorder r;
@@ -238,7 +269,9 @@ TEST(FlashImage, CommandsThatNeverReachTheDeviceAreAFailure) {
     EXPECT_FALSE(rig.flash(write_image(pattern(MiB)), r).ok);
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back().rfind("Can not send data to the device; the card is only partly "
-                                   "written. Stopped at: ", 0), 0u)
+                                   "written. Stopped at: ",
+                                   0),
+              0u)
         << r.lines.back();
     EXPECT_FALSE(r.saw("Flash finished. Time: 0s"));
     EXPECT_EQ(r.last_progress(), std::make_pair(MiB, MiB));
@@ -252,7 +285,8 @@ TEST(FlashImage, NoChipOrNoFile) {
         EXPECT_FALSE(flash_cartridge({write_image(pattern(8192)), ""}, r, clock).ok);
         EXPECT_EQ(r.lines, (std::vector<std::string>{"can not find flash cart."}));
     }
-    for (const std::string& path : {std::string("/nonexistent/quelpa.pce"), write_image({}, "empty.pce")}) {
+    for (const std::string& path :
+         {std::string("/nonexistent/quelpa.pce"), write_image({}, "empty.pce")}) {
         Rig rig(ChipFamily::V3);
         Recorder r;
         EXPECT_FALSE(rig.flash(path, r).ok);
