@@ -44,13 +44,6 @@
     </message>
 </context>
 <context>
-    <name>FlashThread</name>
-    <message>
-        <source>The flash is not built yet.</source>
-        <translation>烧录功能尚未实现。</translation>
-    </message>
-</context>
-<context>
     <name>Gui</name>
     <message>
         <source>Quelpa 2.0 build - </source>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #ifdef _WIN32
 #include <io.h>
@@ -37,6 +38,9 @@ void printToolHelp(std::FILE* out) {
     for (const Command& c : commands())
         std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fprintf(out,
+                 "\n"
+                 "Global option: --device MOUNTPOINT  use the reader/writer mounted there\n"
+                 "(as does the environment variable QUELPA_DEVICE).\n"
                  "\n"
                  "Run '%s COMMAND --help' for a command's options.\n"
                  "Exit status: 0 success, 1 the operation failed, 2 bad usage.\n",
@@ -163,7 +167,33 @@ int runMain(int argc, char** argv) {
                      kProgram, name.c_str(), kProgram);
         return kExitUsage;
     }
-    const std::vector<std::string> args(argv + 2, argv + argc);
+    // The global --device (anywhere before "--") limits discovery to one volume.
+    std::vector<std::string> args;
+    bool optionsEnded = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        optionsEnded = optionsEnded || arg == "--";
+        if (!optionsEnded && (arg == "--device" || arg.rfind("--device=", 0) == 0)) {
+            std::string root = arg.size() > 8 ? arg.substr(9) : std::string();
+            if (arg.size() == 8) {
+                if (i + 1 >= argc)
+                    return usageError(*command, "option '--device' needs a value");
+                root = argv[++i];
+            }
+            if (root.empty())
+                return usageError(*command, "option '--device' needs a mount point");
+#ifndef _WIN32
+            // Mount points are listed absolute and with links resolved.
+            std::error_code ignored;
+            const auto canonical = std::filesystem::weakly_canonical(root, ignored);
+            if (!canonical.empty())
+                root = canonical.string();
+#endif
+            quelpa::platform::restrict_to(root);
+            continue;
+        }
+        args.push_back(arg);
+    }
     const int status = command->run(*command, args);
     if (std::fflush(stdout) != 0 && status == kExitOk) {
         std::fprintf(stderr, "%s %s: cannot write to standard output\n", kProgram, command->name);

@@ -4,15 +4,23 @@ namespace quelpa {
 
 namespace {
 
+// entry[k][x]: the CRC of the byte x followed by k zero bytes. With eight
+// of them the CRC takes eight bytes a step (slicing), which matters for the
+// 17 blocks of every flash piece.
 struct Crc16Table {
-    std::uint16_t entry[256];
+    std::uint16_t entry[8][256];
     constexpr Crc16Table() : entry() {
         for (int i = 0; i < 256; ++i) {
             std::uint16_t crc = static_cast<std::uint16_t>(i << 8);
             for (int bit = 0; bit < 8; ++bit)
                 crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-            entry[i] = crc;
+            entry[0][i] = crc;
         }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i) {
+                const std::uint16_t prev = entry[k - 1][i];
+                entry[k][i] = static_cast<std::uint16_t>((prev << 8) ^ entry[0][prev >> 8]);
+            }
     }
 };
 
@@ -22,9 +30,17 @@ constexpr Crc16Table kCrc16Table;
 } // namespace
 
 std::uint16_t crc16_xmodem(const std::uint8_t* data, std::size_t length) {
+    const auto& t = kCrc16Table.entry;
     std::uint16_t crc = 0;
-    for (std::size_t i = 0; i < length; ++i)
-        crc = static_cast<std::uint16_t>((crc << 8) ^ kCrc16Table.entry[(crc >> 8) ^ data[i]]);
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const std::uint8_t* d = data + i;
+        crc = static_cast<std::uint16_t>(t[7][(crc >> 8) ^ d[0]] ^ t[6][(crc & 0xFF) ^ d[1]] ^
+                                         t[5][d[2]] ^ t[4][d[3]] ^ t[3][d[4]] ^ t[2][d[5]] ^
+                                         t[1][d[6]] ^ t[0][d[7]]);
+    }
+    for (; i < length; ++i)
+        crc = static_cast<std::uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ data[i]]);
     return crc;
 }
 

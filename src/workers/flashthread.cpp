@@ -1,8 +1,24 @@
 #include "flashthread.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QFile>
+
+#include "operations/clock.h"
+#include "operations/flash.h"
+
 void FlashThread::run() {
-    runOperation([](quelpa::Reporter& r) {
-        r.show(QT_TRANSLATE_NOOP("FlashThread", "The flash is not built yet."));
-        return 0;
+    quelpa::FlashRequest request;
+    request.path = QFile::encodeName(fileName).toStdString();
+    request.display_name = fileName.toStdString();
+    runOperation([&request](quelpa::Reporter& r) {
+        quelpa::SystemClock clock;
+        // Waits hand the thread's pending events their turn; a worker
+        // without an event loop has none, and then only sleeps.
+        clock.set_idle_hook([] {
+            if (QAbstractEventDispatcher::instance())
+                QCoreApplication::processEvents();
+        });
+        return quelpa::flash_cartridge(request, r, clock).ok ? 1 : 0;
     });
 }

@@ -1,0 +1,43 @@
+#pragma once
+// Erasing a flash card before it is written, and the wait the erase polls
+// with. Both read time through a Clock, so tests run the 100-second erase
+// budget in no time.
+
+#include "operations/clock.h"
+#include "operations/reporter.h"
+
+namespace quelpa {
+
+// The erase gives up when the card has not read empty this long after it began.
+constexpr int kEraseTimeoutMs = 100000;
+constexpr int kChipErasePollMs = 1000;
+constexpr int kChipErasePolls = 100;
+constexpr int kSectorErasePollMs = 333;
+// Images above this size are erased with one chip erase, smaller ones on a
+// V3 chip sector by sector.
+constexpr int kChipEraseThreshold = 4194304;
+constexpr int kEraseSectorSize = 65536;
+constexpr int kEraseWindowSize = 524288;
+// Bytes at card offset 0 that tell an empty (or freshly erased) card.
+constexpr int kEmptyCheckSize = 1024;
+
+// Returns after `ms` milliseconds of `clock`. The system clock sleeps in
+// short steps and handles the calling thread's pending events between them
+// (when the thread has an event loop); the wait never keeps a core busy.
+void delay_ms(Clock& clock, int ms);
+
+enum class EraseOutcome {
+    Erased,    // the card was empty, or now reads empty
+    TimedOut,  // "Erase chip time out..." was shown
+    Cancelled, // the user asked to stop
+    SendFailed // an erase command did not reach the device
+};
+
+// Erases the card for an image of `size` bytes unless all of them already
+// read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and images above 4 MiB,
+// with a chip erase; otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
+// reads empty, within one budget of 100 s for the whole erase. Reports progress; on a time-out or a
+// stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or FLASH_TYPE_V3.
+EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock);
+
+} // namespace quelpa

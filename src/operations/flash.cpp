@@ -1,0 +1,220 @@
+#include "flash.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "device/cipher.h"
+#include "device/commands.h"
+#include "device/discovery.h"
+#include "device/flash_write.h"
+#include "device/protocol.h"
+#include "operations/buffers.h"
+#include "operations/erase.h"
+#include "operations/flash_chip.h"
+#include "operations/host_files.h"
+#include "romtools/transforms.h"
+
+namespace quelpa {
+
+namespace {
+
+constexpr int kHeaderSize = 512;
+constexpr int kBankedSize = 2621440; // 2.5 MiB
+constexpr int kSplitSize = 393216;   // 384 KiB
+constexpr int kBlock128K = 131072;
+
+using Writer = platform::WriteResult (*)(std::uint32_t, std::uint8_t*, long);
+
+bool sent(const WriteResult& result, std::size_t blocks = 1) {
+    return result.complete(blocks * kBlockSize);
+}
+
+// The bytes a writer sends for one piece: its blocks, whole.
+std::size_t piece_bytes(int type) {
+    const std::size_t per_block = type == FLASH_TYPE_V1 ? kWriteV1MaxData : kWriteV3MaxData;
+    return ((kFlashPieceSize - 1) / per_block + 1) * kBlockSize;
+}
+
+// The image's form as the card will see it, judged by the reset vector at
+// 0x1FFE and the first instruction it points to (SEI is 0x78, and 0x1E in
+// bit-reversed form). The image itself is written as it is.
+void report_form(const std::uint8_t* rom, Reporter& reporter) {
+    const std::uint8_t lo = rom[0x1FFE];
+    const std::uint8_t hi = rom[0x1FFF];
+    const int plain = hi * 256 + lo;
+    const int reversed = reverseBits(hi) * 256 + reverseBits(lo);
+    if (reversed >= 0xE000 && rom[reversed - 0xE000] == 0x1E)
+        reporter.show(QT_TRANSLATE_NOOP(
+            "FlashThread", "<span style=\"color:#FF0000;\">Flash TurboGrafx-16 ROM.</span>"));
+    else if (plain >= 0xE000 && rom[plain - 0xE000] == 0x78)
+        reporter.show(QT_TRANSLATE_NOOP(
+            "FlashThread", "<span style=\"color:#FF0000;\">Flash PC-Engine ROM.</span>"));
+    else
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "<span style=\"color:#FF0000;\">Flash Unknow ROM.</span>"));
+}
+
+// Opens the window of 1 MiB at `offset` for writing.
+bool open_write_window(int offset) {
+    return unlock_registers() && sent(bus_write(kRegisterMode, kModeFlashWork)) &&
+           sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(offset / kWindowUnit))) &&
+           sent(bus_write(kRegisterPrepare, 0xFF)) && sent(bus_write(kRegisterSpare, 0x00)) &&
+           sent(bus_write(kRegisterMode, kModeRun));
+}
+
+} // namespace
+
+int normalize_flash_image(std::uint8_t* rom, int n, int type) {
+    if (n % 4096 == kHeaderSize) {
+        std::memmove(rom, rom + kHeaderSize, static_cast<std::size_t>(n - kHeaderSize));
+        n -= kHeaderSize;
+    }
+    if (n == kBankedSize) {
+        if (type == FLASH_TYPE_V1)
+            n = kFlashWindowSize;
+    } else if (n == kSplitSize) {
+        // Blocks 0..7 from input blocks 0, 1, 0, 1, 2, 2, 2, 2; block 2 moves
+        // out first, so no source is overwritten before it is copied.
+        for (int b = 4; b < 8; ++b)
+            std::memcpy(rom + b * kBlock128K, rom + 2 * kBlock128K, kBlock128K);
+        std::memcpy(rom + 2 * kBlock128K, rom, kBlock128K);
+        std::memcpy(rom + 3 * kBlock128K, rom + kBlock128K, kBlock128K);
+        n = kFlashWindowSize;
+    }
+    const int padded = (n + kFlashPieceSize - 1) / kFlashPieceSize * kFlashPieceSize;
+    std::memset(rom + n, 0xFF, static_cast<std::size_t>(std::max(padded, kFlashPieceSize) - n));
+    return n;
+}
+
+FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Clock& clock) {
+    FlashOutcome outcome;
+    if (!find_device("PCE")) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Can not open device."));
+        return outcome;
+    }
+
+    if (!sent(card_start()) || !unlock_registers() ||
+        !sent(bus_write(kRegisterMode, kModeFlashWork)) ||
+        !sent(bus_write(kRegisterWindow, 0x00)) || !sent(bus_write(kRegisterSpare, 0x00))) {
+        reporter.show(QT_TRANSLATE_NOOP(
+            "FlashThread", "Can not send commands to the device; the card was not changed."));
+        return outcome;
+    }
+
+    const int type = probe_flash_type();
+    outcome.type = type;
+    if (type == FLASH_TYPE_NONE) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "can not find flash cart."));
+        return outcome;
+    }
+    const Writer writer = type == FLASH_TYPE_V1 ? flash_write_v1 : flash_write_v3;
+
+    std::uint8_t* rom = rom_buffer();
+    const HostFileResult file = readHostFile(request.path, rom, kRomBufferSize);
+    if (!file.ok || file.count == 0) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "open rom file error."),
+                      file.error.empty() ? std::string() : " (" + file.error + ")");
+        return outcome;
+    }
+    const int n = normalize_flash_image(rom, static_cast<int>(file.count), type);
+    outcome.size = n;
+
+    switch (erase_flash(type, n, reporter, clock)) {
+    case EraseOutcome::Erased:
+        break;
+    case EraseOutcome::TimedOut:
+    case EraseOutcome::Cancelled:
+        return outcome;
+    case EraseOutcome::SendFailed:
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Can not send the erase commands to the "
+                                                       "device; the card may be partly erased."));
+        reporter.progress(100, 100);
+        return outcome;
+    }
+
+    report_form(rom, reporter);
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flashing cartridge,please wait ..."));
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread", "FILE: "),
+                  request.display_name.empty() ? request.path : request.display_name);
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread", "SIZE: "), std::to_string(n / 1024) + "KB");
+
+    // Without the device's key every enciphered byte would reach the card
+    // wrong, so the write does not start without it.
+    std::uint8_t* work = work_buffer();
+    if (!sent(card_start()) || request_info(work) < kDeviceKeySize) {
+        reporter.show(QT_TRANSLATE_NOOP(
+            "FlashThread", "Can not read the device key; nothing was written to the card."));
+        return outcome;
+    }
+    cipher_set_key(work);
+
+    reporter.progress(0, n);
+    const std::int64_t started = clock.now_ms();
+    const std::size_t expected = piece_bytes(type);
+    for (int off = 0; off < n; off += kFlashPieceSize) {
+        bool ok = off % kFlashWindowSize != 0 || open_write_window(off);
+        const std::int64_t piece_started = clock.now_ms();
+        if (ok) {
+            // The writer enciphers parts of the piece in place: the image
+            // in the ROM buffer stays plain.
+            std::memcpy(work, rom + off, kFlashPieceSize);
+            ok = writer(static_cast<std::uint32_t>(off % kFlashWindowSize), work, kFlashPieceSize)
+                     .complete(expected);
+        }
+        if (!ok) {
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                            "Can not send data to the device; the card is only "
+                                            "partly written. Stopped at: "),
+                          std::to_string(off));
+            reporter.progress(n, n);
+            return outcome;
+        }
+        reporter.progress(std::min(off + kFlashPieceSize, n), n);
+        if (clock.now_ms() - piece_started > kFlashPieceTimeoutMs) {
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flash time out at: "),
+                          std::to_string(off));
+            reporter.progress(n, n);
+            return outcome;
+        }
+        if (reporter.cancelled()) {
+            reporter.progress(n, n);
+            return outcome;
+        }
+    }
+
+    reporter.progress(n, n);
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flash finished. Time: "),
+                  std::to_string((clock.now_ms() - started) / 1000) + "s");
+    reporter.progress(100, 100);
+    outcome.ok = true;
+    return outcome;
+}
+
+VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& reporter) {
+    VerifyOutcome outcome;
+    // Run mode: the reads show the array through the window, and no bus
+    // write of this check can reach the chip.
+    if (!sent(card_start()) || !unlock_registers() || !sent(bus_write(kRegisterMode, kModeRun)))
+        return outcome;
+    std::vector<std::uint8_t> window(kFlashWindowSize);
+    for (int base = 0; base < size; base += kFlashWindowSize) {
+        const int length = std::min(kFlashWindowSize, size - base);
+        const std::size_t aligned =
+            (static_cast<std::size_t>(length) + kBlockSize - 1) / kBlockSize * kBlockSize;
+        if (!sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit))) ||
+            read_dump(window.data(), aligned, 0) != aligned)
+            return outcome;
+        const auto diff = std::mismatch(window.begin(), window.begin() + length, image + base);
+        if (diff.first != window.begin() + length) {
+            outcome.read = true;
+            outcome.first_difference = base + static_cast<long>(diff.first - window.begin());
+            return outcome;
+        }
+        reporter.progress(base + length, size);
+    }
+    outcome.read = true;
+    return outcome;
+}
+
+} // namespace quelpa

@@ -1,0 +1,62 @@
+#pragma once
+// Writing an image file onto a rewritable flash card: find the device, open
+// the card's register block, probe the chip, load and normalise the image,
+// erase the card unless it is empty, fetch the payload key and write the
+// image in 8 KiB pieces through 1 MiB windows. Shared by the GUI's flash
+// worker and `quelpa-cli flash`.
+
+#include <cstdint>
+#include <string>
+
+#include "operations/clock.h"
+#include "operations/reporter.h"
+
+namespace quelpa {
+
+constexpr int kFlashPieceSize = 8192;
+constexpr int kFlashWindowSize = 1048576;
+// A piece that takes longer than this to reach the device ends the flash.
+constexpr int kFlashPieceTimeoutMs = 5000;
+
+struct FlashRequest {
+    // The image file, in the system's encoding for file names.
+    std::string path;
+    // How the file is named in the "FILE: " line (UTF-8); the path when empty.
+    std::string display_name;
+};
+
+struct FlashOutcome {
+    bool ok = false;
+    // The chip family found (FLASH_TYPE_*), FLASH_TYPE_NONE before the probe.
+    int type = 0;
+    // Bytes of the image after the size rules; the image stays in rom_buffer().
+    int size = 0;
+};
+
+// Applies the size rules to the `n` bytes at the start of `rom` (8 MiB):
+// drops a 512-byte header, cuts a 2.5 MiB image to 1 MiB on a V1 chip and
+// lays a 384 KiB image out as 1 MiB (blocks 0, 1, 0, 1, 2, 2, 2, 2). Returns
+// the new size. Bytes from the new size up to the next multiple of 8 KiB
+// become 0xFF, so the last piece carries nothing but the image and erased
+// flash.
+int normalize_flash_image(std::uint8_t* rom, int n, int type);
+
+// The whole flash run; reports every step and ends with ok only when every
+// piece of the image reached the device within its time limit.
+FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Clock& clock);
+
+struct VerifyOutcome {
+    // False when the card could not be read back (the result says nothing
+    // about its content then).
+    bool read = false;
+    // The first offset where the card differs from the image; -1 when every
+    // byte matched.
+    long first_difference = -1;
+};
+
+// Reads the card back window by window through DUMP.ROM and compares it
+// with the `size` bytes of `image`. Progress goes to `reporter`. Needs a
+// found device (a flash run finds it).
+VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& reporter);
+
+} // namespace quelpa

@@ -1,0 +1,114 @@
+#pragma once
+// One quelpa-emu process mounted in a temporary folder of its own, for the
+// end-to-end flash tests (GTest and QtTest alike, so no test framework
+// here). Other developers' mounts may exist on the machine: every program a
+// test runs is pointed at this mount (QUELPA_DEVICE or restrict_to).
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace flashtest {
+
+inline std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class EmuMount {
+  public:
+    EmuMount() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/quelpa-flash-XXXXXX";
+        if (mkdtemp(templ.data())) {
+            base = templ;
+            mountpoint = base + "/mnt";
+            mkdir(mountpoint.c_str(), 0755);
+        }
+    }
+    ~EmuMount() {
+        stop();
+        std::remove((base + "/emu.log").c_str());
+        rmdir(mountpoint.c_str());
+        rmdir(base.c_str());
+    }
+    EmuMount(const EmuMount&) = delete;
+    EmuMount& operator=(const EmuMount&) = delete;
+
+    // Starts quelpa-emu with `options` and waits for the mount. Empty on
+    // success, else why not.
+    std::string start(const std::vector<std::string>& options) {
+        if (base.empty())
+            return "no temporary folder";
+        std::vector<std::string> args = {QUELPA_EMU_PATH, mountpoint};
+        args.insert(args.end(), options.begin(), options.end());
+        const std::string log = base + "/emu.log";
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlive the test
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, STDERR_FILENO);
+                dup2(fd, STDOUT_FILENO);
+            }
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (mounted())
+                return {};
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return "quelpa-emu ended before mounting: " + read_text(log);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "quelpa-emu did not mount within 5 s (is /dev/fuse usable?): " + read_text(log);
+    }
+
+    void stop() {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+        if (mounted())
+            (void)!std::system(("fusermount3 -u -z '" + mountpoint + "' 2>/dev/null").c_str());
+    }
+
+    bool mounted() const {
+        const std::string table = read_text("/proc/self/mountinfo");
+        return table.find(" " + mountpoint + " ") != std::string::npos;
+    }
+
+    std::string base;
+    std::string mountpoint;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+} // namespace flashtest

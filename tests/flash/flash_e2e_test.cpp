@@ -1,0 +1,165 @@
+// quelpa-cli flash against quelpa-emu over FUSE: every card size written and
+// read back byte for byte on both chip families, the erase of a used card,
+// Ctrl-C, and a reader/writer unplugged in the middle of writing.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "emu_mount.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using flashtest::EmuMount;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Bytes pattern(std::size_t n, unsigned seed) {
+    Bytes v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<std::uint8_t>((i * 29 + (i >> 10) * 3 + seed * 77) & 0xFF);
+    return v;
+}
+
+std::string write_file(const EmuMount& m, const std::string& name, const Bytes& bytes) {
+    const std::string path = m.base + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// Runs quelpa-cli with QUELPA_DEVICE set to the test's own mount; with
+// `interrupt_after_ms` >= 0 it gets a SIGINT that long after its start.
+Outcome run_cli(const EmuMount& m, const std::vector<std::string>& args,
+                int interrupt_after_ms = -1) {
+    const std::string out = m.base + "/out.txt", err = m.base + "/err.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QUELPA_DEVICE", m.mountpoint.c_str(), 1);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(o, STDOUT_FILENO);
+        dup2(e, STDERR_FILENO);
+        std::vector<std::string> all = {QUELPA_CLI};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (interrupt_after_ms >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(interrupt_after_ms));
+        kill(pid, SIGINT);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Outcome o;
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = flashtest::read_text(out);
+    o.err = flashtest::read_text(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return o;
+}
+
+struct SizeCase {
+    const char* card;
+    std::size_t size;
+    std::size_t written; // after the size rules
+};
+
+class FlashEveryCardSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(FlashEveryCardSize, WrittenAndReadBackByteForByte) {
+    const SizeCase c = GetParam();
+    EmuMount m;
+    const std::string why = m.start({std::string("--card=") + c.card, "--key=0F1E2D3C4B5A6978"});
+    ASSERT_TRUE(why.empty()) << why;
+    const std::string image =
+        write_file(m, "image.pce", pattern(c.size, static_cast<unsigned>(c.size >> 17)));
+    const Outcome o = run_cli(m, {"flash", image, "--verify"});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("SIZE: " + std::to_string(c.written / 1024) + "KB"), std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("Flash finished. Time: "), std::string::npos);
+    EXPECT_NE(o.out.find("Verified: all " + std::to_string(c.written) + " bytes on the card match"),
+              std::string::npos)
+        << o.out << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FlashEveryCardSize,
+    ::testing::Values(SizeCase{"flash-v3", 131072, 131072}, SizeCase{"flash-v3", 262144, 262144},
+                      SizeCase{"flash-v3", 393216, 1048576}, SizeCase{"flash-v3", 524288, 524288},
+                      SizeCase{"flash-v3", 786432, 786432}, SizeCase{"flash-v3", 1048576, 1048576},
+                      SizeCase{"flash-v3", 2621440, 2621440}, SizeCase{"flash-v1", 131072, 131072},
+                      SizeCase{"flash-v1", 262144, 262144}, SizeCase{"flash-v1", 393216, 1048576},
+                      SizeCase{"flash-v1", 524288, 524288}, SizeCase{"flash-v1", 786432, 786432},
+                      SizeCase{"flash-v1", 1048576, 1048576}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) {
+        return std::string(info.param.card).substr(6) + "_" +
+               std::to_string(info.param.size / 1024) + "K";
+    });
+
+TEST(FlashCli, AUsedCardIsErasedAndTheDeviceOptionChoosesTheMount) {
+    EmuMount m;
+    const std::string old = write_file(m, "old.pce", pattern(262144, 7));
+    ASSERT_TRUE(m.start({"--card=flash-v1", "--image=" + old, "--erase-ms=50"}).empty());
+    const std::string image = write_file(m, "image.pce", pattern(262144, 8));
+    const Outcome o = run_cli(m, {"flash", "--device", m.mountpoint + "/", image, "--verify"});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("Cartridge is not empty,please wait erase..."), std::string::npos);
+    EXPECT_NE(o.out.find("Erase finish. Time: 1s"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Verified: all 262144 bytes"), std::string::npos) << o.out;
+}
+
+TEST(FlashCli, CtrlCStopsLikeTheStopButton) {
+    EmuMount m;
+    ASSERT_TRUE(m.start({"--card=flash-v3", "--write-delay-ms=20"}).empty());
+    const std::string image = write_file(m, "image.pce", pattern(1048576, 3));
+    const Outcome o = run_cli(m, {"flash", image}, 1500);
+    EXPECT_EQ(o.status, 1) << o.out << o.err;
+    EXPECT_NE(o.err.find("stopped on request"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out.find("Flash finished"), std::string::npos) << o.out;
+}
+
+TEST(FlashCli, AnUnplugDuringWritingIsAFailureThatSaysSo) {
+    EmuMount m;
+    ASSERT_TRUE(m.start({"--card=flash-v3", "--unplug-after-commands=400"}).empty());
+    const std::string image = write_file(m, "image.pce", pattern(1048576, 4));
+    const Outcome o = run_cli(m, {"flash", image, "--verify"});
+    EXPECT_EQ(o.status, 1) << o.out << o.err;
+    EXPECT_NE(o.out.find("the card is only partly written. Stopped at: "), std::string::npos)
+        << o.out;
+    EXPECT_EQ(o.out.find("Flash finished"), std::string::npos) << o.out;
+}
+
+TEST(FlashCli, NoDeviceAtTheMountPoint) {
+    EmuMount m; // not started: nothing is mounted there
+    const std::string image = write_file(m, "image.pce", pattern(8192, 1));
+    const Outcome o = run_cli(m, {"flash", image});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("Can not open device."), std::string::npos) << o.out;
+}
+
+TEST(FlashCli, Usage) {
+    EmuMount m;
+    EXPECT_EQ(run_cli(m, {"flash"}).status, 2);
+    EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--bogus"}).status, 2);
+    EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--device"}).status, 2);
+    const Outcome help = run_cli(m, {"flash", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: quelpa-cli flash IN [--verify]"), std::string::npos);
+}
+
+} // namespace

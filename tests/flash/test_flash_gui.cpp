@@ -1,0 +1,126 @@
+// The Flash button of the main window, offscreen, against quelpa-emu over
+// FUSE: the file chosen through the dialogs seam is written and reads back
+// byte for byte; Stop ends a flash as a failure and the next one runs.
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "console.h"
+#include "device/platform/platform.h"
+#include "dialogs.h"
+#include "emu_mount.h"
+#include "gui.h"
+#include "operations/buffers.h"
+#include "operations/flash.h"
+#include "workers/flashthread.h"
+
+namespace {
+
+struct ChosenFile : dialogs::Provider {
+    QString answer;
+    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return answer;
+    }
+};
+
+bool idle(const Gui& g) {
+    return g.flashButton->isEnabled() && !g.stopButton->isEnabled();
+}
+
+QByteArray pattern(int n, int seed) {
+    QByteArray b(n, '\0');
+    for (int i = 0; i < n; ++i)
+        b[i] = static_cast<char>((i * 37 + (i >> 8) * 5 + seed) & 0xFF);
+    return b;
+}
+
+struct NoReport : quelpa::Reporter {
+    void show(const char*, const std::string&) override {}
+    void show_raw(const std::string&) override {}
+    void progress(int, int) override {}
+    bool cancelled() override { return false; }
+};
+
+} // namespace
+
+class TestFlashGui : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        const std::string why =
+            mount.start({"--card=flash-v1", "--erase-ms=50", "--write-delay-ms=5"});
+        QVERIFY2(why.empty(), why.c_str());
+        quelpa::platform::restrict_to(mount.mountpoint);
+        dialogs::install(&chooser);
+    }
+    void cleanup() {
+        dialogs::install(nullptr);
+        quelpa::platform::restrict_to({});
+        mount.stop();
+    }
+
+    void flashButtonWritesTheChosenFile() {
+        Gui g;
+        const QString path = QString::fromStdString(mount.base + "/game.pce");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pattern(131072, 1));
+        f.close();
+        chooser.answer = path;
+        QSignalSpy ended(g.flashThread, &Worker::error);
+        g.flashButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 5000);
+        const QString text = g.console->toPlainText();
+        QVERIFY2(text.contains("FILE: " + path), qPrintable(text));
+        QVERIFY(text.contains("SIZE: 128KB"));
+        QVERIFY(text.contains("Flash finished. Time: "));
+        QVERIFY(text.contains(">Success!"));
+        // Read the card back: the ROM buffer still holds what was written.
+        NoReport quiet;
+        const quelpa::VerifyOutcome check =
+            quelpa::verify_flash(quelpa::rom_buffer(), 131072, quiet);
+        QVERIFY(check.read);
+        QCOMPARE(check.first_difference, -1L);
+        QFile::remove(path);
+    }
+
+    void stopEndsTheFlashAndTheNextOneRuns() {
+        Gui g;
+        const QString path = QString::fromStdString(mount.base + "/big.pce");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pattern(524288, 2));
+        f.close();
+        chooser.answer = path;
+        QSignalSpy ended(g.flashThread, &Worker::error);
+        // Stop as soon as the writing has begun.
+        auto once = connect(g.flashThread, &Worker::set_progress, &g, [&](int ile, int max) {
+            if (max == 524288 && ile > 0)
+                g.stopButton->click();
+        });
+        g.flashButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+        disconnect(once);
+        QCOMPARE(ended.at(0).at(0).toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 5000);
+        QVERIFY(g.console->toPlainText().contains(">Failure!"));
+        QVERIFY(!g.console->toPlainText().contains("Flash finished"));
+
+        g.flashButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 60000);
+        QCOMPARE(ended.at(1).at(0).toInt(), 1);
+        QVERIFY(g.console->toPlainText().contains("Cartridge is not empty,please wait erase..."));
+        QFile::remove(path);
+    }
+
+  private:
+    flashtest::EmuMount mount;
+    ChosenFile chooser;
+};
+
+QTEST_MAIN(TestFlashGui)
+#include "test_flash_gui.moc"

@@ -1,0 +1,318 @@
+// Writing an image onto a flash card end to end against the in-process
+// emulated reader/writer: the size rules, the form lines, the pieces and
+// their windows, the time limit per piece, Stop, commands that never reach
+// the device, and the read-back check.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "device/discovery.h"
+#include "flash_card.h"
+#include "installed_emulator.h"
+#include "operations/buffers.h"
+#include "operations/flash.h"
+#include "operations/flash_chip.h"
+#include "recorder.h"
+#include "romtools/transforms.h"
+
+namespace quelpa {
+namespace {
+
+using emu::ChipFamily;
+using emu::FlashCard;
+using emu::FlashCardConfig;
+using emu::InstalledEmulator;
+using test::Recorder;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int MiB = 1048576;
+
+Bytes pattern(std::size_t n, unsigned seed = 1) {
+    Bytes v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<std::uint8_t>((i * 31 + (i >> 9) * 7 + seed * 101) & 0xFF);
+    return v;
+}
+
+std::string write_image(const Bytes& bytes, const std::string& name = "image.pce") {
+    const std::string path = ::testing::TempDir() + "quelpa-flash-test-" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+int count_prefix(const std::vector<std::string>& trace, const std::string& prefix) {
+    return static_cast<int>(std::count_if(
+        trace.begin(), trace.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+// A flash card in an emulated reader/writer with a key of its own.
+struct Rig {
+    ManualClock clock;
+    FlashCard* card = nullptr;
+    std::unique_ptr<InstalledEmulator> emu;
+
+    explicit Rig(ChipFamily family, const Bytes& initial = {}, emu::DeviceConfig config = {},
+                 FlashCardConfig card_config = {}) {
+        config.key = {0x13, 0x57, 0x9B, 0xDF, 0x24, 0x68, 0xAC, 0xE0};
+        card_config.family = family;
+        auto c = std::make_unique<FlashCard>(card_config, clock, initial);
+        card = c.get();
+        emu = std::make_unique<InstalledEmulator>(std::move(c), clock, config);
+    }
+    FlashOutcome flash(const std::string& path, Recorder& r) {
+        return flash_cartridge(FlashRequest{path, ""}, r, clock);
+    }
+    std::vector<std::string> trace() { return emu->device().trace(); }
+    Bytes flash_bytes(std::size_t from, std::size_t n) const {
+        return Bytes(card->array().begin() + static_cast<long>(from),
+                     card->array().begin() + static_cast<long>(from + n));
+    }
+};
+
+TEST(FlashImage, SizeRules) {
+    const Bytes source = pattern(9 * MiB);
+    auto take = [&](std::size_t n) {
+        return Bytes(source.begin(), source.begin() + static_cast<long>(n));
+    };
+    Bytes split(MiB);
+    for (int b = 0, from[] = {0, 1, 0, 1, 2, 2, 2, 2}; b < 8; ++b)
+        std::copy_n(source.begin() + from[b] * 131072, 131072, split.begin() + b * 131072);
+    struct Row {
+        const char* name;
+        ChipFamily family;
+        Bytes file;
+        Bytes written;
+        const char* size_line;
+        std::vector<std::string> windows; // 0xFFE0 writes while writing
+        bool chip_erase;
+    };
+    const std::vector<Row> rows = {
+        {"384 KiB laid out as 1 MiB",
+         ChipFamily::V3,
+         take(393216),
+         split,
+         "SIZE: 1024KB",
+         {"0x00"},
+         false},
+        {"2.5 MiB on V1 is its first 1 MiB",
+         ChipFamily::V1,
+         take(2621440),
+         take(MiB),
+         "SIZE: 1024KB",
+         {"0x00"},
+         false},
+        {"2.5 MiB on V3 through three windows",
+         ChipFamily::V3,
+         take(2621440),
+         take(2621440),
+         "SIZE: 2560KB",
+         {"0x00", "0x08", "0x10"},
+         false},
+        {"1 MiB + 512 loses its header",
+         ChipFamily::V1,
+         take(MiB + 512),
+         Bytes(source.begin() + 512, source.begin() + 512 + MiB),
+         "SIZE: 1024KB",
+         {"0x00"},
+         false},
+        {"512 bytes leave nothing", ChipFamily::V3, take(512), {}, "SIZE: 0KB", {}, false},
+        {"above 8 MiB is cut, chip erased",
+         ChipFamily::V3,
+         take(8 * MiB + 8192 + 100),
+         take(8 * MiB),
+         "SIZE: 8192KB",
+         {"0x00", "0x08", "0x10", "0x18", "0x20", "0x28", "0x30", "0x38"},
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig(row.family, row.chip_erase ? pattern(4096, 9) : Bytes{});
+        Recorder r;
+        const FlashOutcome out = rig.flash(write_image(row.file), r);
+        ASSERT_TRUE(out.ok) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_EQ(out.size, static_cast<int>(row.written.size()));
+        EXPECT_TRUE(r.saw(row.size_line));
+        EXPECT_TRUE(r.saw("Flash finished. Time: 0s"));
+        EXPECT_EQ(rig.flash_bytes(0, row.written.size()), row.written);
+        const auto trace = rig.trace();
+        const auto info = std::find(trace.begin(), trace.end(), "REQUEST_INFO");
+        std::vector<std::string> windows;
+        for (auto it = info; it != trace.end(); ++it)
+            if (it->rfind("BUS_WRITE 0x00FFE0 ", 0) == 0)
+                windows.push_back(it->substr(19));
+        EXPECT_EQ(windows, row.windows);
+        const int pieces = static_cast<int>((row.written.size() + 8191) / 8192);
+        EXPECT_EQ(count_prefix(trace, "WRITE_V"), pieces * 17) << "17 blocks a piece";
+        EXPECT_EQ(count_prefix(trace, "BUS_WRITE 0x000AAA 0x10"), row.chip_erase ? 1 : 0);
+    }
+}
+
+TEST(FlashImage, RunReportsItsStepsAndEndsWithFullProgress) {
+    const Bytes image = pattern(MiB);
+    Rig rig(ChipFamily::V1, pattern(8192, 3));
+    Recorder r;
+    const std::string path = write_image(image);
+    ASSERT_TRUE(rig.flash(path, r).ok);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{
+                           "Cartridge is not empty,please wait erase...", "Erase finish. Time: 2s",
+                           "<span style=\"color:#FF0000;\">Flash Unknow ROM.</span>",
+                           "Flashing cartridge,please wait ...", "FILE: " + path, "SIZE: 1024KB",
+                           "Flash finished. Time: 0s"}));
+    const auto n = r.progresses.size();
+    EXPECT_EQ(r.progresses[n - 2], std::make_pair(MiB, MiB));
+    EXPECT_EQ(r.progresses[n - 1], std::make_pair(100, 100));
+    // Writing progress never goes backwards and never passes its total.
+    auto first = std::find(r.progresses.begin(), r.progresses.end(), std::make_pair(0, MiB));
+    ASSERT_NE(first, r.progresses.end());
+    for (auto it = first + 1; it != r.progresses.end() - 1; ++it)
+        EXPECT_TRUE(it->first >= (it - 1)->first && it->first <= MiB);
+    // V1: 16 blocks of 502 bytes and one of 160 per piece; the card holds
+    // the plain image, so the enciphered window start was deciphered right.
+    const auto trace = rig.trace();
+    EXPECT_EQ(count_prefix(trace, "WRITE_V1 "), 128 * 17);
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                            [](const std::string& l) {
+                                return l.rfind("WRITE_V1 ", 0) == 0 && l.size() > 4 &&
+                                       l.substr(l.size() - 4) == " 160";
+                            }),
+              128);
+    EXPECT_EQ(rig.flash_bytes(0, MiB), image);
+}
+
+TEST(FlashImage, FormLines) {
+    Bytes plain = pattern(8192);
+    plain[0x1FFE] = 0x10, plain[0x1FFF] = 0xE0, plain[0x10] = 0x78;
+    Bytes tgx = plain;
+    for (auto& b : tgx)
+        b = reverseBits(b);
+    Bytes low = plain;
+    low[0x1FFF] = 0x80; // vector below 0xE000: written all the same
+    const std::pair<Bytes, std::string> rows[] = {{plain, "Flash PC-Engine ROM."},
+                                                  {tgx, "Flash TurboGrafx-16 ROM."},
+                                                  {low, "Flash Unknow ROM."}};
+    for (const auto& [image, text] : rows) {
+        Rig rig(ChipFamily::V3);
+        Recorder r;
+        ASSERT_TRUE(rig.flash(write_image(image), r).ok);
+        EXPECT_TRUE(r.saw("<span style=\"color:#FF0000;\">" + text + "</span>")) << text;
+        EXPECT_EQ(rig.flash_bytes(0, image.size()), image);
+    }
+}
+
+TEST(FlashImage, BytesPastTheImageInTheLastPieceAreErasedFlash) {
+    Rig rig(ChipFamily::V3);
+    Recorder first, second;
+    ASSERT_TRUE(rig.flash(write_image(pattern(16384, 5)), first).ok);
+    const Bytes small = pattern(10000, 6);
+    ASSERT_TRUE(rig.flash(write_image(small), second).ok); // the ROM buffer still holds the first
+    EXPECT_EQ(rig.flash_bytes(0, small.size()), small);
+    EXPECT_EQ(rig.flash_bytes(10000, 16384 - 10000), Bytes(6384, 0xFF));
+}
+
+TEST(FlashImage, APieceOverItsTimeLimitEndsTheRun) {
+    emu::DeviceConfig config;
+    config.faults.write_delay_ms = 5001;
+    Rig rig(ChipFamily::V3, {}, config);
+    Recorder r;
+    EXPECT_FALSE(rig.flash(write_image(pattern(65536)), r).ok);
+    EXPECT_EQ(r.lines.back(), "Flash time out at: 0");
+    EXPECT_EQ(r.last_progress(), std::make_pair(65536, 65536));
+    EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V3 "), 17);
+}
+
+TEST(FlashImage, StopDuringWritingEndsAfterThePieceAndTheNextRunIsNormal) {
+    const Bytes image = pattern(MiB);
+    Rig rig(ChipFamily::V3);
+    Recorder r;
+    r.stop = [&] { return r.last_progress() == std::make_pair(3 * 8192, MiB); };
+    EXPECT_FALSE(rig.flash(write_image(image), r).ok);
+    EXPECT_EQ(r.lines.back(), "SIZE: 1024KB") << "no message of its own";
+    EXPECT_EQ(r.last_progress(), std::make_pair(MiB, MiB));
+    EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V3 "), 3 * 17);
+
+    Recorder again;
+    ASSERT_TRUE(rig.flash(write_image(image), again).ok);
+    EXPECT_TRUE(again.saw("Cartridge is not empty,please wait erase..."));
+    EXPECT_EQ(rig.flash_bytes(0, MiB), image);
+}
+
+TEST(FlashImage, StopDuringTheEraseEndsTheRunWithoutWriting) {
+    Rig rig(ChipFamily::V1, pattern(4096));
+    Recorder r;
+    r.stop = [] { return true; };
+    EXPECT_FALSE(rig.flash(write_image(pattern(65536)), r).ok);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"Cartridge is not empty,please wait erase..."}));
+    EXPECT_EQ(r.last_progress(), std::make_pair(100, 100));
+    EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V1 "), 0);
+}
+
+TEST(FlashImage, CommandsThatNeverReachTheDeviceAreAFailure) {
+    for (bool create : {true, false}) {
+        emu::DeviceConfig config;
+        (create ? config.faults.cmd_create_fails : config.faults.cmd_write_fails) = true;
+        Rig rig(ChipFamily::V3, {}, config);
+        Recorder r;
+        EXPECT_FALSE(rig.flash(write_image(pattern(65536)), r).ok);
+        EXPECT_EQ(r.lines, (std::vector<std::string>{
+                               "Can not send commands to the device; the card was not changed."}));
+    }
+    // The device goes away in the middle of writing.
+    emu::DeviceConfig config;
+    config.faults.unplug_after_commands = 300;
+    Rig rig(ChipFamily::V3, {}, config);
+    Recorder r;
+    EXPECT_FALSE(rig.flash(write_image(pattern(MiB)), r).ok);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back().rfind("Can not send data to the device; the card is only partly "
+                                   "written. Stopped at: ",
+                                   0),
+              0u)
+        << r.lines.back();
+    EXPECT_FALSE(r.saw("Flash finished. Time: 0s"));
+    EXPECT_EQ(r.last_progress(), std::make_pair(MiB, MiB));
+}
+
+TEST(FlashImage, NoChipOrNoFile) {
+    {
+        ManualClock clock;
+        InstalledEmulator emu(std::make_unique<emu::NoCard>(), clock);
+        Recorder r;
+        EXPECT_FALSE(flash_cartridge({write_image(pattern(8192)), ""}, r, clock).ok);
+        EXPECT_EQ(r.lines, (std::vector<std::string>{"can not find flash cart."}));
+    }
+    for (const std::string& path :
+         {std::string("/nonexistent/quelpa.pce"), write_image({}, "empty.pce")}) {
+        Rig rig(ChipFamily::V3);
+        Recorder r;
+        EXPECT_FALSE(rig.flash(path, r).ok);
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_EQ(r.lines[0].rfind("open rom file error.", 0), 0u) << r.lines[0];
+        EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V3 "), 0);
+    }
+}
+
+TEST(VerifyFlash, FindsTheFirstDifferenceThroughTheWindows) {
+    const Bytes image = pattern(2621440, 4);
+    Rig rig(ChipFamily::V3, pattern(MiB, 8));
+    Recorder r;
+    const FlashOutcome out = rig.flash(write_image(image), r);
+    ASSERT_TRUE(out.ok);
+    Recorder v;
+    VerifyOutcome same = verify_flash(rom_buffer(), out.size, v);
+    EXPECT_TRUE(same.read);
+    EXPECT_EQ(same.first_difference, -1);
+    EXPECT_EQ(v.last_progress(), std::make_pair(2621440, 2621440));
+    Bytes other = image;
+    other[0x123457] ^= 0x40;
+    VerifyOutcome differs = verify_flash(other.data(), out.size, v);
+    EXPECT_TRUE(differs.read);
+    EXPECT_EQ(differs.first_difference, 0x123457);
+}
+
+} // namespace
+} // namespace quelpa
