@@ -29,10 +29,6 @@ void printToolHelp(std::FILE* out) {
                  "\n"
                  "ROM image tools and the HuCard reader/writer from the command line.\n"
                  "\n"
-                 "Options before COMMAND:\n"
-                 "  --device MOUNTPOINT  talk only to the reader/writer at MOUNTPOINT\n"
-                 "                       (as the environment variable QUELPA_DEVICE does)\n"
-                 "\n"
                  "Commands:\n",
                  kProgram);
     for (const Command& c : commands())
@@ -133,30 +129,50 @@ int printHelp(const Command& command) {
     return kExitOk;
 }
 
+namespace {
+
+// Limits discovery to the volume at `root` (absolute, links resolved, as
+// mount points are listed).
+void chooseDevice(std::string root) {
+#ifndef _WIN32
+    std::error_code ignored;
+    const auto canonical = std::filesystem::weakly_canonical(root, ignored);
+    if (!canonical.empty())
+        root = canonical.string();
+#endif
+    quelpa::platform::restrict_to(root);
+}
+
+} // namespace
+
 int runMain(int argc, char** argv) {
-    // Global options come before the command name.
-    while (argc >= 2 && std::strncmp(argv[1], "--device", 8) == 0 &&
-           (argv[1][8] == '\0' || argv[1][8] == '=')) {
-        const bool inline_value = argv[1][8] == '=';
-        if (!inline_value && argc < 3) {
-            std::fprintf(stderr, "%s: option '--device' needs a value\n", kProgram);
-            return kExitUsage;
+    // The global --device may stand before or after the command name, up to
+    // a "--" that ends the options.
+    std::vector<std::string> words;
+    std::string deviceError;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        optionsEnded = optionsEnded || arg == "--";
+        if (optionsEnded || (arg != "--device" && arg.rfind("--device=", 0) != 0)) {
+            words.push_back(arg);
+            continue;
         }
-        const std::string root = inline_value ? argv[1] + 9 : argv[2];
-        if (root.empty()) {
-            std::fprintf(stderr, "%s: option '--device' needs a value\n", kProgram);
-            return kExitUsage;
-        }
-        quelpa::platform::restrict_to(root);
-        const int used = inline_value ? 1 : 2;
-        argv += used;
-        argc -= used;
+        std::string root = arg.size() > 8 ? arg.substr(9) : std::string();
+        if (arg.size() == 8 && i + 1 < argc)
+            root = argv[++i];
+        if (root.empty())
+            deviceError = "option '--device' needs a mount point";
+        else
+            chooseDevice(root);
     }
-    if (argc < 2) {
+    if (words.empty()) {
+        if (!deviceError.empty())
+            std::fprintf(stderr, "%s: %s\n", kProgram, deviceError.c_str());
         printToolHelp(stderr);
         return kExitUsage;
     }
-    const std::string name = argv[1];
+    const std::string name = words[0];
     if (name == "--help" || name == "-h" || name == "help") {
         printToolHelp(stdout);
         return kExitOk;
@@ -167,33 +183,9 @@ int runMain(int argc, char** argv) {
                      kProgram, name.c_str(), kProgram);
         return kExitUsage;
     }
-    // The global --device (anywhere before "--") limits discovery to one volume.
-    std::vector<std::string> args;
-    bool optionsEnded = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        optionsEnded = optionsEnded || arg == "--";
-        if (!optionsEnded && (arg == "--device" || arg.rfind("--device=", 0) == 0)) {
-            std::string root = arg.size() > 8 ? arg.substr(9) : std::string();
-            if (arg.size() == 8) {
-                if (i + 1 >= argc)
-                    return usageError(*command, "option '--device' needs a value");
-                root = argv[++i];
-            }
-            if (root.empty())
-                return usageError(*command, "option '--device' needs a mount point");
-#ifndef _WIN32
-            // Mount points are listed absolute and with links resolved.
-            std::error_code ignored;
-            const auto canonical = std::filesystem::weakly_canonical(root, ignored);
-            if (!canonical.empty())
-                root = canonical.string();
-#endif
-            quelpa::platform::restrict_to(root);
-            continue;
-        }
-        args.push_back(arg);
-    }
+    if (!deviceError.empty())
+        return usageError(*command, deviceError);
+    const std::vector<std::string> args(words.begin() + 1, words.end());
     const int status = command->run(*command, args);
     if (std::fflush(stdout) != 0 && status == kExitOk) {
         std::fprintf(stderr, "%s %s: cannot write to standard output\n", kProgram, command->name);
