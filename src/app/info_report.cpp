@@ -1,8 +1,37 @@
 #include "info_report.h"
 
+#include <QCoreApplication>
+
 #include "console.h"
 #include "gui.h"
+#include "operations/info_report.h"
+
+namespace {
+
+// Prints the report's lines into the window's console, one paragraph each,
+// with the labels translated under "Gui".
+class ConsoleReporter : public quelpa::Reporter {
+public:
+    explicit ConsoleReporter(Console& console) : console_(console) {}
+    void show(const char* source, const std::string& tail) override {
+        console_.output(Gui::tr(source) + QString::fromStdString(tail));
+    }
+    void show_raw(const std::string& text) override {
+        console_.output(QString::fromStdString(text));
+    }
+    void show_joined(const char* first, const char* second) override {
+        console_.output(Gui::tr(first) + Gui::tr(second));
+    }
+    void progress(int, int) override {}
+    bool cancelled() override { return false; }
+
+private:
+    Console& console_;
+};
+
+} // namespace
 
 void runInfoReport(Gui& gui) {
-    gui.console->output(Gui::tr("The Info report is not built yet."));
+    ConsoleReporter reporter(*gui.console);
+    quelpa::info_report(reporter);
 }

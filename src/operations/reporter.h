@@ -24,6 +24,11 @@ public:
     // A line that is never translated (device identity, game names, separators).
     virtual void show_raw(const std::string& text) = 0;
 
+    // One console line made of two texts that are each translated: `first`
+    // then `second`, both marked with QT_TRANSLATE_NOOP. A reporter that does
+    // not translate prints them as they are.
+    virtual void show_joined(const char* first, const char* second) { show(first, second); }
+
     // Progress: `ile` done out of `max`.
     virtual void progress(int ile, int max) = 0;
 

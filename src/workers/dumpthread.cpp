@@ -1,8 +1,11 @@
 #include "dumpthread.h"
 
+#include <QFile>
+
+#include "operations/dump.h"
+
 void DumpThread::run() {
-    runOperation([](quelpa::Reporter& r) {
-        r.show(QT_TRANSLATE_NOOP("DumpThread", "The dump is not built yet."));
-        return 0;
-    });
+    // The path in the system's file-name encoding, as the file call wants it.
+    const std::string path = QFile::encodeName(fileName).toStdString();
+    runOperation([&path](quelpa::Reporter& r) { return quelpa::dump_card(path, r).ok ? 1 : 0; });
 }

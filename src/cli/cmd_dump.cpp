@@ -1,0 +1,87 @@
+// quelpa-cli dump OUT [--force]
+// Reads the card in the reader/writer into an image file, as the window's
+// Dump button does: messages on stderr, a progress bar when stderr is a
+// terminal, and on success one result line on stdout.
+#include "cli/cli.h"
+#include "operations/dump.h"
+#include "operations/html_text.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using namespace quelpa;
+
+class TerminalReporter : public Reporter {
+public:
+    void show(const char* source, const std::string& tail) override {
+        show_raw(std::string(source) + tail);
+    }
+    void show_raw(const std::string& text) override {
+        bar_.finish();
+        std::fprintf(stderr, "%s\n", html_to_plain(text).c_str());
+    }
+    void progress(int ile, int max) override { bar_.update(ile, max); }
+    bool cancelled() override { return false; }
+    void finish() { bar_.finish(); }
+
+private:
+    cli::ProgressBar bar_{"dump"};
+};
+
+std::string hex(std::uint32_t v, int digits) {
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%0*x", digits, v);
+    return buf;
+}
+
+int runDump(const cli::Command& self, const std::vector<std::string>& args) {
+    const cli::ParsedArgs a = cli::parseArgs(args, {{"--force", false}});
+    if (a.help)
+        return cli::printHelp(self);
+    if (!a.error.empty())
+        return cli::usageError(self, a.error);
+    if (a.positionals.empty())
+        return cli::usageError(self, "missing output file");
+    if (a.positionals.size() > 1)
+        return cli::usageError(self, "unexpected argument '" + a.positionals[1] + "'");
+    const std::string& path = a.positionals[0];
+    struct stat st {};
+    if (!a.has("--force") && ::stat(path.c_str(), &st) == 0)
+        return cli::failure(self, "'" + path + "' exists; give --force to replace it");
+
+    TerminalReporter reporter;
+    const DumpResult result = dump_card(path, reporter);
+    reporter.finish();
+    if (!result.ok)
+        return cli::kExitFailed;
+    std::string digest;
+    for (std::uint8_t b : result.check.sha1)
+        digest += hex(b, 2);
+    std::printf("%s: %d bytes, CRC32 %s, SHA-1 %s, %s\n", path.c_str(), result.size,
+                hex(result.check.crc32, 8).c_str(), digest.c_str(),
+                result.check.known_good() ? "known good dump" : "not a known good dump");
+    return cli::kExitOk;
+}
+
+const cli::Command kDump{
+    "dump", "read the inserted card into an image file (the Dump button)",
+    "usage: quelpa-cli dump OUT [--force]\n"
+    "\n"
+    "Reads the card in the reader/writer by the plan its size calls for (split\n"
+    "384 KiB cards, banked 2.5 MiB cards, all others linearly) and saves it to\n"
+    "OUT, then checks the image's CRC32 and SHA-1 against the known good dumps.\n"
+    "A card the built-in table does not know is read as 1 MiB; its real size is\n"
+    "kept only when a known good dump confirms it. OUT is replaced only after the\n"
+    "whole card was read and written; a failed dump leaves it as it was.\n"
+    "\n"
+    "  --force  replace OUT when it exists (without it, an existing file is an error)\n"
+    "  -h, --help\n",
+    runDump};
+
+const cli::CommandRegistrar registrar(kDump);
+
+} // namespace

@@ -1,0 +1,111 @@
+// quelpa-cli info [--json]
+// The Info report of the window: the device's identity, the flash chip of a
+// rewritable card and what the inserted card is, as plain text lines in the
+// same order, or the same facts as one JSON object.
+#include "cli/cli.h"
+#include "operations/flash_chip.h"
+#include "operations/html_text.h"
+#include "operations/info_report.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quelpa;
+
+// Prints each report line as plain text on stdout, or collects nothing when
+// the facts go out as JSON.
+class PlainReporter : public Reporter {
+public:
+    explicit PlainReporter(bool quiet) : quiet_(quiet) {}
+    void show(const char* source, const std::string& tail) override {
+        show_raw(std::string(source) + tail);
+    }
+    void show_raw(const std::string& text) override {
+        if (quiet_)
+            return;
+        std::string plain = html_to_plain(text);
+        // A label that ends in a line feed puts its value on the next line;
+        // a trailing one only adds an empty line after it, as in the window.
+        std::fputs(plain.c_str(), stdout);
+        std::fputc('\n', stdout);
+    }
+    void progress(int, int) override {}
+    bool cancelled() override { return false; }
+
+private:
+    bool quiet_;
+};
+
+const char* formName(RomForm form) {
+    switch (form) {
+    case RomForm::Pce: return "pce";
+    case RomForm::Tgx: return "tgx";
+    case RomForm::Unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+std::string flashName(int type) {
+    if (type == FLASH_TYPE_V1)
+        return "V1";
+    if (type == FLASH_TYPE_V3)
+        return "V3";
+    return "none";
+}
+
+int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
+    const cli::ParsedArgs a = cli::parseArgs(args, {{"--json", false}});
+    if (a.help)
+        return cli::printHelp(self);
+    if (!a.error.empty())
+        return cli::usageError(self, a.error);
+    if (!a.positionals.empty())
+        return cli::usageError(self, "unexpected argument '" + a.positionals[0] + "'");
+    const bool json = a.has("--json");
+
+    PlainReporter reporter(json);
+    const InfoReport report = info_report(reporter);
+    if (json) {
+        cli::JsonObject j;
+        j.add("device_found", report.device_found);
+        if (report.device_found) {
+            j.add("device", report.identity).add("flash_type", flashName(report.flash_type));
+            j.add("identified", report.identified);
+            if (report.identified)
+                j.add("title", report.card.title)
+                    .add("title_local", report.card.title_local)
+                    .add("year", report.card.year)
+                    .add("company", report.card.company)
+                    .add("size", static_cast<std::int64_t>(report.card.size));
+            j.add("multigame", report.multigame);
+            std::string games = "[";
+            for (std::size_t k = 0; k < report.games.size(); ++k)
+                games += (k ? "," : "") + std::string("{\"number\":") + std::to_string(k + 1) +
+                         ",\"name\":" + cli::jsonQuote(report.games[k]) + "}";
+            j.addRaw("games", games + "]");
+            j.add("form", formName(report.card.form));
+        }
+        std::printf("%s\n", j.str().c_str());
+    }
+    return report.device_found ? cli::kExitOk : cli::kExitFailed;
+}
+
+const cli::Command kInfo{
+    "info", "show the reader/writer and the inserted card (the Info report)",
+    "usage: quelpa-cli info [--json]\n"
+    "\n"
+    "Finds the reader/writer and prints its identity, the flash chip type of a\n"
+    "rewritable card, and the inserted card's title, year, company and size from\n"
+    "the built-in card table, or the game list of a multi-game flash card, then\n"
+    "the card's byte form: the lines of the window's Info report, as plain text.\n"
+    "Exit status 1 when no reader/writer is found.\n"
+    "\n"
+    "  --json   print the same facts as one JSON object\n"
+    "  -h, --help\n",
+    runInfo};
+
+const cli::CommandRegistrar registrar(kInfo);
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The dump: reads the card in the device into the ROM buffer by the plan its
+// size calls for and saves it to a host file, replacing an existing file only
+// once everything was read and written. Reports through the reporter; texts
+// are marked for translation under "DumpThread".
+//
+// Plans by size: 384 KiB cards keep their last 128 KiB at card address
+// 0x80000; 2.5 MiB cards show bank k (0..3) of their upper 2 MiB at 0x80000
+// after a bus write to 0x1FF0 + k; every other card is read linearly in
+// 128 KiB chunks. A card the table does not know is read as 1 MiB; its real
+// size is then worked out from the data and kept only when a known good dump
+// of exactly that size has the same CRC-32.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "operations/reporter.h"
+
+namespace quelpa {
+
+constexpr std::int32_t kSplitCardSize = 0x60000;   // 384 KiB
+constexpr std::int32_t kBankedCardSize = 0x280000; // 2.5 MiB
+constexpr std::int32_t kUnknownCardSize = 0x100000;
+constexpr std::int32_t kDumpChunk = 0x20000;
+constexpr std::uint32_t kBankSelectAddress = 0x1FF0;
+
+// A saved image checked against the list of known good dumps.
+struct DumpCheck {
+    std::uint32_t crc32 = 0;
+    std::array<std::uint8_t, 20> sha1{};
+    int row = -1;              // the card-table row with this size and CRC-32, or -1
+    bool sha1_matches = false; // that row's SHA-1 is the image's too
+    bool reversed = false;     // matched in the bit-reversed (TurboGrafx-16) form
+    bool known_good() const { return row >= 0 && sha1_matches; }
+};
+
+// Checks `size` bytes of `image` against the known good dumps, as they are
+// and bit-reversed. `image` is not changed.
+DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size);
+
+struct DumpResult {
+    bool ok = false;          // the file was written
+    bool identified = false;  // the card table named the card
+    bool size_worked_out = false; // unknown card, size taken from its data
+    std::int32_t size = 0;    // bytes saved
+    DumpCheck check;          // of the bytes saved
+};
+
+// Dumps the card into `path`. result.ok is the outcome (the worker's error 1).
+DumpResult dump_card(const std::string& path, Reporter& reporter);
+
+} // namespace quelpa
