@@ -3,6 +3,7 @@
 // Dump button does: messages on stderr, a progress bar when stderr is a
 // terminal, and on success one result line on stdout.
 #include "cli/cli.h"
+#include "cli/device_stdout.h"
 #include "operations/dump.h"
 #include "operations/html_text.h"
 
@@ -53,9 +54,13 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
     if (!a.has("--force") && ::stat(path.c_str(), &st) == 0)
         return cli::failure(self, "'" + path + "' exists; give --force to replace it");
 
-    TerminalReporter reporter;
-    const DumpResult result = dump_card(path, reporter);
-    reporter.finish();
+    DumpResult result;
+    {
+        cli::StdoutToStderr diagnostics;
+        TerminalReporter reporter;
+        result = dump_card(path, reporter);
+        reporter.finish();
+    }
     if (!result.ok)
         return cli::kExitFailed;
     std::string digest;

@@ -3,6 +3,7 @@
 // rewritable card and what the inserted card is, as plain text lines in the
 // same order, or the same facts as one JSON object.
 #include "cli/cli.h"
+#include "cli/device_stdout.h"
 #include "operations/flash_chip.h"
 #include "operations/html_text.h"
 #include "operations/info_report.h"
@@ -14,29 +15,25 @@ namespace {
 
 using namespace quelpa;
 
-// Prints each report line as plain text on stdout, or collects nothing when
-// the facts go out as JSON.
+// Collects the report's lines as plain text (HTML tags removed). A label that
+// ends in a line feed puts its value on the next line, as in the window.
 class PlainReporter : public Reporter {
 public:
-    explicit PlainReporter(bool quiet) : quiet_(quiet) {}
     void show(const char* source, const std::string& tail) override {
         show_raw(std::string(source) + tail);
     }
-    void show_raw(const std::string& text) override {
-        if (quiet_)
-            return;
-        std::string plain = html_to_plain(text);
-        // A label that ends in a line feed puts its value on the next line;
-        // a trailing one only adds an empty line after it, as in the window.
-        std::fputs(plain.c_str(), stdout);
-        std::fputc('\n', stdout);
-    }
+    void show_raw(const std::string& text) override { lines.push_back(html_to_plain(text)); }
     void progress(int, int) override {}
     bool cancelled() override { return false; }
 
-private:
-    bool quiet_;
+    std::vector<std::string> lines;
 };
+
+std::string trimmedRight(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
 
 const char* formName(RomForm form) {
     switch (form) {
@@ -65,8 +62,15 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
         return cli::usageError(self, "unexpected argument '" + a.positionals[0] + "'");
     const bool json = a.has("--json");
 
-    PlainReporter reporter(json);
-    const InfoReport report = info_report(reporter);
+    PlainReporter reporter;
+    InfoReport report;
+    {
+        cli::StdoutToStderr diagnostics;
+        report = info_report(reporter);
+    }
+    if (!json)
+        for (const std::string& line : reporter.lines)
+            std::printf("%s\n", line.c_str());
     if (json) {
         cli::JsonObject j;
         j.add("device_found", report.device_found);
@@ -83,7 +87,7 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
             std::string games = "[";
             for (std::size_t k = 0; k < report.games.size(); ++k)
                 games += (k ? "," : "") + std::string("{\"number\":") + std::to_string(k + 1) +
-                         ",\"name\":" + cli::jsonQuote(report.games[k]) + "}";
+                         ",\"name\":" + cli::jsonQuote(trimmedRight(report.games[k])) + "}";
             j.addRaw("games", games + "]");
             j.add("form", formName(report.card.form));
         }

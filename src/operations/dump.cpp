@@ -139,7 +139,6 @@ std::int32_t work_out_size(CardReader& card, std::uint8_t* rom, Reporter& r, boo
     if (announces_banked_card(rom)) {
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "The card announces the 2.5 MiB banked layout; reading its banks."));
-        std::memcpy(scratch, rom, kUpperHalf);
         read_banked(card, scratch, [](int) {});
         if (!card.ok())
             return 0;

@@ -1,0 +1,204 @@
+// The dump against the in-process emulated reader/writer: the three read
+// plans, their progress and bus writes, unknown cards, and failures that
+// must leave an existing file alone.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "card.h"
+#include "emu_platform.h"
+#include "installed_emulator.h"
+#include "op_fixtures.h"
+#include "operations/dump.h"
+
+namespace quelpa {
+namespace {
+
+namespace fs = std::filesystem;
+using emu::HuCard;
+using emu::HuCardLayout;
+using emu::InstalledEmulator;
+using test::Image;
+using Progress = std::vector<std::pair<int, int>>;
+
+class Dump : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("quelpa-dump-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        out = (dir_ / "card.pce").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static Image read_file(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Image(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::vector<std::string> bus_writes(emu::Device& device) {
+        std::vector<std::string> out;
+        for (const auto& line : device.trace())
+            if (line.rfind("BUS_WRITE", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    fs::path dir_;
+    std::string out;
+    ManualClock clock;
+    test::RecordingReporter r;
+};
+
+const std::vector<std::string> kBankSelects = {"BUS_WRITE 0x001FF0 0x00", "BUS_WRITE 0x001FF1 0x00",
+                                               "BUS_WRITE 0x001FF2 0x00", "BUS_WRITE 0x001FF3 0x00"};
+
+TEST_F(Dump, BankedCardSelectsEachBankBeforeItsRead) {
+    Image image = test::made_up_image(kBankedCardSize, 11);
+    test::force_head_crc(image, card_record(264).head_crc32);
+    InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Banked), clock);
+    const DumpResult result = dump_card(out, r);
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.identified);
+    EXPECT_EQ(read_file(out), image);
+    EXPECT_EQ(bus_writes(emu.device()), kBankSelects);
+    EXPECT_EQ(r.progress_calls, (Progress{{65536, kBankedCardSize}, {1048576, kBankedCardSize},
+                                          {1572864, kBankedCardSize}, {2097152, kBankedCardSize},
+                                          {kBankedCardSize, kBankedCardSize}, {100, 100}}));
+    EXPECT_EQ(r.lines.back(), "Dump rom success!");
+    // Made-up bytes: the CRC32 is no known dump's.
+    EXPECT_EQ(result.check.row, -1);
+    EXPECT_EQ(r.lines[r.lines.size() - 2].rfind("Not a known good dump (no known card", 0), 0u);
+}
+
+TEST_F(Dump, SmallCardIsReadAsOneChunkAndSavedAtItsSize) {
+    Image image = test::made_up_image(0x8000, 12);
+    test::force_head_crc(image, card_record(319).head_crc32);
+    InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock);
+    ASSERT_TRUE(dump_card(out, r).ok);
+    EXPECT_EQ(read_file(out), image);
+    EXPECT_TRUE(bus_writes(emu.device()).empty());
+    EXPECT_EQ(r.progress_calls, (Progress{{131072, 32768}, {100, 100}}));
+}
+
+TEST_F(Dump, UnknownCardIsSavedAsOneMegabyteWhenNothingConfirmsItsSize) {
+    const Image image = test::made_up_image(0x40000, 13);
+    InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock);
+    const DumpResult result = dump_card(out, r);
+    ASSERT_TRUE(result.ok);
+    EXPECT_FALSE(result.size_worked_out);
+    const Image saved = read_file(out);
+    ASSERT_EQ(saved.size(), 0x100000u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), saved.begin() + i * 0x40000));
+    Progress expected;
+    for (int k = 1; k <= 8; ++k)
+        expected.emplace_back(k * 131072, 1048576);
+    expected.emplace_back(100, 100);
+    EXPECT_EQ(r.progress_calls, expected);
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
+                        "The card is not in the card table and its size could not be verified; "
+                        "saved as 1 MiB (1048576 bytes)."),
+              r.lines.end());
+}
+
+TEST_F(Dump, UnknownCardOfAKnownSizeIsSavedAtThatSize) {
+    struct Case {
+        const char* what;
+        std::int32_t size;
+        HuCardLayout layout;
+        bool tgx;
+    };
+    const Case cases[] = {
+        {"256 KiB mirrored", 0x40000, HuCardLayout::Linear, false},
+        {"256 KiB mirrored, TurboGrafx-16 form", 0x40000, HuCardLayout::Linear, true},
+        {"768 KiB", 0xC0000, HuCardLayout::Linear, false},
+        {"384 KiB split", kSplitCardSize, HuCardLayout::Split384, false},
+        {"2.5 MiB banked, announced", kBankedCardSize, HuCardLayout::Banked, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int row = test::row_of_size(c.size);
+        ASSERT_GE(row, 0);
+        Image image = test::made_up_image(static_cast<std::size_t>(c.size), 14);
+        if (c.layout == HuCardLayout::Banked)
+            std::memcpy(&image[0x7FFF9], "NEC HE", 6);
+        test::force_image_crc(image, row);
+        Image on_card = image;
+        if (c.tgx)
+            reverseBits(on_card.data(), c.size);
+        InstalledEmulator emu(std::make_unique<HuCard>(on_card, c.layout), clock);
+        r = {};
+        const DumpResult result = dump_card(out, r);
+        ASSERT_TRUE(result.ok);
+        EXPECT_TRUE(result.size_worked_out);
+        EXPECT_EQ(read_file(out), on_card);
+        EXPECT_EQ(result.check.row, row);
+        EXPECT_EQ(result.check.reversed, c.tgx);
+        EXPECT_FALSE(result.check.sha1_matches) << "made-up bytes never have the real SHA-1";
+        EXPECT_EQ(bus_writes(emu.device()),
+                  c.layout == HuCardLayout::Banked ? kBankSelects : std::vector<std::string>{});
+        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
+                            "The card is not in the card table; its data match a known dump of "
+                            "this size, which is saved (bytes): " + std::to_string(c.size)),
+                  r.lines.end());
+        EXPECT_EQ(r.lines[r.lines.size() - 2].rfind("Not a known good dump: the size and CRC32", 0), 0u);
+    }
+}
+
+TEST_F(Dump, MissingOutputFolderFailsAfterTheWholeRead) {
+    InstalledEmulator emu(std::make_unique<HuCard>(test::made_up_image(0x40000, 15), HuCardLayout::Linear), clock);
+    const std::string path = (dir_ / "no-such-folder" / "card.pce").string();
+    EXPECT_FALSE(dump_card(path, r).ok);
+    EXPECT_EQ(r.progress_calls.back(), (std::pair<int, int>{100, 100}));
+    EXPECT_EQ(r.lines.back(), "Dump rom fail!");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(Dump, FailedOrShortReadsKeepTheExistingFile) {
+    struct Case {
+        const char* what;
+        emu::Faults faults;
+    };
+    std::vector<Case> cases(3);
+    cases[0].what = "unplugged after the second bank select";
+    cases[0].faults.unplug_after_commands = 2;
+    cases[1].what = "short reads";
+    cases[1].faults.short_read_rate = 1.0;
+    cases[2].what = "unplugged, files still listed";
+    cases[2].faults.unplug_after_commands = 1;
+    cases[2].faults.unplug_kind = emu::UnplugKind::Fail;
+    Image image = test::made_up_image(kBankedCardSize, 16);
+    test::force_head_crc(image, card_record(264).head_crc32);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        { std::ofstream(out, std::ios::binary) << "old image"; }
+        emu::DeviceConfig config;
+        config.faults = c.faults;
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Banked), clock, config);
+        r = {};
+        EXPECT_FALSE(dump_card(out, r).ok);
+        EXPECT_EQ(r.lines.back(), "Dump rom fail!");
+        const Image kept = read_file(out);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "old image");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+            << "no temporary file left behind";
+    }
+}
+
+TEST_F(Dump, NoDevice) {
+    emu::EmulatorPlatform nothing;
+    platform::install(&nothing);
+    EXPECT_FALSE(dump_card(out, r).ok);
+    platform::install(nullptr);
+    EXPECT_EQ(r.lines, std::vector<std::string>{"Can not open device."});
+    EXPECT_TRUE(r.progress_calls.empty());
+}
+
+} // namespace
+} // namespace quelpa
