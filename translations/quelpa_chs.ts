@@ -37,13 +37,6 @@
     </message>
 </context>
 <context>
-    <name>DumpThread</name>
-    <message>
-        <source>The dump is not built yet.</source>
-        <translation>读卡功能尚未实现。</translation>
-    </message>
-</context>
-<context>
     <name>Gui</name>
     <message>
         <source>Quelpa 2.0 build - </source>
@@ -108,10 +101,6 @@
     <message>
         <source>&gt;Success!</source>
         <translation>&gt;成功！</translation>
-    </message>
-    <message>
-        <source>The Info report is not built yet.</source>
-        <translation>卡带信息功能尚未实现。</translation>
     </message>
 </context>
 </TS>

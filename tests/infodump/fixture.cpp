@@ -1,0 +1,46 @@
+// Card images for the end-to-end tests of Info and Dump, made up here (no
+// game data):
+//   infodump_fixture banked OUT            2.5 MiB banked card the card table names
+//   infodump_fixture multigame GAMES OUT   multi-game image of the test games,
+//                                          printing the table's names
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../operations/op_fixtures.h"
+#include "romtools/multirom.h"
+
+namespace {
+
+bool write(const std::string& path, const std::vector<std::uint8_t>& data) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
+        std::perror(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string kind = argc > 1 ? argv[1] : "";
+    if (kind == "banked" && argc == 3) {
+        auto image = quelpa::test::made_up_image(0x280000, 21);
+        quelpa::test::force_head_crc(image, quelpa::card_record(264).head_crc32);
+        return write(argv[2], image) ? 0 : 1;
+    }
+    if (kind == "multigame" && argc == 4) {
+        quelpa::MultiRomBuilder builder;
+        if (!builder.build(argv[2], "/nonexistent", true,
+                           [](const std::string& p) { std::fprintf(stderr, "cannot read %s\n", p.c_str()); }))
+            return 1;
+        if (!write(argv[3], std::vector<std::uint8_t>(builder.image(), builder.image() + builder.length())))
+            return 1;
+        for (const quelpa::MultiRomEntry& e : builder.entries())
+            std::printf("%d:%s\n", e.number, e.name.c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "usage: infodump_fixture banked OUT | multigame GAMES_DIR OUT\n");
+    return 2;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# quelpa-cli info and dump against quelpa-emu mounted over FUSE.
+#   test_cli.sh QUELPA_EMU QUELPA_CLI FIXTURE_DIR WORK_DIR
+set -euo pipefail
+EMU="$1"; CLI="$2"; FIX="$3"; WORK="$4"
+source "$(dirname "$0")/emu_mount.sh"
+rm -rf "$WORK"; mkdir -p "$WORK"
+trap emu_stop EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+emu_start "$WORK/mnt" --image="$FIX/banked.pce" --trace="$WORK/trace.txt"
+export QUELPA_DEVICE="$WORK/mnt"
+
+# info: the report's lines as plain text, in order; the discovery line on stderr.
+"$CLI" info >"$WORK/info.txt" 2>"$WORK/info.err" || fail "info exit status $?"
+expected=$'--Device information--\nDevice: PCE_PCB02_FW301\n\n\n--Cartridge information--\nTitle name: \nStreet Fighter II\' - Champion Edition\nストリートファイターIIダッシュ\nYear: 1993\nCompany: NEC Home Electronics\nSize: 2621440\nType: PCE Cartridge\n\n\n'
+[ "$(cat "$WORK/info.txt"; echo x)" = "${expected}x" ] || { diff <(printf '%s' "$expected") "$WORK/info.txt" >&2; fail "info lines"; }
+grep -q '^FW:PCE_PCB02_FW301$' "$WORK/info.err" || fail "discovery line not on stderr"
+
+json=$("$CLI" info --json 2>/dev/null)
+for field in '"device_found": true' '"flash_type": "none"' '"identified": true' \
+             '"size": 2621440' '"form": "pce"' '"multigame": false' '"games": []'; do
+  [[ "$json" == *"$field"* ]] || fail "info --json lacks $field: $json"
+done
+python3 -c 'import json,sys; json.loads(sys.argv[1])' "$json" || fail "info --json is not JSON"
+
+# dump: the whole banked card, a result line on stdout, no overwrite without --force.
+"$CLI" dump "$WORK/card.pce" >"$WORK/dump.txt" 2>"$WORK/dump.err" || fail "dump exit status"
+cmp "$WORK/card.pce" "$FIX/banked.pce" || fail "dumped bytes differ"
+grep -q "^$WORK/card.pce: 2621440 bytes, CRC32 [0-9a-f]\{8\}, SHA-1 [0-9a-f]\{40\}, not a known good dump$" "$WORK/dump.txt" \
+  || fail "dump result line: $(cat "$WORK/dump.txt")"
+grep -q '^Dump rom success!$' "$WORK/dump.err" || fail "dump messages: $(cat "$WORK/dump.err")"
+[ "$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/trace.txt")" = 4 ] || fail "four bank selects expected"
+
+echo old >"$WORK/old.pce"
+status=0; "$CLI" dump "$WORK/old.pce" >/dev/null 2>"$WORK/refuse.err" || status=$?
+[ "$status" = 1 ] || fail "dump over an existing file: status $status"
+[ "$(cat "$WORK/old.pce")" = old ] || fail "existing file changed"
+unset QUELPA_DEVICE
+"$CLI" --device "$WORK/mnt" dump "$WORK/old.pce" --force >/dev/null 2>&1 || fail "dump --force with --device"
+cmp "$WORK/old.pce" "$FIX/banked.pce" || fail "--force did not replace the file"
+
+# A reader/writer that goes away mid-dump: failure, the old file kept.
+emu_stop
+echo old >"$WORK/old.pce"
+emu_start "$WORK/mnt" --image="$FIX/banked.pce" --unplug-after-commands=2
+status=0; QUELPA_DEVICE="$WORK/mnt" "$CLI" dump "$WORK/old.pce" --force >/dev/null 2>"$WORK/unplug.err" || status=$?
+[ "$status" = 1 ] || fail "unplugged dump: status $status"
+grep -q '^Dump rom fail!$' "$WORK/unplug.err" || fail "unplugged dump messages: $(cat "$WORK/unplug.err")"
+[ "$(cat "$WORK/old.pce")" = old ] || fail "unplugged dump changed the file"
+
+# No reader/writer at the chosen place.
+emu_stop
+status=0; QUELPA_DEVICE="$WORK/nowhere" "$CLI" info >"$WORK/none.txt" 2>/dev/null || status=$?
+[ "$status" = 1 ] && [ "$(cat "$WORK/none.txt")" = "Can not find device." ] || fail "no device: $status $(cat "$WORK/none.txt")"
+echo "quelpa-cli info and dump: ok"
