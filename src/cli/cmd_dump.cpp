@@ -63,11 +63,13 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
     }
     if (!result.ok)
         return cli::kExitFailed;
-    std::string digest;
-    for (std::uint8_t b : result.check.sha1)
-        digest += hex(b, 2);
-    std::printf("%s: %d bytes, CRC32 %s, SHA-1 %s, %s\n", path.c_str(), result.size,
-                hex(result.check.crc32, 8).c_str(), digest.c_str(),
+    std::string sums = "CRC32 " + hex(result.check.crc32, 8);
+    if (result.check.sha1_known) {
+        sums += ", SHA-1 ";
+        for (std::uint8_t b : result.check.sha1)
+            sums += hex(b, 2);
+    }
+    std::printf("%s: %d bytes, %s, %s\n", path.c_str(), result.size, sums.c_str(),
                 result.check.known_good() ? "known good dump" : "not a known good dump");
     return cli::kExitOk;
 }

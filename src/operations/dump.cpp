@@ -183,13 +183,13 @@ std::int32_t work_out_size(CardReader& card, std::uint8_t* rom, Reporter& r, boo
 }
 
 void show_check(Reporter& r, const DumpCheck& check) {
-    const std::string sums = "CRC32 " + hex32(check.crc32) + ", SHA-1 " + hex_digest(check.sha1);
     if (check.row < 0) {
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "Not a known good dump (no known card has this size and CRC32): "),
-               sums);
+               "CRC32 " + hex32(check.crc32));
         return;
     }
+    const std::string sums = "CRC32 " + hex32(check.crc32) + ", SHA-1 " + hex_digest(check.sha1);
     const std::string title = html_escape(card_record(check.row).title);
     if (!check.sha1_matches)
         r.show(QT_TRANSLATE_NOOP("DumpThread",
@@ -223,21 +223,28 @@ DumpResult read_failed(Reporter& r, DumpResult result) {
 DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size) {
     DumpCheck check;
     const auto n = static_cast<std::size_t>(size);
+    // The list holds images in the PC Engine form: a TurboGrafx-16 image is
+    // looked up bit-reversed, one whose form is unclear both ways.
+    const RomForm form = detectRomForm(image, size);
     check.crc32 = crc32(n, image);
-    check.sha1 = sha1(image, n);
-    check.row = find_card_by_image(size, check.crc32);
-    if (check.row >= 0) {
-        check.sha1_matches = check.sha1 == card_sha1(check.row);
-        return check;
+    if (form != RomForm::Tgx)
+        check.row = find_card_by_image(size, check.crc32);
+    if (check.row < 0 && form != RomForm::Pce) {
+        check.row = find_card_by_image(size, reversed_crc32(image, n));
+        check.reversed = check.row >= 0;
     }
-    const int reversed_row = find_card_by_image(size, reversed_crc32(image, n));
-    if (reversed_row >= 0) {
+    // The SHA-1 confirms a match; without one there is nothing to confirm.
+    if (check.row < 0)
+        return check;
+    if (check.reversed) {
         std::vector<std::uint8_t> copy(image, image + n);
         reverseBits(copy.data(), size);
-        check.row = reversed_row;
-        check.reversed = true;
-        check.sha1_matches = sha1(copy.data(), n) == card_sha1(reversed_row);
+        check.sha1 = sha1(copy.data(), n);
+    } else {
+        check.sha1 = sha1(image, n);
     }
+    check.sha1_known = true;
+    check.sha1_matches = check.sha1 == card_sha1(check.row);
     return check;
 }
 

@@ -28,15 +28,16 @@ constexpr std::uint32_t kBankSelectAddress = 0x1FF0;
 // A saved image checked against the list of known good dumps.
 struct DumpCheck {
     std::uint32_t crc32 = 0;
-    std::array<std::uint8_t, 20> sha1{};
+    std::array<std::uint8_t, 20> sha1{}; // computed only to confirm a CRC-32 match
+    bool sha1_known = false;
     int row = -1;              // the card-table row with this size and CRC-32, or -1
     bool sha1_matches = false; // that row's SHA-1 is the image's too
     bool reversed = false;     // matched in the bit-reversed (TurboGrafx-16) form
     bool known_good() const { return row >= 0 && sha1_matches; }
 };
 
-// Checks `size` bytes of `image` against the known good dumps, as they are
-// and bit-reversed. `image` is not changed.
+// Checks `size` bytes of `image` against the known good dumps, in the byte
+// form its reset vector shows (both when unclear). `image` is not changed.
 DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size);
 
 struct DumpResult {
