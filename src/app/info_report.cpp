@@ -11,7 +11,7 @@ namespace {
 // Prints the report's lines into the window's console, one paragraph each,
 // with the labels translated under "Gui".
 class ConsoleReporter : public quelpa::Reporter {
-public:
+  public:
     explicit ConsoleReporter(Console& console) : console_(console) {}
     void show(const char* source, const std::string& tail) override {
         console_.output(Gui::tr(source) + QString::fromStdString(tail));
@@ -25,7 +25,7 @@ public:
     void progress(int, int) override {}
     bool cancelled() override { return false; }
 
-private:
+  private:
     Console& console_;
 };
 

@@ -17,7 +17,7 @@ namespace {
 using namespace quelpa;
 
 class TerminalReporter : public Reporter {
-public:
+  public:
     void show(const char* source, const std::string& tail) override {
         show_raw(std::string(source) + tail);
     }
@@ -29,7 +29,7 @@ public:
     bool cancelled() override { return false; }
     void finish() { bar_.finish(); }
 
-private:
+  private:
     cli::ProgressBar bar_{"dump"};
 };
 

@@ -18,7 +18,7 @@ using namespace quelpa;
 // Collects the report's lines as plain text (HTML tags removed). A label that
 // ends in a line feed puts its value on the next line, as in the window.
 class PlainReporter : public Reporter {
-public:
+  public:
     void show(const char* source, const std::string& tail) override {
         show_raw(std::string(source) + tail);
     }
@@ -37,9 +37,12 @@ std::string trimmedRight(std::string text) {
 
 const char* formName(RomForm form) {
     switch (form) {
-    case RomForm::Pce: return "pce";
-    case RomForm::Tgx: return "tgx";
-    case RomForm::Unknown: return "unknown";
+    case RomForm::Pce:
+        return "pce";
+    case RomForm::Tgx:
+        return "tgx";
+    case RomForm::Unknown:
+        return "unknown";
     }
     return "unknown";
 }

@@ -35,20 +35,21 @@ constexpr std::uint32_t kBankedMarkAddress = 0x7FFF9;
 // failed read, or a bank select that did not reach the device, means the
 // device went away or misbehaved, and the file must not get partial data.
 class CardReader {
-public:
+  public:
     bool read(std::uint8_t* dst, std::size_t length, std::uint64_t offset) {
         if (ok_ && read_dump(dst, length, offset) != length)
             ok_ = false;
         return ok_;
     }
     bool select_bank(int k) {
-        if (ok_ && !bus_write(kBankSelectAddress + static_cast<std::uint32_t>(k), 0).complete(kBlockSize))
+        if (ok_ &&
+            !bus_write(kBankSelectAddress + static_cast<std::uint32_t>(k), 0).complete(kBlockSize))
             ok_ = false;
         return ok_;
     }
     bool ok() const { return ok_; }
 
-private:
+  private:
     bool ok_ = true;
 };
 
@@ -82,7 +83,9 @@ std::uint32_t reversed_crc32(const std::uint8_t* data, std::size_t size) {
 // byte form, or -1.
 int known_size_row(const std::uint8_t* image, std::int32_t size) {
     const int row = find_card_by_image(size, crc32(static_cast<std::size_t>(size), image));
-    return row >= 0 ? row : find_card_by_image(size, reversed_crc32(image, static_cast<std::size_t>(size)));
+    return row >= 0
+               ? row
+               : find_card_by_image(size, reversed_crc32(image, static_cast<std::size_t>(size)));
 }
 
 bool announces_banked_card(const std::uint8_t* rom) {
@@ -109,8 +112,7 @@ void read_split(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter
 // The banked plan without progress: bank 0 with the first 512 KiB, then
 // banks 1..3, each selected by its bus write before its read. `between` runs
 // after each bank with the number of bytes in place.
-template <typename Between>
-void read_banked(CardReader& card, std::uint8_t* rom, Between between) {
+template <typename Between> void read_banked(CardReader& card, std::uint8_t* rom, Between between) {
     card.select_bank(0);
     card.read(rom, 0x100000, 0);
     between(0x100000);
@@ -137,8 +139,8 @@ std::int32_t work_out_size(CardReader& card, std::uint8_t* rom, Reporter& r, boo
     std::uint8_t* scratch = rom + kScratch;
 
     if (announces_banked_card(rom)) {
-        r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "The card announces the 2.5 MiB banked layout; reading its banks."));
+        r.show(QT_TRANSLATE_NOOP(
+            "DumpThread", "The card announces the 2.5 MiB banked layout; reading its banks."));
         read_banked(card, scratch, [](int) {});
         if (!card.ok())
             return 0;
@@ -158,7 +160,8 @@ std::int32_t work_out_size(CardReader& card, std::uint8_t* rom, Reporter& r, boo
     if (mirrored < kUnknownCardSize)
         candidates.push_back(mirrored);
     // 384 KiB: 256 KiB mirrored once, the last 128 KiB at 0x80000.
-    const bool split = mirrored == kUnknownCardSize && std::memcmp(rom, rom + 0x40000, 0x40000) == 0;
+    const bool split =
+        mirrored == kUnknownCardSize && std::memcmp(rom, rom + 0x40000, 0x40000) == 0;
     // 768 KiB: the last 256 KiB follow the first 512 KiB.
     if (mirrored == kUnknownCardSize)
         candidates.push_back(0xC0000);
@@ -192,10 +195,11 @@ void show_check(Reporter& r, const DumpCheck& check) {
     const std::string sums = "CRC32 " + hex32(check.crc32) + ", SHA-1 " + hex_digest(check.sha1);
     const std::string title = html_escape(card_record(check.row).title);
     if (!check.sha1_matches)
-        r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "Not a known good dump: the size and CRC32 are those of this card, "
-                                 "but the SHA-1 differs: "),
-               title + " (" + sums + ")");
+        r.show(
+            QT_TRANSLATE_NOOP("DumpThread",
+                              "Not a known good dump: the size and CRC32 are those of this card, "
+                              "but the SHA-1 differs: "),
+            title + " (" + sums + ")");
     else if (check.reversed)
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "Verified: a known good dump, in the TurboGrafx-16 form, of "),

@@ -41,11 +41,11 @@ struct DumpCheck {
 DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size);
 
 struct DumpResult {
-    bool ok = false;          // the file was written
-    bool identified = false;  // the card table named the card
+    bool ok = false;              // the file was written
+    bool identified = false;      // the card table named the card
     bool size_worked_out = false; // unknown card, size taken from its data
-    std::int32_t size = 0;    // bytes saved
-    DumpCheck check;          // of the bytes saved
+    std::int32_t size = 0;        // bytes saved
+    DumpCheck check;              // of the bytes saved
 };
 
 // Dumps the card into `path`. result.ok is the outcome (the worker's error 1).

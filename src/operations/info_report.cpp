@@ -17,8 +17,9 @@ constexpr std::size_t kCardWindow = 8192;
 
 // Characters (code points) of a UTF-8 text.
 std::size_t utf8_length(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 void show_form_line(Reporter& r, RomForm form) {
@@ -27,10 +28,12 @@ void show_form_line(Reporter& r, RomForm form) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Can not detected cartridge info\n"));
         break;
     case RomForm::Pce:
-        r.show(QT_TRANSLATE_NOOP("Gui", "Type:<span style=\"color:#FF0000;\"> PCE Cartridge</span>\n"));
+        r.show(QT_TRANSLATE_NOOP("Gui",
+                                 "Type:<span style=\"color:#FF0000;\"> PCE Cartridge</span>\n"));
         break;
     case RomForm::Tgx:
-        r.show(QT_TRANSLATE_NOOP("Gui", "Type:<span style=\"color:#FF0000;\"> TGX Cartridge</span>\n"));
+        r.show(QT_TRANSLATE_NOOP("Gui",
+                                 "Type:<span style=\"color:#FF0000;\"> TGX Cartridge</span>\n"));
         break;
     }
 }

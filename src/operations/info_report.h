@@ -26,8 +26,8 @@ struct InfoReport {
     std::string identity; // the device's identity text
     int flash_type = 0;   // FLASH_TYPE_V1, FLASH_TYPE_V3 or FLASH_TYPE_NONE
     bool identified = false;
-    CardInfo card;          // the card-table row when identified; `form` always
-    bool multigame = false; // the "MultiGames" heading was printed
+    CardInfo card;                  // the card-table row when identified; `form` always
+    bool multigame = false;         // the "MultiGames" heading was printed
     std::vector<std::string> games; // names from the multi-game table, in order
 };
 

@@ -32,10 +32,12 @@ int main(int argc, char** argv) {
     }
     if (kind == "multigame" && argc == 4) {
         quelpa::MultiRomBuilder builder;
-        if (!builder.build(argv[2], "/nonexistent", true,
-                           [](const std::string& p) { std::fprintf(stderr, "cannot read %s\n", p.c_str()); }))
+        if (!builder.build(argv[2], "/nonexistent", true, [](const std::string& p) {
+                std::fprintf(stderr, "cannot read %s\n", p.c_str());
+            }))
             return 1;
-        if (!write(argv[3], std::vector<std::uint8_t>(builder.image(), builder.image() + builder.length())))
+        if (!write(argv[3],
+                   std::vector<std::uint8_t>(builder.image(), builder.image() + builder.length())))
             return 1;
         for (const quelpa::MultiRomEntry& e : builder.entries())
             std::printf("%d:%s\n", e.number, e.name.c_str());

@@ -53,7 +53,7 @@ bool mounted(const QString& mountpoint) {
 
 class TestGuiInfoDump : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
         mountpoint = dir.filePath("mnt");
@@ -82,19 +82,13 @@ private slots:
         const int before = lines(g.console).size();
         g.infoButton->click();
         const QStringList got = lines(g.console).mid(before);
-        const QStringList expected = {"--Device information--",
-                                      "Device: PCE_PCB02_FW301",
-                                      "",
-                                      "",
-                                      "--Cartridge information--",
-                                      "Title name: ",
-                                      "Street Fighter II' - Champion Edition",
-                                      QString::fromUtf8("ストリートファイターIIダッシュ"),
-                                      "Year: 1993",
-                                      "Company: NEC Home Electronics",
-                                      "Size: 2621440",
-                                      // The form line's line feed is HTML white space.
-                                      "Type: PCE Cartridge "};
+        const QStringList expected = {
+            "--Device information--", "Device: PCE_PCB02_FW301", "", "",
+            "--Cartridge information--", "Title name: ", "Street Fighter II' - Champion Edition",
+            QString::fromUtf8("ストリートファイターIIダッシュ"), "Year: 1993",
+            "Company: NEC Home Electronics", "Size: 2621440",
+            // The form line's line feed is HTML white space.
+            "Type: PCE Cartridge "};
         QCOMPARE(got.mid(0, expected.size()), expected);
         // Then the closing rule, which makes blocks of its own without text.
         for (const QString& rest : got.mid(expected.size()))
@@ -134,14 +128,17 @@ private slots:
         const QStringList got = lines(g.console);
         QVERIFY(got.contains("Dump rom success!"));
         QVERIFY(got.contains(">Success!"));
-        QVERIFY(std::any_of(got.begin(), got.end(),
-                            [](const QString& l) { return l.startsWith("Not a known good dump"); }));
+        QVERIFY(std::any_of(got.begin(), got.end(), [](const QString& l) {
+            return l.startsWith("Not a known good dump");
+        }));
         QFile trace(dir.filePath("trace.txt"));
         QVERIFY(trace.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(trace.readAll()).count(QRegularExpression("BUS_WRITE 0x001FF[0-3]")), 4);
+        QCOMPARE(
+            QString::fromUtf8(trace.readAll()).count(QRegularExpression("BUS_WRITE 0x001FF[0-3]")),
+            4);
     }
 
-private:
+  private:
     QTemporaryDir dir;
     QString mountpoint;
     QProcess emu;

@@ -27,10 +27,11 @@ using test::Image;
 using Progress = std::vector<std::pair<int, int>>;
 
 class Dump : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::path(::testing::TempDir()) /
-               ("quelpa-dump-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("quelpa-dump-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         out = (dir_ / "card.pce").string();
@@ -56,7 +57,8 @@ protected:
 };
 
 const std::vector<std::string> kBankSelects = {"BUS_WRITE 0x001FF0 0x00", "BUS_WRITE 0x001FF1 0x00",
-                                               "BUS_WRITE 0x001FF2 0x00", "BUS_WRITE 0x001FF3 0x00"};
+                                               "BUS_WRITE 0x001FF2 0x00",
+                                               "BUS_WRITE 0x001FF3 0x00"};
 
 TEST_F(Dump, BankedCardSelectsEachBankBeforeItsRead) {
     Image image = test::made_up_image(kBankedCardSize, 11);
@@ -67,9 +69,12 @@ TEST_F(Dump, BankedCardSelectsEachBankBeforeItsRead) {
     EXPECT_TRUE(result.identified);
     EXPECT_EQ(read_file(out), image);
     EXPECT_EQ(bus_writes(emu.device()), kBankSelects);
-    EXPECT_EQ(r.progress_calls, (Progress{{65536, kBankedCardSize}, {1048576, kBankedCardSize},
-                                          {1572864, kBankedCardSize}, {2097152, kBankedCardSize},
-                                          {kBankedCardSize, kBankedCardSize}, {100, 100}}));
+    EXPECT_EQ(r.progress_calls, (Progress{{65536, kBankedCardSize},
+                                          {1048576, kBankedCardSize},
+                                          {1572864, kBankedCardSize},
+                                          {2097152, kBankedCardSize},
+                                          {kBankedCardSize, kBankedCardSize},
+                                          {100, 100}}));
     EXPECT_EQ(r.lines.back(), "Dump rom success!");
     // Made-up bytes: the CRC32 is no known dump's.
     EXPECT_EQ(result.check.row, -1);
@@ -145,14 +150,17 @@ TEST_F(Dump, UnknownCardOfAKnownSizeIsSavedAtThatSize) {
                   c.layout == HuCardLayout::Banked ? kBankSelects : std::vector<std::string>{});
         EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
                             "The card is not in the card table; its data match a known dump of "
-                            "this size, which is saved (bytes): " + std::to_string(c.size)),
+                            "this size, which is saved (bytes): " +
+                                std::to_string(c.size)),
                   r.lines.end());
-        EXPECT_EQ(r.lines[r.lines.size() - 2].rfind("Not a known good dump: the size and CRC32", 0), 0u);
+        EXPECT_EQ(r.lines[r.lines.size() - 2].rfind("Not a known good dump: the size and CRC32", 0),
+                  0u);
     }
 }
 
 TEST_F(Dump, MissingOutputFolderFailsAfterTheWholeRead) {
-    InstalledEmulator emu(std::make_unique<HuCard>(test::made_up_image(0x40000, 15), HuCardLayout::Linear), clock);
+    InstalledEmulator emu(
+        std::make_unique<HuCard>(test::made_up_image(0x40000, 15), HuCardLayout::Linear), clock);
     const std::string path = (dir_ / "no-such-folder" / "card.pce").string();
     EXPECT_FALSE(dump_card(path, r).ok);
     EXPECT_EQ(r.progress_calls.back(), (std::pair<int, int>{100, 100}));

@@ -91,10 +91,19 @@ TEST(InfoReport, KnownCardInBothFormsAndLocalTitleRule) {
         Lines card;
     };
     const Case cases[] = {
-        {2, false, {"Title name: \nAdventure Island", "HC91035", "Year: 1991", "Company: Hudson", "Size: 262144"}},
-        {2, true, {"Title name: \nAdventure Island", "HC91035", "Year: 1991", "Company: Hudson", "Size: 262144"}},
+        {2,
+         false,
+         {"Title name: \nAdventure Island", "HC91035", "Year: 1991", "Company: Hudson",
+          "Size: 262144"}},
+        {2,
+         true,
+         {"Title name: \nAdventure Island", "HC91035", "Year: 1991", "Company: Hudson",
+          "Size: 262144"}},
         // An empty Japanese title gets no line.
-        {319, false, {"Title name: \nGames Express CD Card", "Year: 19??", "Company: Games Express", "Size: 32768"}},
+        {319,
+         false,
+         {"Title name: \nGames Express CD Card", "Year: 19??", "Company: Games Express",
+          "Size: 32768"}},
     };
     for (const Case& c : cases) {
         ManualClock clock;
@@ -106,7 +115,10 @@ TEST(InfoReport, KnownCardInBothFormsAndLocalTitleRule) {
         {
             InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock);
             const Lines lines = run_report(&report);
-            EXPECT_EQ(lines, concat({kDevice, {""}, {"--Cartridge information--"}, c.card,
+            EXPECT_EQ(lines, concat({kDevice,
+                                     {""},
+                                     {"--Cartridge information--"},
+                                     c.card,
                                      {c.tgx ? kTgx : kPce, "<hr><br>"}}))
                 << "row " << c.row << (c.tgx ? " tgx" : "");
             EXPECT_EQ(emu.device().trace().front(), "CARD_START");
@@ -118,8 +130,10 @@ TEST(InfoReport, KnownCardInBothFormsAndLocalTitleRule) {
 
 TEST(InfoReport, UnknownAndAllZeroCards) {
     ManualClock clock;
-    EXPECT_EQ(report_for(std::make_unique<HuCard>(test::made_up_image(0x40000, 3), HuCardLayout::Linear), clock),
-              concat({kDevice, {"", kPce, "<hr><br>"}}));
+    EXPECT_EQ(
+        report_for(std::make_unique<HuCard>(test::made_up_image(0x40000, 3), HuCardLayout::Linear),
+                   clock),
+        concat({kDevice, {"", kPce, "<hr><br>"}}));
     EXPECT_EQ(report_for(std::make_unique<HuCard>(Image(0x40000, 0), HuCardLayout::Linear), clock),
               concat({kDevice, {"", kUnknown, "<hr><br>"}}));
 }
@@ -128,7 +142,8 @@ TEST(InfoReport, DeviceAndCardTextsAreEscaped) {
     ManualClock clock;
     emu::DeviceConfig config;
     config.identity = "PCE<b>&1";
-    InstalledEmulator emu(std::make_unique<HuCard>(Image(0x40000, 0), HuCardLayout::Linear), clock, config);
+    InstalledEmulator emu(std::make_unique<HuCard>(Image(0x40000, 0), HuCardLayout::Linear), clock,
+                          config);
     EXPECT_EQ(run_report()[1], "Device: PCE&lt;b&gt;&amp;1");
 }
 
@@ -137,8 +152,8 @@ TEST(InfoReport, FlashCards) {
     put_table(multi, {"ALPHA", "BETA", "SUPER GAME"});
     const std::string pad = std::string(26, ' ');
     auto name = [&](const std::string& n) { return n + pad.substr(n.size()); };
-    const Lines games = {"--Cartridge information--", "Title name: MultiGames", "1:" + name("ALPHA"),
-                         "2:" + name("BETA"), "3:" + name("SUPER GAME")};
+    const Lines games = {"--Cartridge information--", "Title name: MultiGames",
+                         "1:" + name("ALPHA"), "2:" + name("BETA"), "3:" + name("SUPER GAME")};
     Image zero_table = multi;
     zero_table[kMultiGameTableOffset] = 0;
     Image no_names = multi;
@@ -168,7 +183,8 @@ TEST(InfoReport, FlashCards) {
         InfoReport report;
         {
             InstalledEmulator emu(flash_card(c.family, *c.image, clock), clock);
-            EXPECT_EQ(run_report(&report), concat({kDevice, c.card, {c.form, "<hr><br>"}})) << c.what;
+            EXPECT_EQ(run_report(&report), concat({kDevice, c.card, {c.form, "<hr><br>"}}))
+                << c.what;
         }
         EXPECT_EQ(report.flash_type, c.family == ChipFamily::V1 ? 5 : 3) << c.what;
     }

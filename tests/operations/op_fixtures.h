@@ -56,7 +56,9 @@ inline int row_of_size(std::int32_t size) {
 struct RecordingReporter : Reporter {
     std::vector<std::string> lines;
     std::vector<std::pair<int, int>> progress_calls;
-    void show(const char* source, const std::string& tail) override { lines.push_back(source + tail); }
+    void show(const char* source, const std::string& tail) override {
+        lines.push_back(source + tail);
+    }
     void show_raw(const std::string& text) override { lines.push_back(text); }
     void show_joined(const char* first, const char* second) override {
         lines.push_back(std::string(first) + second);
