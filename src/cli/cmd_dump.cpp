@@ -41,14 +41,8 @@ std::string hex(std::uint32_t v, int digits) {
 
 int runDump(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a = cli::parseArgs(args, {{"--force", false}});
-    if (a.help)
-        return cli::printHelp(self);
-    if (!a.error.empty())
-        return cli::usageError(self, a.error);
-    if (a.positionals.empty())
-        return cli::usageError(self, "missing output file");
-    if (a.positionals.size() > 1)
-        return cli::usageError(self, "unexpected argument '" + a.positionals[1] + "'");
+    if (const int status = cli::checkArgs(self, a, {"output file"}); status >= 0)
+        return status;
     const std::string& path = a.positionals[0];
     struct stat st {};
     if (!a.has("--force") && ::stat(path.c_str(), &st) == 0)

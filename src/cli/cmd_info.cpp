@@ -57,12 +57,8 @@ std::string flashName(int type) {
 
 int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a = cli::parseArgs(args, {{"--json", false}});
-    if (a.help)
-        return cli::printHelp(self);
-    if (!a.error.empty())
-        return cli::usageError(self, a.error);
-    if (!a.positionals.empty())
-        return cli::usageError(self, "unexpected argument '" + a.positionals[0] + "'");
+    if (const int status = cli::checkArgs(self, a, {}); status >= 0)
+        return status;
     const bool json = a.has("--json");
 
     PlainReporter reporter;
