@@ -235,7 +235,8 @@ void Tools::convertSingleFile(bool mirror, bool toPce) {
 
     QByteArray image(static_cast<int>(kMaxImage), '\0');
     QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is opened: opening a FIFO would wait for a writer.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         warn(QStringLiteral("Open ROM error."));
         return;
     }

@@ -62,11 +62,34 @@ fs::path temporaryBeside(const fs::path& path, int attempt) {
     return tmp;
 }
 
+// Opens without waiting for a writer, so a FIFO (or a device node) given as
+// an image file cannot block the program; isRegularFile then turns it away.
 std::FILE* openForReading(const fs::path& path) {
 #ifdef _WIN32
     return ::_wfopen(path.c_str(), L"rb");
 #else
-    return std::fopen(path.c_str(), "rb");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
+#endif
+}
+
+bool isRegularFile(std::FILE* f) {
+#ifdef _WIN32
+    struct _stat64 st {};
+    return ::_fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat st {};
+    return ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
 #endif
 }
 
@@ -92,6 +115,10 @@ HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::
     std::FILE* f = openForReading(fs::path(path));
     if (!f)
         return failure(errnoText(errno));
+    if (!isRegularFile(f)) {
+        std::fclose(f);
+        return failure("not a regular file");
+    }
     HostFileResult r;
     std::int64_t total = 0;
     while (total < maximum) {

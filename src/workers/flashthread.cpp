@@ -11,14 +11,15 @@ void FlashThread::run() {
     quelpa::FlashRequest request;
     request.path = QFile::encodeName(fileName).toStdString();
     request.display_name = fileName.toStdString();
-    runOperation([&request](quelpa::Reporter& r) {
-        quelpa::SystemClock clock;
+    runOperation([this, &request](quelpa::Reporter& r) {
+        quelpa::SystemClock system;
         // Waits hand the thread's pending events their turn; a worker
         // without an event loop has none, and then only sleeps.
-        clock.set_idle_hook([] {
+        system.set_idle_hook([] {
             if (QAbstractEventDispatcher::instance())
                 QCoreApplication::processEvents();
         });
+        quelpa::Clock& clock = clock_ ? *clock_ : system;
         return quelpa::flash_cartridge(request, r, clock).ok ? 1 : 0;
     });
 }

@@ -1,0 +1,570 @@
+// Every fault quelpa-emu can inject against every device operation, from the
+// window (offscreen, the real buttons and workers) and from quelpa-cli, each
+// cell on a fresh mount of its own. A cell passes when the operation ends
+// within its hard limit with the outcome the table expects (failure with its
+// message, or the success a harmless fault allows), and an existing output
+// file (the dump's target, the flash's input) is left as it was whenever no
+// success is reported. Writes the table with its results as Markdown to the
+// path given as the first argument.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "console.h"
+#include "device/platform/platform.h"
+#include "dialogs.h"
+#include "emu_mount.h"
+#include "gui.h"
+#include "operations/clock.h"
+#include "workers/dumpthread.h"
+#include "workers/flashthread.h"
+#include "workers/upfwthread.h"
+
+namespace {
+
+using flashtest::EmuMount;
+using flashtest::read_text;
+
+enum class Op { Info, Dump, Flash, Update };
+enum class Path { Gui, Cli };
+enum class Want { Fail, Ok, Either, NotApplicable };
+
+const char* op_name(Op op) {
+    switch (op) {
+    case Op::Info: return "Info";
+    case Op::Dump: return "Dump";
+    case Op::Flash: return "Flash";
+    case Op::Update: return "Update";
+    }
+    return "?";
+}
+
+// Time as the operations see it, running `factor` times faster than the
+// wall: a 100 s erase time-out passes in 100/factor s, a device that needs
+// 300 ms for one write looks like it needs 300 × factor ms. Only for the
+// cells whose point is one of the operation's own time-outs.
+class FastClock : public quelpa::Clock {
+  public:
+    explicit FastClock(int factor) : factor_(factor) {}
+    std::int64_t now_ms() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start_)
+                   .count() *
+               factor_;
+    }
+    void wait_ms(int ms) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, ms / factor_)));
+    }
+
+  private:
+    const int factor_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+constexpr int kFastFactor = 20;
+
+struct Cell {
+    Want want = Want::Fail;
+    std::string message; // must show up in the output (GUI console or CLI stderr)
+    std::vector<std::string> options; // the fault's emulator options
+    bool fast_clock = false;          // GUI: run on FastClock
+    std::string why;                  // not applicable: the reason; else a note
+    std::string cli_why;              // the CLI column not run: the reason
+};
+
+struct Fault {
+    std::string name;
+    std::string what;
+    std::map<Op, Cell> cells;
+};
+
+// The card in the device for each operation, without faults.
+std::vector<std::string> base_options(Op op, const std::string& dir) {
+    switch (op) {
+    case Op::Info:
+    case Op::Dump: return {"--card=hucard", "--demo-image", "--restart-ms=100"};
+    case Op::Flash:
+        return {"--card=flash-v1", "--image=" + dir + "/card.bin", "--erase-ms=50",
+                "--sector-erase-ms=5", "--restart-ms=100"};
+    case Op::Update: return {"--restart-ms=100"};
+    }
+    return {};
+}
+
+Cell fail(std::string message, std::vector<std::string> options, std::string note = {}) {
+    Cell c;
+    c.message = std::move(message);
+    c.options = std::move(options);
+    c.why = std::move(note);
+    return c;
+}
+Cell ok(std::string message, std::vector<std::string> options, std::string note) {
+    Cell c = fail(std::move(message), std::move(options), std::move(note));
+    c.want = Want::Ok;
+    return c;
+}
+Cell na(std::string why) {
+    Cell c;
+    c.want = Want::NotApplicable;
+    c.why = std::move(why);
+    return c;
+}
+
+const char kNoDevice[] = "Can not find device.";
+const char kDumpFail[] = "Dump rom fail!";
+const char kWriteTimeout[] = "Flash time out at: ";
+const char kNoCardLine[] = "Can not detected cartridge info";
+const char kCardLine[] = "PCE Cartridge";
+
+std::vector<Fault> fault_table() {
+    const std::string fw_only = "reads of DUMP.ROM only; the update reads VARNOKIO.DMP";
+    const std::string update_only = "firmware mode only; normal-mode operations never send it";
+    const std::string dump_by_time =
+        "a HuCard dump sends no command, so the device goes away by time (1 ms after it came "
+        "up, before the run); a device lost during the reads is the failing-read row";
+    std::vector<Fault> t;
+    t.push_back({"unplug (vanish)", "the drive goes away after N commands",
+                 {{Op::Info, fail(kNoCardLine, {"--unplug-after-commands=1"},
+                                  "the report goes on with an empty buffer")},
+                  {Op::Dump, fail("", {"--unplug-after-ms=1"}, dump_by_time)},
+                  {Op::Flash, fail("", {"--unplug-after-commands=40"})},
+                  {Op::Update, fail("", {"--unplug-after-commands=2"})}}});
+    t.push_back({"unplug (I/O errors)", "files stay listed, every read and write fails",
+                 {{Op::Info, fail(kNoCardLine, {"--unplug-after-commands=1", "--unplug-mode=fail"},
+                                  "the report goes on with an empty buffer")},
+                  {Op::Dump, fail("", {"--unplug-after-ms=1", "--unplug-mode=fail"}, dump_by_time)},
+                  {Op::Flash, fail("", {"--unplug-after-commands=40", "--unplug-mode=fail"})},
+                  {Op::Update, fail("", {"--unplug-after-commands=2", "--unplug-mode=fail"})}}});
+    t.push_back({"short read", "every DUMP.ROM read returns fewer bytes",
+                 {{Op::Info, fail(kNoCardLine, {"--short-reads=1"})},
+                  {Op::Dump, fail(kDumpFail, {"--short-reads=1"})},
+                  {Op::Flash, fail("", {"--short-reads=1"})},
+                  {Op::Update, na(fw_only)}}});
+    t.push_back({"failing read", "every DUMP.ROM read fails",
+                 {{Op::Info, fail(kNoCardLine, {"--failing-reads=1"})},
+                  {Op::Dump, fail(kDumpFail, {"--failing-reads=1"})},
+                  {Op::Flash, fail("", {"--failing-reads=1"})},
+                  {Op::Update, na(fw_only)}}});
+    const std::string no_command = "a linear HuCard's dump sends no command (only a 2.5 MiB card "
+                                   "gets bank selects): the fault cannot touch it";
+    const std::string info_reads = "Info only reads after OP_CARD_START; the card still shows in "
+                                   "DUMP.ROM, so the report is right";
+    t.push_back({"CMD.CMD cannot be created", "opening CMD.CMD for writing fails",
+                 {{Op::Info, ok(kCardLine, {"--cmd-create-fails"}, info_reads)},
+                  {Op::Dump, ok("Dump rom success!", {"--cmd-create-fails"}, no_command)},
+                  {Op::Flash, fail("", {"--cmd-create-fails"})},
+                  {Op::Update, fail("", {"--cmd-create-fails"})}}});
+    t.push_back({"failed write", "writes of CMD.CMD fail",
+                 {{Op::Info, ok(kCardLine, {"--cmd-write-fails"}, info_reads)},
+                  {Op::Dump, ok("Dump rom success!", {"--cmd-write-fails"}, no_command)},
+                  {Op::Flash, fail("", {"--cmd-write-fails"})},
+                  {Op::Update, fail("", {"--cmd-write-fails"})}}});
+    {
+        Fault f{"slow piece", "every CMD.CMD write takes a while", {}};
+        f.cells[Op::Info] = ok(kCardLine, {"--write-delay-ms=50"}, "slow but within every limit");
+        f.cells[Op::Dump] = ok("Dump rom success!", {"--write-delay-ms=50"},
+                               "slow but within every limit");
+        Cell flash = fail("", {"--write-delay-ms=300"},
+                          "300 ms per write on a clock 20 times fast: 6 s, over the 5 s piece "
+                          "limit, so \"" + std::string(kWriteTimeout) + "\"; when the late "
+                          "device has not yet answered the key request the run stops before "
+                          "writing instead (\"Can not read the device key; nothing was written "
+                          "to the card.\")");
+        flash.fast_clock = true;
+        flash.cli_why = "the emulator delays every write alike, so a piece over 5 s needs 5 s "
+                        "for every command before it; reached in the GUI column on a fast clock";
+        f.cells[Op::Flash] = flash;
+        Cell update = fail("", {"--write-delay-ms=50"},
+                           "the firmware link reads each reply right after its write; a device "
+                           "that answers 50 ms late can give stale replies: then the update stops "
+                           "with a failure (a page check that does not match is never taken for "
+                           "success), else it ends well; either way no crash, no hang");
+        update.want = Want::Either;
+        f.cells[Op::Update] = update;
+        t.push_back(f);
+    }
+    {
+        Fault f{"erase never ends", "a started flash erase never ends", {}};
+        f.cells[Op::Info] = na("Info never erases");
+        f.cells[Op::Dump] = na("Dump never erases");
+        Cell flash = fail("", {"--erase-never-finishes"},
+                          "the 100 s erase limit on a clock 20 times fast: 5 s");
+        flash.fast_clock = true;
+        flash.cli_why = "the CLI waits the real 100 s; the same operation code reaches the "
+                        "limit in the GUI column on a fast clock";
+        f.cells[Op::Flash] = flash;
+        f.cells[Op::Update] = na("the update erases firmware pages, not the card");
+        t.push_back(f);
+    }
+    t.push_back({"page fails its check", "writes to firmware page 5 never arrive",
+                 {{Op::Info, na(update_only)},
+                  {Op::Dump, na(update_only)},
+                  {Op::Flash, na(update_only)},
+                  {Op::Update, fail("Upgrade firmware failed!", {"--bad-firmware-page=5"})}}});
+    t.push_back({"restart never returns", "after a restart the drive stays away",
+                 {{Op::Info, na("normal-mode operations never restart the device")},
+                  {Op::Dump, na("normal-mode operations never restart the device")},
+                  {Op::Flash, na("normal-mode operations never restart the device")},
+                  {Op::Update, fail("Update init error.", {"--restart-never-returns"})}}});
+    Cell bitflip_flash = fail("", {"--bit-flips=1"},
+                              "the card never reads empty: the 100 s erase limit, on a clock 20 "
+                              "times fast");
+    bitflip_flash.fast_clock = true;
+    bitflip_flash.cli_why = "the CLI waits the real 100 s erase limit; the GUI column reaches it";
+    t.push_back({"bit flips", "every DUMP.ROM read has one bit flipped",
+                 {{Op::Info, ok(kCardLine, {"--bit-flips=1"},
+                                "undetectable: one flipped bit is a plausible card byte")},
+                  {Op::Dump, ok("Dump rom success!", {"--bit-flips=1"},
+                                "undetectable for a card the table does not know; the "
+                                "saved image carries the flips")},
+                  {Op::Flash, bitflip_flash},
+                  {Op::Update, na(fw_only)}}});
+    t.push_back({"update-begin cannot be written", "the write carrying OP_UPDATE_BEGIN fails",
+                 {{Op::Info, na(update_only)},
+                  {Op::Dump, na(update_only)},
+                  {Op::Flash, na(update_only)},
+                  {Op::Update, fail("Update init error.", {"--update-begin-fails"})}}});
+    return t;
+}
+
+struct Result {
+    bool pass = false;
+    std::string seen; // what happened, one line
+};
+
+std::string one_line(const std::string& text, std::size_t max = 90) {
+    std::string out;
+    for (char c : text)
+        out += (c == '\n' || c == '\r' || c == '|') ? ' ' : c;
+    return out.size() > max ? out.substr(0, max) + "…" : out;
+}
+
+std::string last_message(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.find_first_not_of(" \t") != std::string::npos && line.rfind("---", 0) != 0 &&
+            line.find('#') == std::string::npos && line.rfind(">Failure!", 0) != 0 &&
+            line.rfind(">Success!", 0) != 0)
+            last = line;
+    return last;
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return bool(out);
+}
+
+std::string pattern(std::size_t n, int seed) {
+    std::string b(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<char>((i * 37 + (i >> 8) * 5 + static_cast<std::size_t>(seed)) & 0xFF);
+    return b;
+}
+
+// Runs quelpa-cli with a hard limit; the exit status, or -1 when killed.
+int run_cli(const std::vector<std::string>& args, const std::string& device,
+            const std::string& out_path, int limit_ms, bool& hung) {
+    hung = false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QUELPA_DEVICE", device.c_str(), 1);
+        const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nul = open("/dev/null", O_RDONLY);
+        dup2(nul, STDIN_FILENO);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        std::vector<char*> argv;
+        std::string cli = QUELPA_CLI;
+        argv.push_back(cli.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (timer.elapsed() > limit_ms) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            hung = true;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+struct Chooser : dialogs::Provider {
+    QString answer;
+    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return answer;
+    }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return answer;
+    }
+};
+
+// Hard limit of one cell: the operation's own time-outs plus a margin.
+int limit_ms(Op op, const Cell& c) {
+    if (op == Op::Update)
+        return 30000; // 5 s countdown + 24 pages
+    if (c.fast_clock)
+        return 30000; // 100 s / 20 + the slow commands before it
+    return 20000;
+}
+
+class Matrix {
+  public:
+    Matrix() { dialogs::install(&chooser_); }
+    ~Matrix() { dialogs::install(nullptr); }
+
+    Result run(Op op, Path path, const Cell& cell) {
+        EmuMount mount;
+        const std::string dir = mount.base;
+        const std::string card = pattern(131072, 9);
+        const std::string image = pattern(131072, 3);
+        const std::string old_dump = "an earlier dump that must survive a failed one";
+        write_file(dir + "/card.bin", card);
+        write_file(dir + "/game.pce", image);
+        write_file(dir + "/old.pce", old_dump);
+
+        std::vector<std::string> options = base_options(op, dir);
+        options.insert(options.end(), cell.options.begin(), cell.options.end());
+        if (const std::string why = mount.start(options); !why.empty())
+            return {false, "emulator did not start: " + one_line(why)};
+
+        Result r = path == Path::Cli ? run_cli_cell(op, cell, mount) : run_gui_cell(op, cell, mount);
+
+        mount.stop();
+        // Files the run must not have touched unless it reported success.
+        const bool reported_ok = r.seen.rfind("success", 0) == 0;
+        if (read_text(dir + "/game.pce") != image) {
+            r.pass = false;
+            r.seen += "; the flash's input file changed";
+        }
+        if (op == Op::Dump && !reported_ok && read_text(dir + "/old.pce") != old_dump) {
+            r.pass = false;
+            r.seen += "; the existing output file was destroyed";
+        }
+        std::remove((dir + "/card.bin").c_str());
+        std::remove((dir + "/game.pce").c_str());
+        std::remove((dir + "/old.pce").c_str());
+        std::remove((dir + "/out.txt").c_str());
+        std::remove((dir + "/trace").c_str());
+        return r;
+    }
+
+  private:
+    Result judge(const Cell& cell, bool succeeded, const std::string& output,
+                 const std::string& outcome) {
+        Result r;
+        const std::string shown = cell.message.empty() ? last_message(output) : cell.message;
+        const bool message_ok =
+            cell.message.empty() || output.find(cell.message) != std::string::npos;
+        const bool outcome_ok = cell.want == Want::Either || (cell.want == Want::Ok) == succeeded;
+        r.pass = message_ok && outcome_ok;
+        r.seen = std::string(succeeded ? "success" : "failure") + ", " + outcome + ", \"" +
+                 one_line(shown, 60) + "\"";
+        if (!message_ok)
+            r.seen += " (expected \"" + cell.message + "\" in: " + one_line(output, 300) + ")";
+        return r;
+    }
+
+    Result run_cli_cell(Op op, const Cell& cell, const EmuMount& mount) {
+        const std::string dir = mount.base;
+        std::vector<std::string> args;
+        switch (op) {
+        case Op::Info: args = {"info"}; break;
+        case Op::Dump: args = {"dump", dir + "/old.pce"}; break;
+        case Op::Flash: args = {"flash", dir + "/game.pce"}; break;
+        case Op::Update: args = {"update", "--yes"}; break;
+        }
+        if (op == Op::Dump && cell.want == Want::Ok)
+            args.push_back("--force");
+        else if (op == Op::Dump)
+            args.push_back("--force"); // the fault, not the refusal, must stop it
+        bool hung = false;
+        const std::string out = dir + "/out.txt";
+        const int status = run_cli(args, mount.mountpoint, out, limit_ms(op, cell), hung);
+        const std::string text = read_text(out);
+        if (op == Op::Info && status <= 1) {
+            // Info has no outcome code; its exit status says whether a
+            // device was found. A fault shows in what the report says.
+            Result r = judge(cell, cell.want == Want::Ok, text, "exit " + std::to_string(status));
+            return r;
+        }
+        if (hung)
+            return {false, "hung: killed after " + std::to_string(limit_ms(op, cell) / 1000) +
+                               " s; " + one_line(text, 200)};
+        if (status > 1)
+            return {false, "exit status " + std::to_string(status) + ": " + one_line(text, 200)};
+        return judge(cell, status == 0, text, "exit " + std::to_string(status));
+    }
+
+    Result run_gui_cell(Op op, const Cell& cell, const EmuMount& mount) {
+        quelpa::platform::restrict_to(mount.mountpoint);
+        Gui g;
+        FastClock fast(kFastFactor);
+        g.upFWThread->setClock(&fast); // the 5 s countdown in 250 ms
+        if (cell.fast_clock)
+            g.flashThread->setClock(&fast);
+        Worker* worker = nullptr;
+        QPushButton* button = nullptr;
+        switch (op) {
+        case Op::Info: button = g.infoButton; break;
+        case Op::Dump:
+            worker = g.dumpThread;
+            button = g.dumpButton;
+            chooser_.answer = QString::fromStdString(mount.base + "/old.pce");
+            break;
+        case Op::Flash:
+            worker = g.flashThread;
+            button = g.flashButton;
+            chooser_.answer = QString::fromStdString(mount.base + "/game.pce");
+            break;
+        case Op::Update:
+            worker = g.upFWThread;
+            button = g.updateButton;
+            break;
+        }
+        const int before = g.console->toPlainText().size();
+        Result r;
+        if (!worker) {
+            button->click(); // Info runs on the GUI thread
+            const std::string text = g.console->toPlainText().mid(before).toStdString();
+            // Info has no outcome code: a fault shows in what the report
+            // says (the no-device line, or no card found).
+            r = judge(cell, cell.want == Want::Ok, text, "report");
+        } else {
+            QSignalSpy ended(worker, &Worker::error);
+            button->click();
+            QElapsedTimer timer;
+            timer.start();
+            while (ended.isEmpty() && timer.elapsed() < limit_ms(op, cell))
+                ended.wait(100);
+            if (ended.isEmpty()) {
+                quelpa::platform::restrict_to({});
+                // The worker still runs; nothing after this is safe.
+                std::fprintf(stderr, "hang: %s did not end within %d s\n", op_name(op),
+                             limit_ms(op, cell) / 1000);
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+            worker->wait(5000);
+            QApplication::processEvents();
+            const std::string text = g.console->toPlainText().mid(before).toStdString();
+            const int err = ended.at(0).at(0).toInt();
+            r = judge(cell, err == 1, text, "error " + std::to_string(err));
+            if (ended.count() != 1) {
+                r.pass = false;
+                r.seen += "; " + std::to_string(ended.count()) + " outcomes";
+            }
+        }
+        g.upFWThread->setClock(nullptr);
+        g.flashThread->setClock(nullptr);
+        quelpa::platform::restrict_to({});
+        return r;
+    }
+
+    Chooser chooser_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const std::string out_path = argc > 1 ? argv[1] : "reliability.md";
+    const std::vector<Op> ops = {Op::Info, Op::Dump, Op::Flash, Op::Update};
+    Matrix matrix;
+    std::ostringstream doc;
+    int failures = 0, cells = 0;
+    QElapsedTimer total;
+    total.start();
+
+    std::ostringstream rows;
+    for (const Fault& f : fault_table()) {
+        rows << "\n### " << f.name << "\n\n" << f.what << ".\n\n";
+        rows << "| operation | expected | GUI (window, worker) | CLI (quelpa-cli) | note |\n"
+                "|---|---|---|---|---|\n";
+        for (Op op : ops) {
+            const Cell& c = f.cells.at(op);
+            rows << "| " << op_name(op) << " | ";
+            if (c.want == Want::NotApplicable) {
+                rows << "not applicable | – | – | " << c.why << " |\n";
+                continue;
+            }
+            std::string flags;
+            for (const auto& o : c.options)
+                flags += (flags.empty() ? "" : " ") + o;
+            rows << (c.want == Want::Ok ? "success" : c.want == Want::Either ? "either" : "failure")
+                 << (c.message.empty() ? "" : ", \"" + c.message + "\"") << " (`" << flags << "`) | ";
+            for (Path p : {Path::Gui, Path::Cli}) {
+                if (p == Path::Cli && !c.cli_why.empty()) {
+                    rows << "not run: " << c.cli_why << " | ";
+                    continue;
+                }
+                QElapsedTimer t;
+                t.start();
+                const Result r = matrix.run(op, p, c);
+                ++cells;
+                if (!r.pass)
+                    ++failures;
+                char secs[32];
+                std::snprintf(secs, sizeof secs, "%.1f s", t.elapsed() / 1000.0);
+                rows << (r.pass ? "pass" : "**FAIL**") << ": " << r.seen << " (" << secs << ") | ";
+                std::fprintf(stderr, "%-28s %-6s %-3s %s: %s\n", f.name.c_str(), op_name(op),
+                             p == Path::Gui ? "GUI" : "CLI", r.pass ? "pass" : "FAIL",
+                             r.seen.c_str());
+                std::fflush(stderr);
+            }
+            rows << c.why << " |\n";
+        }
+    }
+
+    doc << "# Reliability: the fault matrix\n\n"
+           "Generated by the test `fault_matrix` (tests/faults/); do not edit by hand. "
+           "Refresh with `cmake --build build --target reliability_doc`.\n\n"
+           "Each cell mounts a fresh `quelpa-emu` with one fault and runs one operation "
+           "against it: from the window (offscreen; Info on the GUI thread, Dump, Flash and "
+           "Update through their workers) and from `quelpa-cli` (with `QUELPA_DEVICE` set to "
+           "that mount). A cell passes when the operation ends within the cell's hard limit "
+           "(20 s; 30 s for Update and for the time-out cells) with the expected outcome "
+           "(`error` 0 or exit status 1 for a failure; `error` 1 or exit status 0 where the "
+           "fault is harmless or undetectable), its message shown, no crash, and no existing "
+           "file touched by a run that did not report success (the dump's existing output, "
+           "the flash's input). The GUI column of the time-out cells runs the worker on a "
+           "clock 20 times fast, so the 5 s piece limit and the 100 s erase limit are "
+           "reached in a fraction of that. Info has no outcome code (`quelpa-cli info` exits 0 "
+           "whenever it found a device): its cells are judged by what the report says.\n\n"
+           "Cards: Info and Dump a generated HuCard program (1 MiB, not in the card table); "
+           "Flash a 128 KiB image onto a V1 flash card that is not empty; Update a device "
+           "with firmware 301.\n\n";
+    doc << "Result: " << cells << " cells run, " << failures << " failed, in "
+        << total.elapsed() / 1000 << " s.\n";
+    doc << rows.str();
+    std::ofstream(out_path) << doc.str();
+    std::fprintf(stderr, "%d cells, %d failed; table in %s\n", cells, failures, out_path.c_str());
+    return failures == 0 ? 0 : 1;
+}
