@@ -1,0 +1,33 @@
+# Cross-builds the Qt-free layers, quelpa-cli and their unit tests for 64-bit
+# Windows with MinGW-w64 (Debian: g++-mingw-w64-x86-64-win32):
+#   cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+#         -DQUELPA_BUILD_GUI=OFF -DQUELPA_BUILD_EMULATOR=OFF
+# The programs run under wine (scripts/test-windows.sh).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(QUELPA_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${QUELPA_MINGW_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${QUELPA_MINGW_PREFIX}-g++)
+set(CMAKE_RC_COMPILER ${QUELPA_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QUELPA_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The programs carry the compiler's runtime, so they run without MinGW DLLs
+# beside them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Run the Windows programs (e.g. gtest_discover_tests) through wine, and list
+# test cases only when CTest runs, not after every link.
+find_program(QUELPA_WINE NAMES wine wine64)
+if(QUELPA_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUELPA_WINE})
+endif()
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# Debian ships googletest as source; it is built with the cross compiler.
+set(QUELPA_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "googletest sources built for the target")
