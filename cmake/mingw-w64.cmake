@@ -1,5 +1,7 @@
 # Cross-builds the Qt-free layers, quelpa-cli and their unit tests for 64-bit
-# Windows with MinGW-w64 (Debian: g++-mingw-w64-x86-64-win32):
+# Windows with MinGW-w64. The compiler of the POSIX thread model (Debian:
+# g++-mingw-w64-x86-64-posix): GCC 12 of the win32 thread model has no
+# std::mutex or std::thread.
 #   cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 #         -DQUELPA_BUILD_GUI=OFF -DQUELPA_BUILD_EMULATOR=OFF
 # The programs run under wine (scripts/test-windows.sh).
@@ -7,8 +9,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(QUELPA_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUELPA_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${QUELPA_MINGW_PREFIX}-g++)
+set(CMAKE_C_COMPILER ${QUELPA_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QUELPA_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${QUELPA_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QUELPA_MINGW_PREFIX})

@@ -89,6 +89,8 @@ foreground; SIGINT or SIGTERM unmounts it.
 
 Device:
   --label=TEXT              volume label (default PCE_EMU)
+  --windows-label           serve the label in .windows-label, read-only, for
+                            wine (a drive letter mapped to the mount point)
   --identity=TEXT           identity text at VARNOKIO.DMP offset 32768
                             (default PCE_PCB02_FW301)
   --key=HEX                 device key, 16 hex digits (default: random per start)
@@ -229,6 +231,8 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             ok = parse_rate(value, f.failing_read_rate);
         } else if (name == "bit-flips") {
             ok = parse_rate(value, f.bit_flip_rate);
+        } else if (name == "windows-label") {
+            o.windows_label = true;
         } else if (name == "cmd-create-fails") {
             f.cmd_create_fails = true;
         } else if (name == "cmd-write-fails") {

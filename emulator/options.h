@@ -26,6 +26,9 @@ struct EmulatorOptions {
     std::uint32_t capacity = 0; // 0: the default of the chip family
     int chip_erase_ms = 2000;
     int sector_erase_ms = 100;
+    // Serve the label in a read-only file .windows-label at the root, where
+    // wine looks for the label of a drive that is a plain folder.
+    bool windows_label = false;
     bool help = false;
 
     // The card kind in effect: explicit, else a HuCard when an image is given.

@@ -10,6 +10,7 @@
 
 #include <fuse.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,8 +28,14 @@ using namespace quelpa::emu;
 namespace {
 
 Device* g_device = nullptr;
+// The contents of .windows-label; empty when it is not served.
+std::string g_windows_label;
 
 Device& device() { return *g_device; }
+
+bool is_windows_label(const char* path) {
+    return !g_windows_label.empty() && std::strcmp(path, "/.windows-label") == 0;
+}
 
 std::optional<DeviceFile> file_of(const char* path) {
     if (path[0] != '/' || std::strchr(path + 1, '/'))
@@ -55,6 +62,12 @@ int emu_getattr(const char* path, struct stat* st, fuse_file_info*) {
         st->st_nlink = 2;
         return 0;
     }
+    if (is_windows_label(path)) {
+        st->st_mode = S_IFREG | 0444;
+        st->st_nlink = 1;
+        st->st_size = static_cast<off_t>(g_windows_label.size());
+        return 0;
+    }
     const auto file = file_of(path);
     if (!file || !device().file_present(*file))
         return -ENOENT;
@@ -75,10 +88,14 @@ int emu_readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fus
     for (DeviceFile f : {DeviceFile::Command, DeviceFile::Dump, DeviceFile::Info})
         if (device().file_present(f))
             fill(buffer, device_file_name(f), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    if (!g_windows_label.empty())
+        fill(buffer, ".windows-label", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
     return 0;
 }
 
 int open_file(const char* path, fuse_file_info* fi, bool truncate) {
+    if (is_windows_label(path))
+        return (fi->flags & O_ACCMODE) == O_RDONLY && !truncate ? 0 : -EACCES;
     const auto file = file_of(path);
     if (!file || !device().file_present(*file))
         return -ENOENT;
@@ -112,6 +129,14 @@ int emu_truncate(const char* path, off_t size, fuse_file_info*) {
 }
 
 int emu_read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info*) {
+    if (is_windows_label(path)) {
+        if (offset < 0 || static_cast<std::size_t>(offset) >= g_windows_label.size())
+            return 0;
+        const std::size_t n =
+            std::min(size, g_windows_label.size() - static_cast<std::size_t>(offset));
+        std::memcpy(buffer, g_windows_label.data() + offset, n);
+        return static_cast<int>(n);
+    }
     const auto file = file_of(path);
     if (!file)
         return -ENOENT;
@@ -193,6 +218,8 @@ int main(int argc, char** argv) {
     const std::string description = card->describe();
     Device emulated(options.device, std::move(card), clock);
     g_device = &emulated;
+    if (options.windows_label)
+        g_windows_label = options.device.label + "\n";
 
     fuse_operations ops{};
     ops.init = emu_init;

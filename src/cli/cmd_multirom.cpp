@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "operations/host_files.h"
 #include "romtools/multirom.h"
+#include "romtools/utf8_path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +27,7 @@ std::string lowered(std::string s) {
 // Empty when the folder can be listed, otherwise why not.
 std::string folderProblem(const std::string& folder) {
     std::error_code ec;
-    const fs::path path = fs::u8path(folder);
+    const fs::path path = quelpa::pathFromUtf8(folder);
     if (!fs::exists(path, ec))
         return ec ? ec.message() : "No such file or directory";
     if (!fs::is_directory(path, ec))
@@ -61,7 +62,7 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
         return cli::failure(self, "cannot read the game folder '" + folder + "': " + problem);
 
     std::error_code ec;
-    std::string menuFolder = fs::current_path(ec).u8string();
+    std::string menuFolder = quelpa::pathToUtf8(fs::current_path(ec));
     if (ec)
         menuFolder = ".";
 

@@ -148,9 +148,30 @@ int find_card_by_image(std::int32_t size, std::uint32_t crc) {
 
 #ifdef _WIN32
 
+// True when the text ends in a GBK lead byte without its trail byte.
+static bool ends_in_lone_lead_byte(std::string_view gbk) {
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        const auto b = static_cast<unsigned char>(gbk[i]);
+        if (b < 0x81 || b > 0xFE) {
+            ++i;
+            continue;
+        }
+        if (i + 1 == gbk.size())
+            return true;
+        const auto t = static_cast<unsigned char>(gbk[i + 1]);
+        i += t >= 0x40 && t <= 0xFE && t != 0x7F ? 2 : 1;
+    }
+    return false;
+}
+
 std::string gbk_to_utf8(std::string_view gbk) {
     if (gbk.empty())
         return {};
+    // Not every MultiByteToWideChar turns a character cut off at the end into
+    // U+FFFD (wine gives '?'); it is done here, as the other decoders do.
+    if (ends_in_lone_lead_byte(gbk))
+        return gbk_to_utf8(gbk.substr(0, gbk.size() - 1)) + "\xEF\xBF\xBD";
     const int in_len = static_cast<int>(gbk.size());
     const int wide_len = MultiByteToWideChar(936, 0, gbk.data(), in_len, nullptr, 0);
     if (wide_len <= 0)

@@ -1,5 +1,7 @@
 #include "host_files.h"
 
+#include "romtools/utf8_path.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -110,9 +112,10 @@ std::FILE* createExclusive(const fs::path& path) {
 
 HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::int64_t maximum) {
     std::error_code ec;
-    if (fs::is_directory(path, ec))
+    const fs::path file = pathFromUtf8(path);
+    if (fs::is_directory(file, ec))
         return failure("is a directory");
-    std::FILE* f = openForReading(fs::path(path));
+    std::FILE* f = openForReading(file);
     if (!f)
         return failure(errnoText(errno));
     if (!isRegularFile(f)) {
@@ -142,13 +145,13 @@ HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::
 
 HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* data,
                                    std::int64_t length) {
-    const fs::path target(path);
+    const fs::path target = pathFromUtf8(path);
     std::error_code ec;
     if (fs::is_directory(target, ec))
         return failure("is a directory");
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, ec))
-        return failure("the folder " + folder.string() + " does not exist");
+        return failure("the folder " + pathToUtf8(folder) + " does not exist");
 
     // Only a file that is already there has content a crash could cost; a new
     // file is not flushed, which keeps writing one about as fast as a copy.
@@ -207,7 +210,7 @@ HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* 
 
 bool sameHostFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
+    const bool same = fs::equivalent(pathFromUtf8(a), pathFromUtf8(b), ec);
     return !ec && same;
 }
 

@@ -1,5 +1,7 @@
-#include "file_size_limit.h"
 #include "operations/host_files.h"
+#ifndef _WIN32
+#include "file_size_limit.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,12 @@
 #include <vector>
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 using namespace quelpa;
 namespace fs = std::filesystem;
@@ -91,13 +98,17 @@ TEST_F(HostFiles, WritesNewAndReplacesExistingFilesLeavingNoTemporaryFile) {
     const Bytes first = counting(1000), second = counting(300);
     ASSERT_TRUE(writeHostFileAtomic(path, first.data(), 1000).ok);
     EXPECT_EQ(content(path), first);
+#ifndef _WIN32
     ::chmod(path.c_str(), 0640);
+#endif
     const HostFileResult r = writeHostFileAtomic(path, second.data(), 300);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.count, 300);
     EXPECT_EQ(content(path), second);
+#ifndef _WIN32
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(entries(), 1u);
 }
 
@@ -112,6 +123,7 @@ TEST_F(HostFiles, WriteRefusesAMissingFolderAndAFolderAsTarget) {
     EXPECT_EQ(entries(), 0u);
 }
 
+#ifndef _WIN32
 // A disk that fills up mid-write, made with a file size limit (which holds for
 // root too): the old file must survive and no temporary file may stay behind.
 TEST_F(HostFiles, FailedWriteLeavesTheExistingFileIntact) {
@@ -130,6 +142,7 @@ TEST_F(HostFiles, FailedWriteLeavesTheExistingFileIntact) {
     EXPECT_EQ(content(path), old);
     EXPECT_EQ(entries(), 1u);
 }
+#endif // no file size limit to make a disk look full on Windows
 
 TEST_F(HostFiles, SameFile) {
     const std::string a = put("a", counting(4));
@@ -139,6 +152,7 @@ TEST_F(HostFiles, SameFile) {
     EXPECT_FALSE(sameHostFile(a, (dir / "missing").string()));
 }
 
+#ifndef _WIN32
 // A new file is not flushed before the rename, but a write that fails still
 // leaves neither the file nor a temporary one.
 TEST_F(HostFiles, FailedWriteOfANewFileLeavesNothing) {
@@ -153,3 +167,5 @@ TEST_F(HostFiles, FailedWriteOfANewFileLeavesNothing) {
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(entries(), 0u);
 }
+#endif // no file size limit to make a disk look full on Windows
+

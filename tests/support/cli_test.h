@@ -38,6 +38,13 @@ inline std::string quote(const std::string& s) {
     return q + "'";
 }
 
+// The program the tests run: quelpa-cli of this build, or the command that
+// QUELPA_TEST_CLI names (the Windows build's quelpa-cli.exe under wine).
+inline std::string cliProgram() {
+    const char* other = std::getenv("QUELPA_TEST_CLI");
+    return other && *other ? std::string(other) : std::string(QUELPA_CLI);
+}
+
 // A fixture with a fresh folder per test, removed afterwards.
 class CliTest : public ::testing::Test {
 protected:
@@ -54,7 +61,7 @@ protected:
     // Runs `program` (quelpa-cli unless told otherwise) in the test folder;
     // `prefix` goes before it in the shell (environment settings, ulimit).
     Outcome run(const std::vector<std::string>& args, const std::string& prefix = "",
-                const std::string& program = QUELPA_CLI) {
+                const std::string& program = cliProgram()) {
         std::string cmd = "cd " + quote(dir.string()) + " && " + prefix + "exec " + quote(program);
         for (const auto& a : args)
             cmd += " " + quote(a);

@@ -1,11 +1,14 @@
 // The device link's OS layer on Windows.
 //
 // Volumes: the drive letters of GetLogicalDrives in order A..Z; a drive is
-// removable when GetDriveTypeA says so, and only removable drives have their
-// label read (GetVolumeInformationA). Fixed disks are listed but never
+// removable when GetDriveTypeW says so, and only removable drives have their
+// label read (GetVolumeInformationW). Fixed disks are listed but never
 // touched further.
 //
-// Reads: CreateFileA with FILE_FLAG_NO_BUFFERING, so every read reaches the
+// Paths are UTF-8 inside the program and go to the wide-character API, so
+// host files whose names lie outside the ANSI code page open too.
+//
+// Reads: CreateFileW with FILE_FLAG_NO_BUFFERING, so every read reaches the
 // device, which computes its files on every read. Unbuffered reads need
 // sector-aligned buffers, offsets and lengths; the buffer is ours and
 // page-aligned, the callers keep offsets and lengths at multiples of 512.
@@ -22,6 +25,7 @@
 #include <windows.h>
 
 #include "device/platform/platform.h"
+#include "romtools/utf8_path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -131,14 +135,14 @@ public:
             v.root = std::string(1, static_cast<char>('A' + i)) + ":";
             // The drive functions want the root directory with its backslash;
             // "E:" alone names the current directory of drive E.
-            const std::string root_dir = v.root + "\\";
-            v.removable = GetDriveTypeA(root_dir.c_str()) == DRIVE_REMOVABLE;
+            const std::wstring root_dir = widen(v.root + "\\");
+            v.removable = GetDriveTypeW(root_dir.c_str()) == DRIVE_REMOVABLE;
             if (v.removable) {
-                char label[100];
+                wchar_t label[MAX_PATH + 1];
                 std::memset(label, 0, sizeof label);
-                if (GetVolumeInformationA(root_dir.c_str(), label, sizeof label - 1, nullptr,
-                                          nullptr, nullptr, nullptr, 0))
-                    v.label = label;
+                if (GetVolumeInformationW(root_dir.c_str(), label, MAX_PATH, nullptr, nullptr,
+                                          nullptr, nullptr, 0))
+                    v.label = narrow(label);
             }
             volumes.push_back(std::move(v));
         }
@@ -151,7 +155,7 @@ public:
 
     std::unique_ptr<UncachedFile> open_uncached(const std::string& path) override {
         QuietErrors quiet;
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return nullptr;
@@ -162,7 +166,7 @@ public:
                            std::size_t length) override {
         QuietErrors quiet;
         WriteResult result;
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return result;

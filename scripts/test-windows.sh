@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The Windows build, tested under wine: cross-builds the Qt-free layers,
+# quelpa-cli and their unit tests with MinGW-w64 into build-win64/, runs the
+# tests (.exe) under wine in a private prefix, runs the command-line tests of
+# the native build against quelpa-cli.exe, and drives quelpa-cli.exe against
+# the emulated reader/writer mounted with FUSE and mapped to a removable drive
+# letter with a PCE label.
+#
+# Usage: scripts/test-windows.sh [NATIVE_BUILD_DIR]   (default: build)
+# The native build must be there already (./test.sh builds it): it has the
+# command-line tests and quelpa-emu. Needs no display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+native=$(realpath "${1:-build}")
+win=$root/build-win64
+
+werror=OFF
+[[ "${CI:-}" == true ]] && werror=ON
+
+stage_start=$SECONDS
+stage() {
+  echo "windows: $1 ($((SECONDS - stage_start)) s)"
+  stage_start=$SECONDS
+}
+
+# --- Build -------------------------------------------------------------------
+cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DQUELPA_BUILD_GUI=OFF -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_WERROR="$werror" >/dev/null
+cmake --build "$win" -j"$(nproc)"
+stage "cross build"
+
+# --- Wine ----------------------------------------------------------------------
+export WINEPREFIX=$win/wineprefix
+export WINEDEBUG=-all
+# No display: no desktop window, no menu entries, no Mono or Gecko installers.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+# Wine turns the Unix arguments into the wide command line in this locale.
+export LC_ALL=C.UTF-8
+drive=P
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  rm -rf "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  # A drive of type "floppy" is DRIVE_REMOVABLE to GetDriveType.
+  wine reg add 'HKLM\Software\Wine\Drives' /v "${drive,,}:" /t REG_SZ /d floppy /f >/dev/null 2>&1
+  wineserver -w
+fi
+[[ -f $WINEPREFIX/system.reg ]] || { echo "windows: the wine prefix could not be made" >&2; exit 1; }
+# One wine server for the whole run (every program starts faster), ended at
+# the end.
+wineserver -p
+emu_pid=
+mount_dir=
+cleanup() {
+  rm -f "$WINEPREFIX/dosdevices/${drive,,}:"
+  if [[ -n $emu_pid ]]; then
+    kill "$emu_pid" 2>/dev/null || true
+    wait "$emu_pid" 2>/dev/null || true
+  fi
+  if [[ -n $mount_dir ]]; then
+    mountpoint -q "$mount_dir" && fusermount3 -u "$mount_dir" 2>/dev/null
+    rmdir "$mount_dir" 2>/dev/null || true
+  fi
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+wine cmd /c exit 0 >/dev/null 2>&1 || true
+stage "wine prefix"
+
+failed=()
+check() { # NAME COMMAND...: runs it, keeps going on failure
+  local name=$1
+  shift
+  if "$@"; then echo "windows: $name passed"; else echo "windows: $name FAILED" >&2; failed+=("$name"); fi
+}
+
+# --- Unit tests of the Qt-free layers ----------------------------------------
+# Not here: the Linux platform layer and the FUSE mounts (Linux only), the
+# operations and emulator tests (the emulator is not part of the Windows build).
+unit_tests=(device_tests test_transforms test_multirom test_identify test_card_database
+            test_host_files test_utf8_paths)
+for t in "${unit_tests[@]}"; do
+  check "$t.exe" wine "$win/bin/$t.exe" --gtest_brief=1
+done
+stage "unit tests under wine"
+
+# --- quelpa-cli.exe with the command-line tests of the native build ------------
+# The tests compare the output with Unix line ends; the C runtime of Windows
+# writes CR LF to stdout and stderr in text mode.
+wrapper=$win/quelpa-cli-wine
+cat >"$wrapper" <<EOF
+#!/usr/bin/env bash
+# quelpa-cli.exe under wine, with Windows line ends turned back into Unix ones.
+out=\$(mktemp) err=\$(mktemp)
+wine "$win/bin/quelpa-cli.exe" "\$@" >"\$out" 2>"\$err"
+status=\$?
+tr -d '\r' <"\$out"
+tr -d '\r' <"\$err" >&2
+rm -f "\$out" "\$err"
+exit \$status
+EOF
+chmod +x "$wrapper"
+for t in test_cli test_cli_identify test_cli_utf8_names; do
+  check "$t with quelpa-cli.exe" env QUELPA_TEST_CLI="$wrapper" "$native/bin/$t" --gtest_brief=1
+done
+stage "command-line tests with quelpa-cli.exe"
+
+# --- End to end: the emulated reader/writer on a removable drive letter -------
+mount_dir=$(mktemp -d /tmp/quelpa-win-emu.XXXXXX)
+"$native/bin/quelpa-emu" "$mount_dir" --label PCE_EMU --windows-label --card flash-v3 \
+  --demo-image --erase-ms 50 --sector-erase-ms 5 2>"$win/quelpa-emu.log" &
+emu_pid=$!
+for _ in $(seq 50); do
+  mountpoint -q "$mount_dir" && break
+  sleep 0.1
+done
+mountpoint -q "$mount_dir" || { cat "$win/quelpa-emu.log" >&2; echo "windows: quelpa-emu did not mount" >&2; exit 1; }
+ln -sfn "$mount_dir" "$WINEPREFIX/dosdevices/${drive,,}:"
+# Only the mapped drive is the device, whatever else wine lists.
+export QUELPA_DEVICE=$drive:
+export QUELPA_TEST_DRIVE=$drive:
+check "test_win32_drive.exe" wine "$win/bin/test_win32_drive.exe" --gtest_brief=1
+
+e2e=$win/e2e
+rm -rf "$e2e" && mkdir -p "$e2e"
+cli() { "$wrapper" "$@"; }
+e2e_info() {
+  cli info >"$e2e/info.txt" && grep -q "PCE" "$e2e/info.txt"
+}
+e2e_dump() { # the demo program, dumped twice alike, under a name outside ANSI
+  cli dump "$e2e/first.pce" && cli dump "$e2e/$(printf '\xe3\x83\x80\xe3\x83\xb3\xe3\x83\x97').pce" &&
+    cmp -s "$e2e/first.pce" "$e2e/$(printf '\xe3\x83\x80\xe3\x83\xb3\xe3\x83\x97').pce"
+}
+e2e_flash() { # another image flashed, verified, and dumped back
+  head -c $((256 * 1024)) /dev/urandom >"$e2e/image.pce"
+  cli flash "$e2e/image.pce" --verify && cli dump "$e2e/back.pce" &&
+    cmp -s "$e2e/image.pce" <(head -c $((256 * 1024)) "$e2e/back.pce")
+}
+commands=$(cli --help)
+for c in info dump flash; do
+  if grep -q "^  $c " <<<"$commands"; then
+    check "quelpa-cli.exe $c on drive $drive:" "e2e_$c"
+  else
+    echo "windows: quelpa-cli.exe has no '$c' yet"
+  fi
+done
+stage "end to end on drive $drive:"
+
+if ((${#failed[@]})); then
+  echo "windows: ${#failed[@]} failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "windows: every test passed"
