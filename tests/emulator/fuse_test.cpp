@@ -345,3 +345,20 @@ TEST(QuelpaEmu, RefusesANonEmptyFolderAndBadUsage) {
     EXPECT_EQ(emu.run({"--help"}), 0);
     EXPECT_NE(emu.stderr_text().find("Usage: quelpa-emu MOUNTPOINT"), std::string::npos);
 }
+
+// For wine, which reads the label of a drive that is a plain folder from a
+// file at its root.
+TEST(QuelpaEmu, ServesTheLabelForWineOnlyWhenAskedAndReadOnly) {
+    Emulator plain;
+    ASSERT_TRUE(plain.start({"--label=PCE_E2E"}).empty());
+    struct stat st;
+    EXPECT_NE(stat(plain.file(".windows-label").c_str(), &st), 0);
+
+    Emulator emu;
+    ASSERT_TRUE(emu.start({"--label=PCE_E2E", "--windows-label"}).empty());
+    std::ifstream in(emu.file(".windows-label"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "PCE_E2E\n");
+    EXPECT_LT(open(emu.file(".windows-label").c_str(), O_WRONLY), 0);
+    EXPECT_LT(open(emu.file(".windows-label").c_str(), O_RDWR), 0);
+}

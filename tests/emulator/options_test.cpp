@@ -35,6 +35,7 @@ TEST(EmulatorOptions, Defaults) {
     EXPECT_EQ(o.device.label, "PCE_EMU");
     EXPECT_EQ(o.device.identity, "PCE_PCB02_FW301");
     EXPECT_FALSE(o.key_given);
+    EXPECT_FALSE(o.windows_label);
     EXPECT_EQ(o.card_kind(), CardKind::None);
     EmulatorOptions none;
     EXPECT_FALSE(parse({}, none, error)) << "a mount point is needed";
@@ -53,7 +54,7 @@ TEST(EmulatorOptions, EveryOptionReachesItsField) {
                        "--unplug-after-ms=400", "--unplug-mode=fail", "--short-reads=0.5",
                        "--failing-reads=0.25", "--bit-flips=1", "--cmd-create-fails",
                        "--cmd-write-fails", "--write-delay-ms=20", "--erase-never-finishes",
-                       "--demo-image"},
+                       "--demo-image", "--windows-label"},
                       o, error))
         << error;
     EXPECT_EQ(o.device.label, "GENERIC");
@@ -75,6 +76,7 @@ TEST(EmulatorOptions, EveryOptionReachesItsField) {
     EXPECT_TRUE(f.cmd_create_fails && f.cmd_write_fails && f.erase_never_finishes);
     EXPECT_EQ(f.write_delay_ms, 20);
     EXPECT_TRUE(o.demo_image);
+    EXPECT_TRUE(o.windows_label);
 }
 
 TEST(EmulatorOptions, BadUsageIsRefused) {
