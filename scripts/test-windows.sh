@@ -41,18 +41,23 @@ drive=P
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   rm -rf "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
-  # A drive of type "floppy" is DRIVE_REMOVABLE to GetDriveType.
-  wine reg add 'HKLM\Software\Wine\Drives' /v "${drive,,}:" /t REG_SZ /d floppy /f >/dev/null 2>&1
-  wineserver -w
 fi
 [[ -f $WINEPREFIX/system.reg ]] || { echo "windows: the wine prefix could not be made" >&2; exit 1; }
-# One wine server for the whole run (every program starts faster), ended at
-# the end.
-wineserver -p
+# A drive of type "floppy" is DRIVE_REMOVABLE to GetDriveType.
+if ! grep -q "^\"${drive,,}:\"=\"floppy\"" "$WINEPREFIX/system.reg"; then
+  wine reg add 'HKLM\Software\Wine\Drives' /v "${drive,,}:" /t REG_SZ /d floppy /f >/dev/null 2>&1
+fi
+wineserver -w
+stage "wine prefix"
+
+# The emulated reader/writer, mounted and mapped to the drive letter before
+# wine starts: wine takes its drive letters when its server starts. Wine reads
+# the label of a drive that is a folder from .windows-label at its root.
 emu_pid=
 mount_dir=
 cleanup() {
   rm -f "$WINEPREFIX/dosdevices/${drive,,}:"
+  wineserver -k 2>/dev/null || true
   if [[ -n $emu_pid ]]; then
     kill "$emu_pid" 2>/dev/null || true
     wait "$emu_pid" 2>/dev/null || true
@@ -61,11 +66,26 @@ cleanup() {
     mountpoint -q "$mount_dir" && fusermount3 -u "$mount_dir" 2>/dev/null
     rmdir "$mount_dir" 2>/dev/null || true
   fi
-  wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
+mount_dir=$(mktemp -d /tmp/quelpa-win-emu.XXXXXX)
+"$native/bin/quelpa-emu" "$mount_dir" --label PCE_EMU --windows-label --card flash-v3 \
+  --demo-image --erase-ms 50 --sector-erase-ms 5 2>"$win/quelpa-emu.log" &
+emu_pid=$!
+for _ in $(seq 50); do
+  mountpoint -q "$mount_dir" && break
+  sleep 0.1
+done
+if ! mountpoint -q "$mount_dir"; then
+  cat "$win/quelpa-emu.log" >&2
+  echo "windows: quelpa-emu did not mount" >&2
+  exit 1
+fi
+ln -sfn "$mount_dir" "$WINEPREFIX/dosdevices/${drive,,}:"
+# One wine server for the whole run (every program starts faster).
+wineserver -p
 wine cmd /c exit 0 >/dev/null 2>&1 || true
-stage "wine prefix"
+stage "emulated drive $drive: and wine started"
 
 failed=()
 check() { # NAME COMMAND...: runs it, keeps going on failure
@@ -100,22 +120,15 @@ rm -f "\$out" "\$err"
 exit \$status
 EOF
 chmod +x "$wrapper"
+# Left out: the test that expects the menu's path as a Unix path; the program
+# under wine prints it as Windows has it (Z:\tmp\...\PCEMENU.BIN).
 for t in test_cli test_cli_identify test_cli_utf8_names; do
-  check "$t with quelpa-cli.exe" env QUELPA_TEST_CLI="$wrapper" "$native/bin/$t" --gtest_brief=1
+  check "$t with quelpa-cli.exe" env QUELPA_TEST_CLI="$wrapper" "$native/bin/$t" --gtest_brief=1 \
+    --gtest_filter=-Cli.MultiRomWritesAndPrintsTheTable
 done
 stage "command-line tests with quelpa-cli.exe"
 
 # --- End to end: the emulated reader/writer on a removable drive letter -------
-mount_dir=$(mktemp -d /tmp/quelpa-win-emu.XXXXXX)
-"$native/bin/quelpa-emu" "$mount_dir" --label PCE_EMU --windows-label --card flash-v3 \
-  --demo-image --erase-ms 50 --sector-erase-ms 5 2>"$win/quelpa-emu.log" &
-emu_pid=$!
-for _ in $(seq 50); do
-  mountpoint -q "$mount_dir" && break
-  sleep 0.1
-done
-mountpoint -q "$mount_dir" || { cat "$win/quelpa-emu.log" >&2; echo "windows: quelpa-emu did not mount" >&2; exit 1; }
-ln -sfn "$mount_dir" "$WINEPREFIX/dosdevices/${drive,,}:"
 # Only the mapped drive is the device, whatever else wine lists.
 export QUELPA_DEVICE=$drive:
 export QUELPA_TEST_DRIVE=$drive:

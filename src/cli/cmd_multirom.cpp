@@ -104,7 +104,8 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
         return cli::failure(self, "cannot write '" + out + "': " + written.error +
                                       " (nothing was written)");
 
-    const std::string menuFile = menuFolder + "/" + menuFileName(toPce);
+    const std::string menuFile =
+        quelpa::pathToUtf8(quelpa::pathFromUtf8(menuFolder) / menuFileName(toPce));
     if (json) {
         std::vector<std::string> games;
         for (const MultiRomEntry& e : builder.entries()) {

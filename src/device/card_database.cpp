@@ -148,36 +148,44 @@ int find_card_by_image(std::int32_t size, std::uint32_t crc) {
 
 #ifdef _WIN32
 
-// True when the text ends in a GBK lead byte without its trail byte.
-static bool ends_in_lone_lead_byte(std::string_view gbk) {
+// Decoded one character at a time: MultiByteToWideChar alone turns bytes that
+// start no character into '?', U+F8F5 or nothing, and may swallow the byte
+// after a bad lead byte; here each of them becomes one U+FFFD, as with iconv.
+std::string gbk_to_utf8(std::string_view gbk) {
+    std::wstring wide;
+    wide.reserve(gbk.size());
     std::size_t i = 0;
     while (i < gbk.size()) {
         const auto b = static_cast<unsigned char>(gbk[i]);
-        if (b < 0x81 || b > 0xFE) {
+        if (b < 0x80) {
+            wide += static_cast<wchar_t>(b);
             ++i;
             continue;
         }
-        if (i + 1 == gbk.size())
-            return true;
-        const auto t = static_cast<unsigned char>(gbk[i + 1]);
-        i += t >= 0x40 && t <= 0xFE && t != 0x7F ? 2 : 1;
+        // 0x80 alone is the euro sign; 0x81..0xFE lead a two-byte character
+        // whose trail byte is 0x40..0xFE without 0x7F.
+        std::size_t length = 1;
+        if (b >= 0x81 && b <= 0xFE && i + 1 < gbk.size()) {
+            const auto t = static_cast<unsigned char>(gbk[i + 1]);
+            if (t >= 0x40 && t <= 0xFE && t != 0x7F)
+                length = 2;
+        }
+        wchar_t decoded[2] = {};
+        const int n = (b == 0x80 || length == 2)
+                          ? MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, gbk.data() + i,
+                                                static_cast<int>(length), decoded, 2)
+                          : 0;
+        if (n > 0) {
+            wide.append(decoded, static_cast<std::size_t>(n));
+            i += length;
+        } else {
+            wide += L'\xFFFD';
+            ++i;
+        }
     }
-    return false;
-}
-
-std::string gbk_to_utf8(std::string_view gbk) {
-    if (gbk.empty())
+    if (wide.empty())
         return {};
-    // Not every MultiByteToWideChar turns a character cut off at the end into
-    // U+FFFD (wine gives '?'); it is done here, as the other decoders do.
-    if (ends_in_lone_lead_byte(gbk))
-        return gbk_to_utf8(gbk.substr(0, gbk.size() - 1)) + "\xEF\xBF\xBD";
-    const int in_len = static_cast<int>(gbk.size());
-    const int wide_len = MultiByteToWideChar(936, 0, gbk.data(), in_len, nullptr, 0);
-    if (wide_len <= 0)
-        return {};
-    std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
-    MultiByteToWideChar(936, 0, gbk.data(), in_len, wide.data(), wide_len);
+    const int wide_len = static_cast<int>(wide.size());
     const int out_len =
         WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
     if (out_len <= 0)
