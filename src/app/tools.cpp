@@ -118,7 +118,7 @@ void Tools::buildWidgets() {
     QFont linkFont;
     linkFont.setPointSize(12);
     linkFont.setBold(false);
-    linkFont.setWeight(50);
+    linkFont.setWeight(QFont::Normal);
 
     commandLinkButtonInPath = new QCommandLinkButton(this);
     commandLinkButtonInPath->setObjectName(QStringLiteral("commandLinkButtonInPath"));

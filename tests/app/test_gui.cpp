@@ -75,7 +75,9 @@ private slots:
                                      "Press Dump to dump cartridge rom !",
                                      "Press Flash to flash cartridge !"}));
         const QString html = g.console->toHtml();
-        QVERIFY(html.contains("color:#ffe500") && html.contains("font-weight:600"));
+        // Bold is written as weight 600 by Qt 5 and 700 by Qt 6.
+        QVERIFY(html.contains("color:#ffe500") &&
+                (html.contains("font-weight:600") || html.contains("font-weight:700")));
         QCOMPARE(html.count("<hr"), 2);
 
         QCOMPARE(g.progressBar->minimum(), 0);

@@ -186,7 +186,7 @@ class TestToolsDialog : public QObject {
         for (const char* name : {"commandLinkButtonInPath", "commandLinkButtonOutPath"}) {
             const QFont f = child<QWidget>(d, name)->font();
             QCOMPARE(f.pointSize(), 12);
-            QCOMPARE(f.weight(), 50);
+            QCOMPARE(int(f.weight()), int(QFont::Normal)); // 50 in Qt 5, 400 in Qt 6
             QVERIFY(!f.bold());
         }
         auto* in = child<QCommandLinkButton>(d, "commandLinkButtonInPath");
