@@ -8,10 +8,25 @@ scripts/deps.sh test
 werror=OFF
 [[ "${CI:-}" == true ]] && werror=ON
 
+started=$SECONDS
 rm -rf build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELPA_WERROR="$werror"
 cmake --build build -j"$(nproc)"
+echo "test.sh: native build $((SECONDS - started)) s"
 
 # GUI tests need no display.
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+started=$SECONDS
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+echo "test.sh: native tests $((SECONDS - started)) s"
+
+# A full run (no ctest arguments) also tests the Windows build under wine and
+# the GUI with Qt 6, each in a build folder of its own, from scratch.
+if (($# == 0)); then
+  started=$SECONDS
+  rm -rf build-win64 build-qt6
+  scripts/test-windows.sh build
+  echo "test.sh: Windows build under wine $((SECONDS - started)) s"
+  started=$SECONDS
+  scripts/test-qt6.sh
+  echo "test.sh: Qt 6 GUI build and tests $((SECONDS - started)) s"
+fi

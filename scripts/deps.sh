@@ -18,7 +18,12 @@ if [[ "$purpose" == test ]]; then
              # The Win32 device layer is compile-checked with MinGW-w64
              # (x86_64-w64-mingw32-g++; this package alone, not the whole
              # mingw-w64 set of both targets and thread models).
-             g++-mingw-w64-x86-64-win32)
+             g++-mingw-w64-x86-64-win32
+             # The Windows build (its tests run under wine) uses the POSIX
+             # thread model: GCC 12's win32 one has no std::mutex.
+             g++-mingw-w64-x86-64-posix wine wine64
+             # The GUI is also built and tested with Qt 6.
+             qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools)
 fi
 if [[ "$purpose" == run ]]; then
   packages+=(xvfb xauth)
