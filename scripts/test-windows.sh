@@ -25,8 +25,11 @@ stage() {
 }
 
 # --- Build -------------------------------------------------------------------
+# The built-in firmware package is the one the native build made (its maker
+# would otherwise run under wine at build time).
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DQUELPA_BUILD_GUI=OFF -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_WERROR="$werror" >/dev/null
+  -DQUELPA_BUILD_GUI=OFF -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_WERROR="$werror" \
+  -DQUELPA_FIRMWARE_PACKAGE="$native/src/firmware/package/firmware_package.bin" >/dev/null
 cmake --build "$win" -j"$(nproc)"
 stage "cross build"
 
@@ -144,10 +147,11 @@ e2e_dump() { # the demo program, dumped twice alike, under a name outside ANSI
   cli dump "$e2e/first.pce" && cli dump "$e2e/$(printf '\xe3\x83\x80\xe3\x83\xb3\xe3\x83\x97').pce" &&
     cmp -s "$e2e/first.pce" "$e2e/$(printf '\xe3\x83\x80\xe3\x83\xb3\xe3\x83\x97').pce"
 }
-e2e_flash() { # another image flashed, verified, and dumped back
+e2e_flash() { # another image flashed and verified (and dumped back, with dump)
   head -c $((256 * 1024)) /dev/urandom >"$e2e/image.pce"
-  cli flash "$e2e/image.pce" --verify && cli dump "$e2e/back.pce" &&
-    cmp -s "$e2e/image.pce" <(head -c $((256 * 1024)) "$e2e/back.pce")
+  cli flash "$e2e/image.pce" --verify || return 1
+  grep -q "^  dump " <<<"$commands" || return 0
+  cli dump "$e2e/back.pce" && cmp -s "$e2e/image.pce" <(head -c $((256 * 1024)) "$e2e/back.pce")
 }
 commands=$(cli --help)
 for c in info dump flash; do
