@@ -9,7 +9,13 @@
 
 void FlashThread::run() {
     quelpa::FlashRequest request;
+#ifdef Q_OS_WIN
+    // The Windows layers take UTF-8 and open it with the wide-character API;
+    // encodeName would give the ANSI code page, which cannot name every file.
+    request.path = fileName.toStdString();
+#else
     request.path = QFile::encodeName(fileName).toStdString();
+#endif
     request.display_name = fileName.toStdString();
     runOperation([this, &request](quelpa::Reporter& r) {
         quelpa::SystemClock system;
