@@ -44,6 +44,8 @@ drive=P
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   rm -rf "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
+  # The server writes the registry files when it ends.
+  wineserver -w
 fi
 [[ -f $WINEPREFIX/system.reg ]] || { echo "windows: the wine prefix could not be made" >&2; exit 1; }
 # A drive of type "floppy" is DRIVE_REMOVABLE to GetDriveType.
@@ -100,10 +102,10 @@ check() { # NAME COMMAND...: runs it, keeps going on failure
 # --- Unit tests of the Qt-free layers ----------------------------------------
 # Not here: the Linux platform layer and the FUSE mounts (Linux only), the
 # operations and emulator tests (the emulator is not part of the Windows build).
-unit_tests=(device_tests test_transforms test_multirom test_identify test_card_database
-            test_host_files test_utf8_paths)
-for t in "${unit_tests[@]}"; do
-  check "$t.exe" wine "$win/bin/$t.exe" --gtest_brief=1
+# Every test program of the Windows build; test_win32_drive runs below.
+for exe in "$win"/bin/test_*.exe "$win"/bin/*_tests.exe; do
+  [[ -e $exe && $exe != */test_win32_drive.exe ]] || continue
+  check "$(basename "$exe")" wine "$exe" --gtest_brief=1
 done
 stage "unit tests under wine"
 
