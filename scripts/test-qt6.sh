@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The GUI with Qt 6: a second, short build in build-qt6/ of only the Qt
 # targets (the program, its libraries and the GUI tests, those labelled
-# "gui"), and those tests. The full build and every other test use Qt 5.15.
+# "gui", with what they need, such as quelpa-emu), and those tests. The full build and every other test use Qt 5.15.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +9,7 @@ werror=OFF
 [[ "${CI:-}" == true ]] && werror=ON
 
 cmake -S . -B build-qt6 -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELPA_WERROR="$werror" \
-  -DQUELPA_QT_MAJOR=6 -DQUELPA_BUILD_EMULATOR=OFF >/dev/null
+  -DQUELPA_QT_MAJOR=6 -DQUELPA_BUILD_EMULATOR=ON >/dev/null
 # The GUI tests are targets of the same name.
 mapfile -t gui_tests < <(ctest --test-dir build-qt6 -L gui -N | sed -n 's/^ *Test *#[0-9]*: *//p')
 ((${#gui_tests[@]})) || { echo "qt6: no GUI tests found" >&2; exit 1; }

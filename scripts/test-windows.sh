@@ -137,35 +137,41 @@ stage "command-line tests with quelpa-cli.exe"
 # Only the mapped drive is the device, whatever else wine lists.
 export QUELPA_DEVICE=$drive:
 export QUELPA_TEST_DRIVE=$drive:
+# Wine's mount manager answers for the drives once its services are up, which
+# can take a moment after the server starts on a busy machine: wait for the
+# drive to be listed with its label.
+for _ in $(seq 20); do
+  wine "$win/bin/test_win32_drive.exe" --gtest_filter='*VolumeList*' >/dev/null 2>&1 && break
+  sleep 0.5
+done
 check "test_win32_drive.exe" wine "$win/bin/test_win32_drive.exe" --gtest_brief=1
 
 e2e=$win/e2e
 rm -rf "$e2e" && mkdir -p "$e2e"
 cli() { "$wrapper" "$@"; }
-e2e_info() {
-  cli info >"$e2e/info.txt" && grep -q "PCE" "$e2e/info.txt"
+dumped=$(printf '\xe3\x83\x80\xe3\x83\xb3\xe3\x83\x97').pce # a name outside ANSI
+e2e_info() { # the device's identity and the V3 flash card
+  cli info >"$e2e/info.txt" && grep -q "^Device: PCE_PCB02_FW301" "$e2e/info.txt" &&
+    grep -q "^Flash type: V3" "$e2e/info.txt"
 }
-e2e_dump() { # the demo program, dumped twice alike, under a name outside ANSI
-  cli dump "$e2e/first.pce" && cli dump "$e2e/$(printf '\xe3\x83\x80\xe3\x83\xb3\xe3\x83\x97').pce" &&
-    cmp -s "$e2e/first.pce" "$e2e/$(printf '\xe3\x83\x80\xe3\x83\xb3\xe3\x83\x97').pce"
+e2e_dump() { # the demo program (SEI first), dumped twice alike
+  cli dump "$e2e/first.pce" && cli dump "$e2e/$dumped" && cmp -s "$e2e/first.pce" "$e2e/$dumped" &&
+    [[ $(head -c 1 "$e2e/first.pce" | od -An -tx1) == " 78" ]]
 }
-e2e_flash() { # another image flashed and verified (and dumped back, with dump)
+e2e_flash() { # another image flashed, verified, and dumped back
   head -c $((256 * 1024)) /dev/urandom >"$e2e/image.pce"
-  cli flash "$e2e/image.pce" --verify || return 1
-  grep -q "^  dump " <<<"$commands" || return 0
-  cli dump "$e2e/back.pce" && cmp -s "$e2e/image.pce" <(head -c $((256 * 1024)) "$e2e/back.pce")
+  cli flash "$e2e/image.pce" --verify && cli dump "$e2e/back.pce" &&
+    cmp -s "$e2e/image.pce" <(head -c $((256 * 1024)) "$e2e/back.pce")
 }
-commands=$(cli --help)
 for c in info dump flash; do
-  if grep -q "^  $c " <<<"$commands"; then
-    check "quelpa-cli.exe $c on drive $drive:" "e2e_$c"
-  else
-    echo "windows: quelpa-cli.exe has no '$c' yet"
-  fi
+  check "quelpa-cli.exe $c on drive $drive:" "e2e_$c"
 done
 stage "end to end on drive $drive:"
 
 if ((${#failed[@]})); then
+  echo "windows: quelpa-emu's messages:" >&2
+  cat "$win/quelpa-emu.log" >&2
+  ls -la "$mount_dir" >&2 || true
   echo "windows: ${#failed[@]} failed: ${failed[*]}" >&2
   exit 1
 fi

@@ -1,4 +1,5 @@
 #include "flashthread.h"
+#include "host_path.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -9,13 +10,7 @@
 
 void FlashThread::run() {
     quelpa::FlashRequest request;
-#ifdef Q_OS_WIN
-    // The Windows layers take UTF-8 and open it with the wide-character API;
-    // encodeName would give the ANSI code page, which cannot name every file.
-    request.path = fileName.toStdString();
-#else
-    request.path = QFile::encodeName(fileName).toStdString();
-#endif
+    request.path = hostPath(fileName);
     request.display_name = fileName.toStdString();
     runOperation([this, &request](quelpa::Reporter& r) {
         quelpa::SystemClock system;

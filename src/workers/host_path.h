@@ -1,0 +1,18 @@
+#pragma once
+// A file name from the GUI as the Qt-free layers take it: UTF-8 on Windows,
+// where they open files with the wide-character API (QFile::encodeName would
+// give the ANSI code page, which cannot name every file); the file system's
+// own bytes elsewhere.
+
+#include <QFile>
+#include <QString>
+
+#include <string>
+
+inline std::string hostPath(const QString& fileName) {
+#ifdef Q_OS_WIN
+    return fileName.toStdString();
+#else
+    return QFile::encodeName(fileName).toStdString();
+#endif
+}
