@@ -11,9 +11,12 @@ werror=OFF
 cmake -S . -B build-qt6 -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELPA_WERROR="$werror" \
   -DQUELPA_QT_MAJOR=6 -DQUELPA_BUILD_EMULATOR=ON >/dev/null
 # The GUI tests are targets of the same name.
-mapfile -t gui_tests < <(ctest --test-dir build-qt6 -L gui -N | sed -n 's/^ *Test *#[0-9]*: *//p')
+# The fault matrix is left out here: it exercises the device operations,
+# which are the same with either Qt, and takes a minute; the Qt 5.15 run has it.
+skip=fault_matrix
+mapfile -t gui_tests < <(ctest --test-dir build-qt6 -L gui -E "$skip" -N | sed -n 's/^ *Test *#[0-9]*: *//p')
 ((${#gui_tests[@]})) || { echo "qt6: no GUI tests found" >&2; exit 1; }
 cmake --build build-qt6 -j"$(nproc)" --target quelpa "${gui_tests[@]}"
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build-qt6 -L gui --output-on-failure -j"$(nproc)"
+ctest --test-dir build-qt6 -L gui -E "$skip" --output-on-failure -j"$(nproc)"
