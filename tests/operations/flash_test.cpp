@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -38,7 +40,9 @@ Bytes pattern(std::size_t n, unsigned seed = 1) {
 }
 
 std::string write_image(const Bytes& bytes, const std::string& name = "image.pce") {
-    const std::string path = ::testing::TempDir() + "quelpa-flash-test-" + name;
+    // Tests run as parallel processes: each keeps its files apart.
+    const std::string path =
+        ::testing::TempDir() + "quelpa-flash-test-" + std::to_string(::getpid()) + "-" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
