@@ -69,8 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         const std::int32_t n = std::min(max, it->second.size);
         const std::vector<std::uint8_t>& p = it->second.pattern;
-        for (std::int32_t i = 0; i < n; ++i)
-            buffer[i] = p[static_cast<std::size_t>(i) % p.size()];
+        // The pattern, then the filled part doubled until n bytes.
+        std::int32_t filled = std::min(n, static_cast<std::int32_t>(p.size()));
+        std::memcpy(buffer, p.data(), static_cast<std::size_t>(filled));
+        while (filled < n) {
+            const std::int32_t more = std::min(filled, n - filled);
+            std::memcpy(buffer + filled, buffer, static_cast<std::size_t>(more));
+            filled += more;
+        }
         return n;
     };
 

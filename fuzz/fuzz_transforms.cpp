@@ -10,7 +10,7 @@
 using namespace quelpa;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 0x400000)
+    if (size == 0 || size > 0x400000)
         return 0;
     const auto length = static_cast<std::int32_t>(size);
     std::vector<std::uint8_t> image(data, data + size);
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (stripped != length && (stripped != length - 512 || stripped % 4096 != 0))
         std::abort();
 
-    std::vector<std::uint8_t> out(kMirrorMaxLength, 0);
+    static std::vector<std::uint8_t> out(kMirrorMaxLength);
     const std::int32_t n = mirrorRom(image.data(), stripped, out.data());
     if (n <= 0 || n > kMirrorMaxLength)
         std::abort();
