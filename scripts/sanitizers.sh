@@ -20,7 +20,9 @@ export QT_QPA_PLATFORM=offscreen
 asan() {
   cmake --preset asan -DQUELPA_WERROR="$werror" >/dev/null
   cmake --build build-asan -j"$(nproc)"
-  ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
+  # Full allocation stacks, so that leaks inside Qt's platform plugin are
+  # told apart by the function of Qt's that made them.
+  ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
   LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "$@"
