@@ -25,7 +25,8 @@ asan() {
   ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
   LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "$@"
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" \
+      -E '^device_win32_compiles$' "$@"   # a MinGW compile, nothing of this build
 }
 
 tsan() {
