@@ -93,3 +93,11 @@ put("fuzz_emulator_commands", "write_v1",
     + read_dump)
 put("fuzz_emulator_commands", "raw_write",
     b"\x01" + b"\xc0" + struct.pack(">HHB", 100, 512, 3) + block(OP_CARD_START) + b"\xe0\x00\x00\x00" + read_dump)
+
+
+# firmware replies: flags, identity, then 8-byte replies after each command file
+put("fuzz_firmware_replies", "old_firmware",
+    b"\x00" + b"PCE_PCB02_FW301\x00" + bytes(range(1, 9)) + b"\x34\x12" + bytes(6) * 1)
+put("fuzz_firmware_replies", "current", b"\x00" + b"PCE_PCB02_FW302\x00")
+put("fuzz_firmware_replies", "boot_loader", b"\x00" + b"BOOT0301\x00" + bytes(7) + bytes(range(8)) * 4)
+put("fuzz_firmware_replies", "faults", b"\x1f" + b"PCE_PCB02_FW301\x00" + bytes(range(64)))
