@@ -26,10 +26,13 @@ def plain_image(size):
 
 # transforms: plain, bit-reversed, with a 512-byte header, a short file
 pce = plain_image(0x2000)
-put("fuzz_transforms", "plain_8k", pce)
-put("fuzz_transforms", "tgx_8k", bytes(rev(b) for b in pce))
-put("fuzz_transforms", "header_8k", bytes(512) + pce)
-put("fuzz_transforms", "short", b"\x78\x00\xe0")
+# (first byte: below 0x80 the rest as it is, else a length filled by repetition)
+put("fuzz_transforms", "plain_8k", b"\x00" + pce)
+put("fuzz_transforms", "tgx_8k", b"\x00" + bytes(rev(b) for b in pce))
+put("fuzz_transforms", "header_8k", b"\x00" + bytes(512) + pce)
+put("fuzz_transforms", "short", b"\x00\x78\x00\xe0")
+put("fuzz_transforms", "split_384k", b"\x80" + bytes(range(256)))
+put("fuzz_transforms", "banked_header", b"\x89\x78\x00\xe0")
 
 # identify: the first bytes of a card (the rest reads as erased)
 put("fuzz_identify", "plain_512", pce[:512])
