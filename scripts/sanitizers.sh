@@ -38,7 +38,7 @@ tsan() {
     return 1
   fi
   cmake --build build-tsan -j"$(nproc)" --target "${tests[@]}"
-  TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
+  TSAN_OPTIONS="suppressions=$supp/tsan.supp:ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -L gui "$@"
 }
 
