@@ -104,3 +104,14 @@ put("fuzz_firmware_replies", "old_firmware",
 put("fuzz_firmware_replies", "current", b"\x00" + b"PCE_PCB02_FW302\x00")
 put("fuzz_firmware_replies", "boot_loader", b"\x00" + b"BOOT0301\x00" + bytes(7) + bytes(range(8)) * 4)
 put("fuzz_firmware_replies", "faults", b"\x1f" + b"PCE_PCB02_FW301\x00" + bytes(range(64)))
+
+
+# multi-game table: entries as the builder writes them, then the end mark
+def entry(unit, name):
+    e = bytearray(b"\x8a" + bytes([rev(unit)]) + b"\x87\x00\x00" + name.ljust(26, b" ") + b"\xff")
+    return bytes(e)
+
+
+put("fuzz_multigame_table", "two_games", entry(1, b"GAME ONE") + entry(2, b"SECOND") + b"\xff" * 32)
+put("fuzz_multigame_table", "empty", b"\xff" * 64)
+put("fuzz_multigame_table", "no_end", entry(1, b"A") * 4)
