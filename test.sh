@@ -30,3 +30,18 @@ if (($# == 0)); then
   scripts/test-qt6.sh
   echo "test.sh: Qt 6 GUI build and tests $((SECONDS - started)) s"
 fi
+
+# A full run then runs every fuzz target briefly (clang, ASan + UBSan), the
+# whole suite under ASan + UBSan and the GUI and worker tests under TSan;
+# QUELPA_GATES=0 skips these.
+if (($# == 0)) && [[ "${QUELPA_GATES:-1}" != 0 ]]; then
+  started=$SECONDS
+  scripts/fuzz.sh 10
+  echo "test.sh: fuzz targets $((SECONDS - started)) s"
+  started=$SECONDS
+  scripts/sanitizers.sh asan
+  echo "test.sh: AddressSanitizer + UndefinedBehaviorSanitizer $((SECONDS - started)) s"
+  started=$SECONDS
+  scripts/sanitizers.sh tsan
+  echo "test.sh: ThreadSanitizer $((SECONDS - started)) s"
+fi

@@ -17,6 +17,9 @@ run_once() {
 
 # compare LABEL "COMMAND A" "COMMAND B" RUNS GOAL
 # Prints one table row: label | A median s | B median s | ratio | A peak KiB | B peak KiB | ratio | goal
+# A is ours, B its floor. With BENCH_ROWS set (bench/run does), the same
+# figures are also appended to that file as one tab-separated line:
+# label, A s, B s, A KiB, B KiB, goal.
 compare() {
   local label="$1" a="$2" b="$3" runs="$4" goal="$5"
   local ta=() tb=() ma=() mb=() out tmp
@@ -34,4 +37,7 @@ compare() {
   awk -v l="$label" -v ta="$mta" -v tb="$mtb" -v ma="$mma" -v mb="$mmb" -v g="$goal" 'BEGIN {
     rt = (tb > 0) ? ta / tb : 0; rm = (mb > 0) ? ma / mb : 0;
     printf "| %s | %.3f s | %.3f s | %.2f | %d KiB | %d KiB | %.2f | <= %s |\n", l, ta, tb, rt, ma, mb, rm, g }'
+  if [[ -n "${BENCH_ROWS:-}" ]]; then
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "$mta" "$mtb" "$mma" "$mmb" "$goal" >>"$BENCH_ROWS"
+  fi
 }

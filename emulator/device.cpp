@@ -226,6 +226,10 @@ long Device::write_command(const std::uint8_t* data, std::size_t length, std::ui
         return -EIO;
     if (offset > kCommandFileMax || length > kCommandFileMax - offset)
         return -EFBIG;
+    // An empty write changes nothing, not even the size (and may come without
+    // a buffer).
+    if (length == 0)
+        return 0;
     const std::size_t end = static_cast<std::size_t>(offset) + length;
     if (command_.size() < end)
         command_.resize(end, 0);

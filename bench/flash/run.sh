@@ -79,6 +79,10 @@ mr=$(for ((i = 0; i < runs; i++)); do awk -v a="${ta[$i]}" -v b="${tb[$i]}" 'BEG
 echo "| what | quelpa-cli flash | replay | ratio of medians | median of pair ratios | goal |"
 echo "|---|---|---|---|---|---|"
 awk -v a="$mta" -v b="$mtb" -v r="$mr" -v n="$runs" 'BEGIN { printf "| 2.5 MiB to an empty V3 card over FUSE, %d runs | %.3f s | %.3f s | %.2f | %.2f | <= 1.05 |\n", n, a, b, a / b, r }'
+if [[ -n "${BENCH_ROWS:-}" ]]; then   # for bench/run's table
+  printf '%s\t%s\t%s\t-\t-\t1.05\n' "flash 2.5 MiB to an empty V3 card over FUSE vs replayed command files" \
+    "$mta" "$mtb" >>"$BENCH_ROWS"
+fi
 echo "flash runs: ${ta[*]}"
 echo "replay runs: ${tb[*]}"
 
@@ -86,5 +90,10 @@ echo "replay runs: ${tb[*]}"
 head -c 65536 /dev/zero >"$work/used.pce"
 start_emu --card=flash-v1 --image="$work/used.pce" --erase-ms=10000
 echo
-"$bench" erase-cpu "$mnt"
+"$bench" erase-cpu "$mnt" | tee "$work/cpu.txt"
 echo "goal: <= 0.02 CPU s per wall s"
+if [[ -n "${BENCH_ROWS:-}" ]]; then
+  cpu=$(sed -n 's/.*, \([0-9.]*\) CPU s per wall s$/\1/p' "$work/cpu.txt")
+  printf '%s\t%s\t-\t-\t-\t0.02\tCPU s per wall s\n' "CPU while waiting for a 10 s erase" "${cpu:-nan}" \
+    >>"$BENCH_ROWS"
+fi

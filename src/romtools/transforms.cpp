@@ -86,7 +86,8 @@ void stripHeader(std::uint8_t* data, std::int32_t& length) {
 std::int32_t mirrorRom(const std::uint8_t* src, std::int32_t length, std::uint8_t* dst) {
     auto place = [&](std::int32_t result) {
         const std::int32_t n = length < result ? length : result;
-        std::memcpy(dst, src, static_cast<std::size_t>(n));
+        if (n > 0) // an empty image may come without a buffer
+            std::memcpy(dst, src, static_cast<std::size_t>(n));
         std::memset(dst + n, kMirrorFill, static_cast<std::size_t>(result - n));
         return result;
     };

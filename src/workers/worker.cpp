@@ -2,6 +2,14 @@
 
 #include <QCoreApplication>
 
+#include <vector>
+
+Worker::Worker(QObject* parent) : QThread(parent) {
+    // Never freed: the workers outlive every window.
+    static auto* const all = new std::vector<Worker*>;
+    all->push_back(this);
+}
+
 void Worker::startRun() {
     wait();
     start(QThread::NormalPriority);

@@ -14,7 +14,9 @@
 class Worker : public QThread {
     Q_OBJECT
 public:
-    explicit Worker(QObject* parent = nullptr) : QThread(parent) {}
+    // A worker is never deleted: every one is kept in a process-wide list
+    // until the process ends (so leak checkers see it as still in use).
+    explicit Worker(QObject* parent = nullptr);
 
     // 1 when a stop was requested since the run began.
     QAtomicInt cancelFlag{0};

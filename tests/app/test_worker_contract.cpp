@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QTranslator>
 #include <QtTest>
 
@@ -30,6 +29,20 @@ public:
         return QStringLiteral("[%1]%2").arg(QLatin1String(context), QString::fromUtf8(source));
     }
     bool isEmpty() const override { return false; }
+};
+
+// A worker's outcomes and messages, collected in the test's thread: the
+// connections are queued, so the test never reads a list that the worker
+// thread is appending to (as it would with a QSignalSpy, which records on
+// the emitting thread).
+class Record : public QObject {
+public:
+    explicit Record(Worker& w) {
+        connect(&w, &Worker::error, this, [this](int e) { ended << e; });
+        connect(&w, &Worker::show, this, [this](const QString& s) { shown << s; });
+    }
+    QList<int> ended;
+    QStringList shown;
 };
 
 } // namespace
@@ -60,10 +73,10 @@ private slots:
     void outcomesOtherThanSuccessAreFailure() {
         ProbeWorker w;
         w.operation = [](quelpa::Reporter&) { return 7; };
-        QSignalSpy ended(&w, &Worker::error);
+        Record record(w);
         w.startRun();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
-        QCOMPARE(ended.at(0).at(0).toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(record.ended.size(), 1, 5000);
+        QCOMPARE(record.ended.at(0), 0);
     }
 
     void messagesAreTranslatedUnderTheClassName() {
@@ -75,23 +88,22 @@ private slots:
             r.show_raw("PCE_PCB02_FW301");
             return 1;
         };
-        QSignalSpy shown(&w, &Worker::show);
-        QSignalSpy ended(&w, &Worker::error);
+        Record record(w);
         w.startRun();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(record.ended.size(), 1, 5000);
         QCoreApplication::removeTranslator(&translator);
-        QCOMPARE(shown.at(0).at(0).toString(), QString("[ProbeWorker]SIZE: 1024KB"));
-        QCOMPARE(shown.at(1).at(0).toString(), QString("PCE_PCB02_FW301"));
+        QCOMPARE(record.shown.at(0), QString("[ProbeWorker]SIZE: 1024KB"));
+        QCOMPARE(record.shown.at(1), QString("PCE_PCB02_FW301"));
     }
 
     void stopBeforeARunDoesNotTouchIt() {
         ProbeWorker w;
         w.operation = [](quelpa::Reporter& r) { return r.cancelled() ? 0 : 1; };
-        QSignalSpy ended(&w, &Worker::error);
+        Record record(w);
         w.canceled();
         w.startRun();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
-        QCOMPARE(ended.at(0).at(0).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(record.ended.size(), 1, 5000);
+        QCOMPARE(record.ended.at(0), 1);
     }
 
     void stopDuringARunIsSeenAndTheNextRunIsUnaffected() {
@@ -102,19 +114,19 @@ private slots:
             stopped.acquire();
             return r.cancelled() ? 0 : 1;
         };
-        QSignalSpy ended(&w, &Worker::error);
+        Record record(w);
         w.startRun();
         started.acquire();
         w.canceled();
         stopped.release();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
-        QCOMPARE(ended.at(0).at(0).toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(record.ended.size(), 1, 5000);
+        QCOMPARE(record.ended.at(0), 0);
 
         w.startRun();
         started.acquire();
         stopped.release();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 5000);
-        QCOMPARE(ended.at(1).at(0).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(record.ended.size(), 2, 5000);
+        QCOMPARE(record.ended.at(1), 1);
     }
 
     void aQuickSecondStartIsNotLost() {
@@ -124,10 +136,10 @@ private slots:
             ++runs;
             return 1;
         };
-        QSignalSpy ended(&w, &Worker::error);
+        Record record(w);
         w.startRun();
         w.startRun(); // the first thread may still be finishing
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(record.ended.size(), 2, 5000);
         QCOMPARE(runs.load(), 2);
     }
 };

@@ -110,6 +110,15 @@ TEST_F(DeviceTest, BlocksRunAsSoonAsTheyAreCompleteInFileOrder) {
     EXPECT_EQ(device->stats().blocks_executed, 3);
 }
 
+TEST_F(DeviceTest, AnEmptyWriteChangesNothing) {
+    auto device = make(nullptr);
+    EXPECT_EQ(send(*device, Commands().card_start()), 512);
+    // Past the end and without a buffer, as a file system may pass it on.
+    EXPECT_EQ(device->write_command(nullptr, 0, 4096), 0);
+    EXPECT_EQ(device->file_size(DeviceFile::Command), 512u);
+    EXPECT_EQ(device->stats().blocks_executed, 1);
+}
+
 TEST_F(DeviceTest, ProbeSequencesFindTheRightFamily) {
     // The probe's steps: unlock, work mode, window 0, identify with set A,
     // read, reset; then set B.

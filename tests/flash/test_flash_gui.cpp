@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include "console.h"
@@ -70,9 +69,13 @@ class TestFlashGui : public QObject {
         f.write(pattern(131072, 1));
         f.close();
         chooser.answer = path;
-        QSignalSpy ended(g.flashThread, &Worker::error);
+        // Outcomes collected in this thread (queued): a QSignalSpy would be
+        // appended to on the worker thread while the test reads it.
+        QList<int> ended;
+        QObject receiver;
+        connect(g.flashThread, &Worker::error, &receiver, [&](int e) { ended << e; });
         g.flashButton->click();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(idle(g), 5000);
         const QString text = g.console->toPlainText();
         QVERIFY2(text.contains("FILE: " + path), qPrintable(text));
@@ -96,23 +99,27 @@ class TestFlashGui : public QObject {
         f.write(pattern(524288, 2));
         f.close();
         chooser.answer = path;
-        QSignalSpy ended(g.flashThread, &Worker::error);
+        // Outcomes collected in this thread (queued): a QSignalSpy would be
+        // appended to on the worker thread while the test reads it.
+        QList<int> ended;
+        QObject receiver;
+        connect(g.flashThread, &Worker::error, &receiver, [&](int e) { ended << e; });
         // Stop as soon as the writing has begun.
         auto once = connect(g.flashThread, &Worker::set_progress, &g, [&](int ile, int max) {
             if (max == 524288 && ile > 0)
                 g.stopButton->click();
         });
         g.flashButton->click();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
         disconnect(once);
-        QCOMPARE(ended.at(0).at(0).toInt(), 0);
+        QCOMPARE(ended.at(0), 0);
         QTRY_VERIFY_WITH_TIMEOUT(idle(g), 5000);
         QVERIFY(g.console->toPlainText().contains(">Failure!"));
         QVERIFY(!g.console->toPlainText().contains("Flash finished"));
 
         g.flashButton->click();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 60000);
-        QCOMPARE(ended.at(1).at(0).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 60000);
+        QCOMPARE(ended.at(1), 1);
         QVERIFY(g.console->toPlainText().contains("Cartridge is not empty,please wait erase..."));
         QFile::remove(path);
     }

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTranslator>
@@ -114,12 +113,16 @@ class TestGuiInfoDump : public QObject {
         answer.answer = dir.filePath("card.pce");
         dialogs::install(&answer);
         Gui g;
-        QSignalSpy ended(g.dumpThread, &Worker::error);
+        // Outcomes collected in this thread (queued): a QSignalSpy would be
+        // appended to on the worker thread while the test reads it.
+        QList<int> ended;
+        QObject receiver;
+        connect(g.dumpThread, &Worker::error, &receiver, [&](int e) { ended << e; });
         g.dumpButton->click();
         QVERIFY(!g.infoButton->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
         dialogs::install(nullptr);
-        QCOMPARE(ended.at(0).at(0).toInt(), 1);
+        QCOMPARE(ended.at(0), 1);
         QTRY_VERIFY(g.infoButton->isEnabled());
 
         QFile saved(answer.answer), fixture(QUELPA_FIXTURE_DIR "/banked.pce");

@@ -64,7 +64,9 @@ struct FakeFiles {
                 return 0;
             }
             const std::int32_t n = std::min<std::int32_t>(max, static_cast<std::int32_t>(it->second.size()));
-            std::memcpy(buffer, it->second.data(), static_cast<std::size_t>(n));
+            if (n > 0) { // an empty file has no data to copy
+                std::memcpy(buffer, it->second.data(), static_cast<std::size_t>(n));
+            }
             return n;
         };
         return f;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -187,4 +188,12 @@ TEST(MirrorRom, EveryRow) {
         EXPECT_EQ(dst[static_cast<std::size_t>(c.out)], 0x55)
             << std::hex << "nothing past the result, input 0x" << c.in;
     }
+}
+
+TEST(MirrorRom, EmptyImageWithoutABuffer) {
+    // An empty file read into an empty vector gives no data pointer at all.
+    Bytes dst(0x20001, 0x55);
+    ASSERT_EQ(mirrorRom(nullptr, 0, dst.data()), 0x20000);
+    EXPECT_EQ(std::count(dst.begin(), dst.end() - 1, kMirrorFill), 0x20000);
+    EXPECT_EQ(dst.back(), 0x55);
 }
