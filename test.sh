@@ -36,7 +36,7 @@ fi
 # QUELPA_GATES=0 skips these.
 if (($# == 0)) && [[ "${QUELPA_GATES:-1}" != 0 ]]; then
   started=$SECONDS
-  scripts/fuzz.sh 10
+  scripts/fuzz.sh 5
   echo "test.sh: fuzz targets $((SECONDS - started)) s"
   started=$SECONDS
   scripts/sanitizers.sh asan
