@@ -313,4 +313,16 @@ int targetForm(const Command& command, const ParsedArgs& args, bool& toPce) {
     return -1;
 }
 
+const char* formName(quelpa::RomForm form) {
+    switch (form) {
+    case quelpa::RomForm::Pce:
+        return "pce";
+    case quelpa::RomForm::Tgx:
+        return "tgx";
+    case quelpa::RomForm::Unknown:
+        return "unknown";
+    }
+    return "unknown";
+}
+
 } // namespace cli

@@ -5,6 +5,7 @@
 // status 2), failures (exit status 1), a progress bar for terminals and JSON
 // output. No Qt here.
 
+#include "romtools/transforms.h"
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -81,6 +82,9 @@ int checkArgs(const Command& command, const ParsedArgs& args, const std::vector<
 // Reads --to pce|tgx (default pce). Returns -1 when it is valid, otherwise
 // the usage error's exit status.
 int targetForm(const Command& command, const ParsedArgs& args, bool& toPce);
+
+// The form's name in the command line and in --json output: pce, tgx, unknown.
+const char* formName(quelpa::RomForm form);
 
 // Runs the tool: dispatches argv to a subcommand.
 int runMain(int argc, char** argv);

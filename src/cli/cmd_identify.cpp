@@ -19,15 +19,10 @@ using namespace quelpa;
 // The largest image worth reading: an 8 MiB multi-game image with a header.
 constexpr std::int64_t kMaxFile = 0x800000 + 512;
 
-// Indexed by the form's value + 1: Unknown, Tgx, Pce. The names are those
-// convert's --json output uses.
-const char* const kFormNames[] = {"unknown", "tgx", "pce"};
+// Indexed by the form's value + 1: Unknown, Tgx, Pce.
 const char* const kFormTexts[] = {"unknown form", "TurboGrafx-16 form (bit-reversed)",
                                   "PC Engine form"};
 
-const char* formName(RomForm form) {
-    return kFormNames[static_cast<int>(form) + 1];
-}
 const char* formText(RomForm form) {
     return kFormTexts[static_cast<int>(form) + 1];
 }
@@ -116,7 +111,7 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
             .add("file_bytes", static_cast<std::int64_t>(fileBytes))
             .add("header", header)
             .add("size", static_cast<std::int64_t>(length))
-            .add("form", formName(form))
+            .add("form", cli::formName(form))
             .add("crc32", hex32(crc))
             .add("sha1", hexDigest(digest))
             .add("identified", identified);

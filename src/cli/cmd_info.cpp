@@ -35,18 +35,6 @@ std::string trimmedRight(std::string text) {
     return text;
 }
 
-const char* formName(RomForm form) {
-    switch (form) {
-    case RomForm::Pce:
-        return "pce";
-    case RomForm::Tgx:
-        return "tgx";
-    case RomForm::Unknown:
-        return "unknown";
-    }
-    return "unknown";
-}
-
 std::string flashName(int type) {
     if (type == FLASH_TYPE_V1)
         return "V1";
@@ -88,7 +76,7 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
                 games += (k ? "," : "") + std::string("{\"number\":") + std::to_string(k + 1) +
                          ",\"name\":" + cli::jsonQuote(trimmedRight(report.games[k])) + "}";
             j.addRaw("games", games + "]");
-            j.add("form", formName(report.card.form));
+            j.add("form", cli::formName(report.card.form));
         }
         std::printf("%s\n", j.str().c_str());
     }
