@@ -11,7 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QThread>
 
 #include <chrono>
 #include <cstdio>
@@ -458,13 +458,21 @@ class Matrix {
             // says (the no-device line, or no card found).
             r = judge(cell, cell.want == Want::Ok, text, "report");
         } else {
-            QSignalSpy ended(worker, &Worker::error);
+            // Outcomes arrive queued on this thread, never written by the
+            // worker's thread while this one reads them.
+            std::vector<int> ended;
+            QObject receiver;
+            QObject::connect(
+                worker, &Worker::error, &receiver, [&ended](int err) { ended.push_back(err); },
+                Qt::QueuedConnection);
             button->click();
             QElapsedTimer timer;
             timer.start();
-            while (ended.isEmpty() && timer.elapsed() < limit_ms(op, cell))
-                ended.wait(100);
-            if (ended.isEmpty()) {
+            while (ended.empty() && timer.elapsed() < limit_ms(op, cell)) {
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+                QThread::msleep(10);
+            }
+            if (ended.empty()) {
                 quelpa::platform::restrict_to({});
                 // The worker still runs; nothing after this is safe.
                 std::fprintf(stderr, "hang: %s did not end within %d s\n", op_name(op),
@@ -475,11 +483,11 @@ class Matrix {
             worker->wait(5000);
             QApplication::processEvents();
             const std::string text = g.console->toPlainText().mid(before).toStdString();
-            const int err = ended.at(0).at(0).toInt();
+            const int err = ended.front();
             r = judge(cell, err == 1, text, "error " + std::to_string(err));
-            if (ended.count() != 1) {
+            if (ended.size() != 1) {
                 r.pass = false;
-                r.seen += "; " + std::to_string(ended.count()) + " outcomes";
+                r.seen += "; " + std::to_string(ended.size()) + " outcomes";
             }
         }
         g.upFWThread->setClock(nullptr);
