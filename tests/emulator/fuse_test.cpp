@@ -2,6 +2,7 @@
 // Linux platform layer. These tests need /dev/fuse and fusermount3; when the
 // file system cannot be mounted they fail and say why.
 
+#include "../support/fuse_process.h"
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -34,19 +35,8 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kKey = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18};
 constexpr const char* kKeyText = "A1B2C3D4E5F60718";
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool mounted_at(const std::string& mountpoint) {
-    for (const auto& m : platform::parse_mountinfo(read_text("/proc/self/mountinfo")))
-        if (m.mount_point == mountpoint && m.fstype == "fuse.quelpa-emu")
-            return true;
-    return false;
-}
+using quelpa::testing::mounted_at;
+using quelpa::testing::read_text;
 
 // One quelpa-emu process with its own temporary folder.
 class Emulator {
@@ -125,23 +115,8 @@ private:
         std::vector<std::string> args = {QUELPA_EMU_PATH, mountpoint};
         args.insert(args.end(), options.begin(), options.end());
         const std::string err = base_ + "/stderr.txt";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            // Should the test die, quelpa-emu unmounts and ends with it.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                dup2(fd, STDERR_FILENO);
-                dup2(fd, STDOUT_FILENO);
-            }
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        return pid;
+        // Should the test die, quelpa-emu unmounts and ends with it.
+        return quelpa::testing::spawn(args, err);
     }
 
     std::string base_;

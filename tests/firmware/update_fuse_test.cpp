@@ -2,6 +2,7 @@
 // driven by quelpa-cli update through the Linux platform layer, then a
 // second run that finds the device current.
 
+#include "../support/fuse_process.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,45 +26,10 @@
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using quelpa::testing::mounted_at;
+using quelpa::testing::read_text;
+using quelpa::testing::spawn;
 
-bool mounted_at(const std::string& mountpoint) {
-    for (const auto& m : quelpa::platform::parse_mountinfo(read_text("/proc/self/mountinfo")))
-        if (m.mount_point == mountpoint && m.fstype == "fuse.quelpa-emu")
-            return true;
-    return false;
-}
-
-// Runs a program with its output in `out_path`; waits when `wait` is set.
-pid_t spawn(const std::vector<std::string>& args, const std::string& out_path,
-            const std::string& device) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, STDERR_FILENO);
-            dup2(fd, STDOUT_FILENO);
-        }
-        const int null = open("/dev/null", O_RDONLY);
-        if (null >= 0)
-            dup2(null, STDIN_FILENO);
-        if (!device.empty())
-            setenv("QUELPA_DEVICE", device.c_str(), 1);
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
 
 class FuseUpdate : public ::testing::Test {
   protected:

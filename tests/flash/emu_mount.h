@@ -5,6 +5,8 @@
 // test runs is pointed at this mount (QUELPA_DEVICE or restrict_to).
 
 #include <chrono>
+
+#include "../support/fuse_process.h"
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -20,12 +22,8 @@
 
 namespace flashtest {
 
-inline std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using quelpa::testing::read_text;
+
 
 class EmuMount {
   public:
@@ -55,21 +53,7 @@ class EmuMount {
         std::vector<std::string> args = {QUELPA_EMU_PATH, mountpoint};
         args.insert(args.end(), options.begin(), options.end());
         const std::string log = base + "/emu.log";
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlive the test
-            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                dup2(fd, STDERR_FILENO);
-                dup2(fd, STDOUT_FILENO);
-            }
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        pid_ = quelpa::testing::spawn(args, log);
         for (int i = 0; i < 100; ++i) {
             if (mounted())
                 return {};
@@ -100,8 +84,7 @@ class EmuMount {
     }
 
     bool mounted() const {
-        const std::string table = read_text("/proc/self/mountinfo");
-        return table.find(" " + mountpoint + " ") != std::string::npos;
+        return quelpa::testing::mounted_at(mountpoint);
     }
 
     std::string base;
