@@ -1,7 +1,10 @@
 #include "console.h"
 
+#include "operations/html_text.h"
+
 #include <QPalette>
 #include <QTextCursor>
+#include <QTextDocument>
 
 Console::Console(QWidget* parent) : QTextEdit(parent) {
     setMinimumWidth(400);
@@ -14,8 +17,20 @@ Console::Console(QWidget* parent) : QTextEdit(parent) {
     setFont(QFont("Courier", 9));
 }
 
-void Console::output(const QString& text) {
-    append(text);
+void Console::output(const QString& html) {
+    // Outside texts in a line were escaped where the line was built. A line
+    // with tags goes through the HTML parser; one without is shown as text
+    // with those entities turned back, so its line feeds still break it.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    if (!document()->isEmpty())
+        end.insertBlock(textCursor().blockFormat(), textCursor().charFormat());
+    if (Qt::mightBeRichText(html))
+        end.insertHtml(html);
+    else
+        end.insertText(QString::fromStdString(quelpa::html_unescape(html.toStdString())));
+    end.endEditBlock();
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End, QTextCursor::MoveAnchor);
     setTextCursor(cursor);

@@ -6,6 +6,8 @@
 class Console : public QTextEdit {
 public:
     explicit Console(QWidget* parent = nullptr);
-    // Appends a plain-text or HTML fragment as a new paragraph and scrolls to it.
-    void output(const QString& text);
+    // Appends an HTML fragment (outside texts in it escaped with html_escape)
+    // as a new paragraph and scrolls to it. A fragment without tags keeps its
+    // line feeds as line breaks, as plain text would.
+    void output(const QString& html);
 };

@@ -1,6 +1,8 @@
 #include "tools.h"
 
 #include "dialogs.h"
+#include "workers/host_path.h"
+#include "operations/host_files.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
 
@@ -15,20 +17,28 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 
 #include <vector>
 
 namespace {
 
-// The tools handle images of at most 3 MiB; a longer file contributes its
-// first 3 MiB.
+// The tools handle images of at most 3 MiB (without a header); a larger one
+// is refused.
 constexpr qint64 kMaxImage = 0x300000;
 
 const QString kTitle = QStringLiteral("Information");
 
 void warn(const QString& text) {
     dialogs::message(QMessageBox::Warning, kTitle, text);
+}
+
+// A file name from the Qt-free layers as the user knows it.
+QString shownPath(const std::string& path) {
+#ifdef Q_OS_WIN
+    return QString::fromStdString(path);
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
 }
 
 // The multi-game image builder. It gets the input folder, the target form and
@@ -41,17 +51,27 @@ void buildMultiRom(QWidget* parent, const QString& folder, bool toPce) {
         return;
     }
     quelpa::MultiRomBuilder builder;
-    const bool built =
-        builder.build(folder.toStdString(), QDir::currentPath().toStdString(), toPce,
-                      [](const std::string& path) {
-                          dialogs::message(QMessageBox::Warning, QStringLiteral("Read rom error"),
-                                           QString::fromStdString(path));
-                      });
+    const std::string games = hostPath(folder);
+    const std::string menuFolder = hostPath(QDir::currentPath());
+    const bool built = builder.build(
+        games, menuFolder, toPce, [](const std::string& path, const std::string& why) {
+            // A file that cannot be read shows its path alone, as it always did.
+            const bool unreadable = why.rfind("is ", 0) != 0;
+            dialogs::message(QMessageBox::Warning, QStringLiteral("Read rom error"),
+                             unreadable ? shownPath(path)
+                                        : shownPath(path) + QStringLiteral(" ") +
+                                              QString::fromStdString(why) + QStringLiteral("."));
+        });
     if (!built) {
         warn(QStringLiteral("Not enough memory to build the MultiROM image."));
         return;
     }
-    saveRomImage(parent, reinterpret_cast<const char*>(builder.image()), builder.length());
+    std::vector<std::string> inputs;
+    for (const quelpa::MultiRomEntry& e : builder.entries())
+        inputs.push_back(games + "/" + e.fileName);
+    if (builder.menuFromFile())
+        inputs.push_back(menuFolder + "/" + quelpa::menuFileName(toPce));
+    saveRomImage(parent, reinterpret_cast<const char*>(builder.image()), builder.length(), inputs);
 }
 
 std::uint8_t* bytes(QByteArray& a) {
@@ -234,25 +254,33 @@ void Tools::convertSingleFile(bool mirror, bool toPce) {
         return;
 
     QByteArray image(static_cast<int>(kMaxImage), '\0');
-    QFile file(path);
-    // Only a regular file is opened: opening a FIFO would wait for a writer.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    // The rule of every image reader: a regular file, opened without waiting,
+    // its header left out, refused when the image is larger than 3 MiB.
+    const std::string input = hostPath(path);
+    const quelpa::HostFileResult read =
+        quelpa::readImageFile(input, bytes(image), kMaxImage, "a conversion takes");
+    if (read.too_big) {
+        warn(QStringLiteral("The ROM file ") + QString::fromStdString(read.error) +
+             QStringLiteral("; nothing was converted."));
+        return;
+    }
+    if (!read.ok) {
         warn(QStringLiteral("Open ROM error."));
         return;
     }
-    const qint64 count = file.read(image.data(), kMaxImage);
-    const bool truncated = count == kMaxImage && !file.atEnd();
-    file.close();
-    if (count <= 0) {
+    if (read.size == 0) {
         warn(QStringLiteral("Read ROM error."));
         return;
     }
-    if (truncated)
-        warn(QStringLiteral("The ROM file is larger than 3 MiB; only its first 3 MiB are "
-                            "converted."));
-
-    std::int32_t length = static_cast<std::int32_t>(count);
-    quelpa::stripHeader(bytes(image), length);
+    std::int32_t length = static_cast<std::int32_t>(read.count);
+    if (mirror && length > quelpa::kMirrorMaxLength) {
+        warn(QStringLiteral("The ROM file ") +
+             QString::fromStdString(quelpa::imageTooLarge(read.size, read.header,
+                                                          quelpa::kMirrorMaxLength,
+                                                          "Mirror ROM lays out")) +
+             QStringLiteral("; nothing was converted."));
+        return;
+    }
     if (length == 0) {
         // Saving an empty image would only leave an empty file behind.
         warn(QStringLiteral("The ROM is empty after its 512-byte header."));
@@ -267,25 +295,39 @@ void Tools::convertSingleFile(bool mirror, bool toPce) {
         quelpa::toPceForm(bytes(image), length);
     else
         quelpa::toTgxForm(bytes(image), length);
-    saveRomImage(this, image.constData(), length);
+    saveRomImage(this, image.constData(), length, {input});
 }
 
-bool saveRomImage(QWidget* parent, const char* data, qint64 length) {
+bool saveRomImage(QWidget* parent, const char* data, qint64 length,
+                  const std::vector<std::string>& inputs) {
     const QString name = dialogs::getSaveFileName(
         parent, QCoreApplication::translate("Tools", "Save ROM to..."), QStringLiteral("."),
         QCoreApplication::translate("Tools", "PCE/TGX Rom Files (*.pce)"));
     if (name.isEmpty())
         return false;
-    // The image goes to a temporary file beside the target, renamed over it
-    // only when every byte is on disk: a failed write leaves the old file.
-    QSaveFile out(name);
-    if (!out.open(QIODevice::WriteOnly)) {
-        warn(QStringLiteral("Open File error.."));
+    const std::string output = hostPath(name);
+    // Only a new or a regular file is written (a link to one is followed); a
+    // device, FIFO, socket or folder under the name is left as it is.
+    const std::string problem = quelpa::outputProblem(output);
+    if (!problem.empty()) {
+        warn(QStringLiteral("Open File error.. ") + name + QStringLiteral(" ") +
+             QString::fromStdString(problem) + QStringLiteral("; nothing was written."));
         return false;
     }
-    if (out.write(data, length) != length || !out.commit()) {
-        out.cancelWriting();
-        warn(QStringLiteral("Write ROM error; the output file was not changed."));
+    for (const std::string& input : inputs)
+        if (quelpa::sameHostFile(input, output)) {
+            warn(QStringLiteral("The output file ") + name +
+                 QStringLiteral(" is one of the input files; nothing was written."));
+            return false;
+        }
+    // The image goes to a temporary file beside the target, renamed over it
+    // only when every byte is on disk: a failed write leaves the old file.
+    const quelpa::HostFileResult written = quelpa::writeHostFileAtomic(
+        output, reinterpret_cast<const std::uint8_t*>(data), length);
+    if (!written.ok) {
+        const bool opened = QFileInfo(QFileInfo(name).absolutePath()).isDir();
+        warn(opened ? QStringLiteral("Write ROM error; the output file was not changed.")
+                    : QStringLiteral("Open File error.."));
         return false;
     }
     dialogs::message(QMessageBox::Information, kTitle, QStringLiteral("Conversion OK."));

@@ -7,6 +7,8 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -54,8 +56,10 @@ class Tools : public QDialog {
 };
 
 // The save step shared by the conversions: asks for the output name and writes
-// `length` bytes of `data` there atomically (a temporary file beside it,
-// renamed only once everything is written), so a failed write never destroys
-// an existing file. Shows "Conversion OK." only when every byte was written.
-// Returns true when the file was written.
-bool saveRomImage(QWidget* parent, const char* data, qint64 length);
+// `length` bytes of `data` there atomically (writeHostFileAtomic: a temporary
+// file beside it, renamed only once everything is written), so a failed write
+// never destroys an existing file. A name that is not a new or regular file,
+// or that is one of `inputs`, is refused. Shows "Conversion OK." only when
+// every byte was written. Returns true when the file was written.
+bool saveRomImage(QWidget* parent, const char* data, qint64 length,
+                  const std::vector<std::string>& inputs = {});

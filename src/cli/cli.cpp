@@ -1,10 +1,10 @@
 #include "cli.h"
 
 #include "device/platform/platform.h"
+#include "romtools/utf8_text.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #ifdef _WIN32
 #include <io.h>
@@ -111,39 +111,47 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
 
 int usageError(const Command& command, const std::string& message) {
     std::fprintf(stderr, "%s %s: %s\nTry '%s %s --help' for more information.\n", kProgram,
-                 command.name, message.c_str(), kProgram, command.name);
+                 command.name, shown(message).c_str(), kProgram, command.name);
     return kExitUsage;
 }
 
 int failure(const Command& command, const std::string& message) {
-    std::fprintf(stderr, "%s %s: %s\n", kProgram, command.name, message.c_str());
+    std::fprintf(stderr, "%s %s: %s\n", kProgram, command.name, shown(message).c_str());
     return kExitFailed;
 }
 
 void warning(const Command& command, const std::string& message) {
-    std::fprintf(stderr, "%s %s: warning: %s\n", kProgram, command.name, message.c_str());
+    std::fprintf(stderr, "%s %s: warning: %s\n", kProgram, command.name, shown(message).c_str());
+}
+
+std::string shown(const std::string& text, bool keepLineFeeds) {
+    std::string out;
+    out.reserve(text.size());
+    char esc[8];
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = quelpa::utf8CharLength(text, i);
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // C1 controls are U+0080..U+009F, written C2 80..C2 9F.
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (n == 0 || c1 || (n == 1 && (c < 0x20 || c == 0x7F) && !(keepLineFeeds && c == '\n'))) {
+            const std::size_t bytes = c1 ? 2 : 1;
+            for (std::size_t k = 0; k < bytes; ++k) {
+                std::snprintf(esc, sizeof esc, "\\x%02x", static_cast<unsigned char>(text[i + k]));
+                out += esc;
+            }
+            i += bytes;
+            continue;
+        }
+        out.append(text, i, n);
+        i += n;
+    }
+    return out;
 }
 
 int printHelp(const Command& command) {
     std::fputs(command.help, stdout);
     return kExitOk;
 }
-
-namespace {
-
-// Limits discovery to the volume at `root` (absolute, links resolved, as
-// mount points are listed).
-void chooseDevice(std::string root) {
-#ifndef _WIN32
-    std::error_code ignored;
-    const auto canonical = std::filesystem::weakly_canonical(root, ignored);
-    if (!canonical.empty())
-        root = canonical.string();
-#endif
-    quelpa::platform::restrict_to(root);
-}
-
-} // namespace
 
 int runMain(int argc, char** argv) {
     // The global --device may stand before or after the command name, up to
@@ -164,7 +172,7 @@ int runMain(int argc, char** argv) {
         if (root.empty())
             deviceError = "option '--device' needs a mount point";
         else
-            chooseDevice(root);
+            quelpa::platform::restrict_to(root);
     }
     if (words.empty()) {
         if (!deviceError.empty())
@@ -235,7 +243,19 @@ void ProgressBar::finish() {
 
 std::string jsonQuote(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // JSON is UTF-8: a byte that starts no character becomes U+FFFD.
+            const std::size_t n = quelpa::utf8CharLength(text, i);
+            if (n == 0) {
+                out += "\xEF\xBF\xBD";
+            } else {
+                out.append(text, i, n);
+                i += n - 1;
+            }
+            continue;
+        }
         switch (c) {
         case '"':
             out += "\\\"";
@@ -274,7 +294,20 @@ JsonObject& JsonObject::addRaw(const std::string& key, const std::string& json) 
 }
 
 JsonObject& JsonObject::add(const std::string& key, const std::string& value) {
-    return addRaw(key, jsonQuote(value));
+    addRaw(key, jsonQuote(value));
+    if (!quelpa::isValidUtf8(value))
+        addRaw(key + "_hex", jsonQuote(hexBytes(value)));
+    return *this;
+}
+
+std::string hexBytes(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
 }
 
 JsonObject& JsonObject::add(const std::string& key, const char* value) {

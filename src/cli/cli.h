@@ -63,7 +63,13 @@ struct ParsedArgs {
 // and positional arguments; "--" ends the options.
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
 
-// Prints "quelpa-cli NAME: message" and a hint to --help on stderr; returns 2.
+// `text` as it may go to a terminal: control characters (but line feeds when
+// `keepLineFeeds`), DEL, C1 controls and bytes that are not UTF-8 are written
+// as visible \xNN escapes, so file names, card data and device texts can
+// never move the cursor, change colours or retitle the window.
+std::string shown(const std::string& text, bool keepLineFeeds = false);
+
+// Prints "quelpa-cli NAME: message" (shown) and a hint to --help on stderr; returns 2.
 int usageError(const Command& command, const std::string& message);
 // Prints "quelpa-cli NAME: message" on stderr; returns 1.
 int failure(const Command& command, const std::string& message);
@@ -108,7 +114,9 @@ class ProgressBar {
 
 bool isTerminal(std::FILE* stream);
 
-// A flat JSON object written in insertion order, for --json results.
+// A flat JSON object written in insertion order, for --json results. Every
+// text in it is valid UTF-8 (jsonQuote); a text value that is not adds
+// "<key>_hex" with its raw bytes, so a file name can still be told exactly.
 class JsonObject {
   public:
     JsonObject& add(const std::string& key, const std::string& value);
@@ -123,6 +131,11 @@ class JsonObject {
     std::string body_;
 };
 
+// `text` as a JSON string; a byte that starts no UTF-8 character becomes
+// U+FFFD.
 std::string jsonQuote(const std::string& text);
+
+// Lower-case hexadecimal digits of every byte.
+std::string hexBytes(const std::string& bytes);
 
 } // namespace cli

@@ -5,16 +5,20 @@
 #include "cli/cli.h"
 #include "cli/device_stdout.h"
 #include "operations/dump.h"
+#include "operations/host_files.h"
 #include "operations/html_text.h"
+#include "romtools/utf8_path.h"
 
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 using namespace quelpa;
+namespace fs = std::filesystem;
 
 class TerminalReporter : public Reporter {
   public:
@@ -23,7 +27,7 @@ class TerminalReporter : public Reporter {
     }
     void show_raw(const std::string& text) override {
         bar_.finish();
-        std::fprintf(stderr, "%s\n", html_to_plain(text).c_str());
+        std::fprintf(stderr, "%s\n", cli::shown(html_to_plain(text), true).c_str());
     }
     void progress(int ile, int max) override { bar_.update(ile, max); }
     bool cancelled() override { return false; }
@@ -44,8 +48,13 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
     if (const int status = cli::checkArgs(self, a, {"output file"}); status >= 0)
         return status;
     const std::string& path = a.positionals[0];
-    struct stat st {};
-    if (!a.has("--force") && ::stat(path.c_str(), &st) == 0)
+    // Checked before the card is read, which takes a while; the dump checks
+    // the path again when it writes.
+    const std::string problem = outputProblem(path);
+    if (!problem.empty())
+        return cli::failure(self, "cannot write '" + path + "': " + problem);
+    std::error_code ec;
+    if (!a.has("--force") && fs::exists(fs::symlink_status(pathFromUtf8(path), ec)))
         return cli::failure(self, "'" + path + "' exists; give --force to replace it");
 
     DumpResult result;
@@ -63,7 +72,7 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         for (std::uint8_t b : result.check.sha1)
             sums += hex(b, 2);
     }
-    std::printf("%s: %d bytes, %s, %s\n", path.c_str(), result.size, sums.c_str(),
+    std::printf("%s: %d bytes, %s, %s\n", cli::shown(path).c_str(), result.size, sums.c_str(),
                 result.check.known_good() ? "known good dump" : "not a known good dump");
     return cli::kExitOk;
 }

@@ -130,7 +130,7 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
         return cli::kExitOk;
     }
 
-    std::printf("%s\n", path.c_str());
+    std::printf("%s\n", cli::shown(path).c_str());
     std::printf("  size:   %s%s\n", sizeText(length).c_str(),
                 header ? ", after a 512-byte header" : ", no header");
     std::printf("  form:   %s\n", formText(form));

@@ -43,6 +43,17 @@ std::string flashName(int type) {
     return "none";
 }
 
+// What a script needs to know first: whether the report can be trusted.
+const char* status(const InfoReport& report) {
+    if (!report.device_found)
+        return "no_device";
+    if (report.read_failed)
+        return "read_failed";
+    if (report.no_card)
+        return "no_card";
+    return "ok";
+}
+
 int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a = cli::parseArgs(args, {{"--json", false}});
     if (const int status = cli::checkArgs(self, a, {}); status >= 0)
@@ -57,9 +68,10 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
     }
     if (!json)
         for (const std::string& line : reporter.lines)
-            std::printf("%s\n", line.c_str());
+            std::printf("%s\n", cli::shown(line, true).c_str());
     if (json) {
         cli::JsonObject j;
+        j.add("status", status(report));
         j.add("device_found", report.device_found);
         if (report.device_found) {
             j.add("device", report.identity).add("flash_type", flashName(report.flash_type));
@@ -72,15 +84,18 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
                     .add("size", static_cast<std::int64_t>(report.card.size));
             j.add("multigame", report.multigame);
             std::string games = "[";
-            for (std::size_t k = 0; k < report.games.size(); ++k)
-                games += (k ? "," : "") + std::string("{\"number\":") + std::to_string(k + 1) +
-                         ",\"name\":" + cli::jsonQuote(trimmedRight(report.games[k])) + "}";
+            for (std::size_t k = 0; k < report.games.size(); ++k) {
+                cli::JsonObject game;
+                game.add("number", static_cast<std::int64_t>(k + 1))
+                    .add("name", trimmedRight(report.games[k]));
+                games += (k ? "," : "") + game.str();
+            }
             j.addRaw("games", games + "]");
             j.add("form", cli::formName(report.card.form));
         }
         std::printf("%s\n", j.str().c_str());
     }
-    return report.device_found ? cli::kExitOk : cli::kExitFailed;
+    return std::string(status(report)) == "ok" ? cli::kExitOk : cli::kExitFailed;
 }
 
 const cli::Command kInfo{
@@ -91,7 +106,10 @@ const cli::Command kInfo{
     "rewritable card, and the inserted card's title, year, company and size from\n"
     "the built-in card table, or the game list of a multi-game flash card, then\n"
     "the card's byte form: the lines of the window's Info report, as plain text.\n"
-    "Exit status 1 when no reader/writer is found.\n"
+    "Exit status 1 when no reader/writer is found, when the card cannot be\n"
+    "read, or when no card answers (the slot reads as erased bytes); the JSON\n"
+    "object's \"status\" then says which: no_device, read_failed or no_card\n"
+    "(ok otherwise).\n"
     "\n"
     "  --json   print the same facts as one JSON object\n"
     "  -h, --help\n",

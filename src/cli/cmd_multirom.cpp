@@ -36,6 +36,17 @@ std::string folderProblem(const std::string& folder) {
     return ec ? ec.message() : std::string();
 }
 
+// `text` filled with spaces to `width` characters (not bytes), so names in
+// any script line up.
+std::string padded(std::string text, std::size_t width) {
+    std::size_t characters = 0;
+    for (unsigned char c : text)
+        characters += (c & 0xC0) != 0x80;
+    if (characters < width)
+        text.append(width - characters, ' ');
+    return text;
+}
+
 std::string jsonArray(const std::vector<std::string>& items) {
     std::string out = "[";
     for (const std::string& item : items) {
@@ -60,6 +71,10 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
     const std::string problem = folderProblem(folder);
     if (!problem.empty())
         return cli::failure(self, "cannot read the game folder '" + folder + "': " + problem);
+    const std::string outProblem = outputProblem(out);
+    if (!outProblem.empty())
+        return cli::failure(self, "cannot write '" + out + "': " + outProblem +
+                                      " (nothing was written)");
 
     std::error_code ec;
     std::string menuFolder = quelpa::pathToUtf8(fs::current_path(ec));
@@ -75,12 +90,17 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
             cli::warning(self, "'" + name +
                                    "' skipped: only names with \".pce\" in lower case are games");
 
-    std::vector<std::string> unreadable;
+    const std::string menuFile =
+        quelpa::pathToUtf8(quelpa::pathFromUtf8(menuFolder) / menuFileName(toPce));
+    std::vector<std::string> unreadable, tooLarge;
     MultiRomBuilder builder(files);
-    const bool built = builder.build(folder, menuFolder, toPce, [&](const std::string& path) {
-        unreadable.push_back(path);
-        cli::warning(self, "cannot read '" + path + "' or it is empty; left out");
-    });
+    const bool built =
+        builder.build(folder, menuFolder, toPce, [&](const std::string& path, const std::string& why) {
+            const bool menu = path == menuFolder + "/" + menuFileName(toPce);
+            if (!menu)
+                (why.rfind("is ", 0) == 0 ? tooLarge : unreadable).push_back(path);
+            cli::warning(self, "'" + path + "' " + why + (menu ? "" : "; left out"));
+        });
     if (!built)
         return cli::failure(self, "not enough memory for the 14 MiB the build needs");
 
@@ -88,8 +108,9 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
     std::set<std::string> handled;
     for (const MultiRomEntry& e : builder.entries())
         handled.insert(e.fileName);
-    for (const std::string& path : unreadable)
-        handled.insert(path.substr(folder.size() + 1));
+    for (const auto* skipped : {&unreadable, &tooLarge})
+        for (const std::string& path : *skipped)
+            handled.insert(path.substr(folder.size() + 1));
     std::vector<std::string> leftOut;
     for (const std::string& name : MultiRomBuilder::gameNames(listed))
         if (!handled.count(name))
@@ -99,13 +120,21 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
                                " game(s) did not fit into 8 MiB and were left out, from '" +
                                leftOut.front() + "' on");
 
+    // The output may not be one of the files the image was built from.
+    std::vector<std::string> inputs;
+    for (const MultiRomEntry& e : builder.entries())
+        inputs.push_back(folder + "/" + e.fileName);
+    if (builder.menuFromFile())
+        inputs.push_back(menuFile);
+    const std::string clash = outputIsInput(out, inputs);
+    if (!clash.empty())
+        return cli::failure(self, clash + " (nothing was written)");
+
     const HostFileResult written = writeHostFileAtomic(out, builder.image(), builder.length());
     if (!written.ok)
         return cli::failure(self, "cannot write '" + out + "': " + written.error +
                                       " (nothing was written)");
 
-    const std::string menuFile =
-        quelpa::pathToUtf8(quelpa::pathFromUtf8(menuFolder) / menuFileName(toPce));
     if (json) {
         std::vector<std::string> games;
         for (const MultiRomEntry& e : builder.entries()) {
@@ -117,11 +146,12 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
                 .add("size", static_cast<std::int64_t>(e.length));
             games.push_back(g.str());
         }
-        std::vector<std::string> unreadableJson, leftOutJson;
-        for (const std::string& p : unreadable)
-            unreadableJson.push_back(cli::jsonQuote(p));
-        for (const std::string& n : leftOut)
-            leftOutJson.push_back(cli::jsonQuote(n));
+        const auto paths = [](const std::vector<std::string>& list) {
+            std::vector<std::string> items;
+            for (const std::string& p : list)
+                items.push_back(cli::jsonQuote(p));
+            return jsonArray(items);
+        };
         cli::JsonObject j;
         j.add("folder", folder)
             .add("output", out)
@@ -129,22 +159,23 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
             .add("output_form", toPce ? "pce" : "tgx")
             .add("menu", builder.menuFromFile() ? menuFile : std::string("built-in"))
             .addRaw("games", jsonArray(games))
-            .addRaw("unreadable", jsonArray(unreadableJson))
-            .addRaw("left_out", jsonArray(leftOutJson));
+            .addRaw("unreadable", paths(unreadable))
+            .addRaw("too_large", paths(tooLarge))
+            .addRaw("left_out", paths(leftOut));
         std::printf("%s\n", j.str().c_str());
         return cli::kExitOk;
     }
 
-    std::printf("%s -> %s (%d bytes, %s form, menu: %s)\n", folder.c_str(), out.c_str(),
-                builder.length(), toPce ? "PC Engine" : "TurboGrafx-16",
-                builder.menuFromFile() ? menuFile.c_str() : "built-in");
+    std::printf("%s -> %s (%d bytes, %s form, menu: %s)\n", cli::shown(folder).c_str(),
+                cli::shown(out).c_str(), builder.length(), toPce ? "PC Engine" : "TurboGrafx-16",
+                builder.menuFromFile() ? cli::shown(menuFile).c_str() : "built-in");
     if (builder.entries().empty()) {
         std::printf("no games: the image holds only the menu\n");
         return cli::kExitOk;
     }
     std::printf("%3s  %-26s  %-8s  %s\n", "#", "name", "offset", "size");
     for (const MultiRomEntry& e : builder.entries())
-        std::printf("%3d  %-26s  0x%06X  %d KiB\n", e.number, e.name.c_str(),
+        std::printf("%3d  %s  0x%06X  %d KiB\n", e.number, padded(cli::shown(e.name), 26).c_str(),
                     static_cast<unsigned>(e.offset), e.length / 1024);
     return cli::kExitOk;
 }

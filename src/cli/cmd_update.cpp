@@ -5,6 +5,7 @@
 #include "firmware/firmware_package.h"
 #include "firmware/firmware_update.h"
 #include "operations/clock.h"
+#include "operations/html_text.h"
 #include "operations/reporter.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ class CliReporter : public quelpa::Reporter {
     void line(const std::string& text) {
         if (percent_ >= 0)
             std::fputs("\r\033[K", stderr);
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", cli::shown(quelpa::html_to_plain(text), true).c_str());
         if (percent_ >= 0)
             draw();
     }

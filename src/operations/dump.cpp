@@ -254,6 +254,13 @@ DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size) {
 
 DumpResult dump_card(const std::string& path, Reporter& r) {
     DumpResult result;
+    // A path the dump may not write is refused before the card is read.
+    const std::string problem = outputProblem(path);
+    if (!problem.empty()) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),
+               html_escape(path + " (" + problem + ")"));
+        return fail(r, result);
+    }
     if (!find_device("PCE")) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not open device."));
         return result;

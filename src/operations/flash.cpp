@@ -13,13 +13,13 @@
 #include "operations/erase.h"
 #include "operations/flash_chip.h"
 #include "operations/host_files.h"
+#include "operations/html_text.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
 
 namespace {
 
-constexpr int kHeaderSize = 512;
 constexpr int kBankedSize = 2621440; // 2.5 MiB
 constexpr int kSplitSize = 393216;   // 384 KiB
 constexpr int kBlock128K = 131072;
@@ -66,10 +66,6 @@ bool open_write_window(int offset) {
 } // namespace
 
 int normalize_flash_image(std::uint8_t* rom, int n, int type) {
-    if (n % 4096 == kHeaderSize) {
-        std::memmove(rom, rom + kHeaderSize, static_cast<std::size_t>(n - kHeaderSize));
-        n -= kHeaderSize;
-    }
     if (n == kBankedSize) {
         if (type == FLASH_TYPE_V1)
             n = kFlashWindowSize;
@@ -110,11 +106,21 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     }
     const Writer writer = type == FLASH_TYPE_V1 ? flash_write_v1 : flash_write_v3;
 
+    // The header rule comes before the size limit, so an 8 MiB image with a
+    // header fits; anything larger is refused before the card is erased.
     std::uint8_t* rom = rom_buffer();
-    const HostFileResult file = readHostFile(request.path, rom, kRomBufferSize);
+    const HostFileResult file = readImageFile(request.path, rom, kRomBufferSize, "a flash card holds");
+    if (file.too_big) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "The image does not fit on the card; nothing was erased "
+                                        "or written. The file "),
+                      html_escape(file.error) + ".");
+        return outcome;
+    }
     if (!file.ok || file.count == 0) {
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "open rom file error."),
-                      file.error.empty() ? std::string() : " (" + file.error + ")");
+                      file.ok ? std::string(" (no image in the file)")
+                              : " (" + html_escape(file.error) + ")");
         return outcome;
     }
     const int n = normalize_flash_image(rom, static_cast<int>(file.count), type);
@@ -136,7 +142,7 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     report_form(rom, reporter);
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flashing cartridge,please wait ..."));
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "FILE: "),
-                  request.display_name.empty() ? request.path : request.display_name);
+                  html_escape(request.display_name.empty() ? request.path : request.display_name));
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "SIZE: "), std::to_string(n / 1024) + "KB");
 
     // Without the device's key every enciphered byte would reach the card

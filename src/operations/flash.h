@@ -33,8 +33,8 @@ struct FlashOutcome {
     int size = 0;
 };
 
-// Applies the size rules to the `n` bytes at the start of `rom` (8 MiB):
-// drops a 512-byte header, cuts a 2.5 MiB image to 1 MiB on a V1 chip and
+// Applies the size rules to the `n` bytes at the start of `rom` (8 MiB), an
+// image without its header (readImageFile left it out): cuts a 2.5 MiB image to 1 MiB on a V1 chip and
 // lays a 384 KiB image out as 1 MiB (blocks 0, 1, 0, 1, 2, 2, 2, 2). Returns
 // the new size. Bytes from the new size up to the next multiple of 8 KiB
 // become 0xFF, so the last piece carries nothing but the image and erased

@@ -1,5 +1,6 @@
 #include "host_files.h"
 
+#include "romtools/transforms.h"
 #include "romtools/utf8_path.h"
 
 #include <atomic>
@@ -64,35 +65,45 @@ fs::path temporaryBeside(const fs::path& path, int attempt) {
     return tmp;
 }
 
-// Opens without waiting for a writer, so a FIFO (or a device node) given as
-// an image file cannot block the program; isRegularFile then turns it away.
-std::FILE* openForReading(const fs::path& path) {
-#ifdef _WIN32
-    return ::_wfopen(path.c_str(), L"rb");
-#else
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f)
-        ::close(fd);
-    return f;
-#endif
-}
+constexpr std::int64_t kImageHeaderLength = 512;
 
-bool isRegularFile(std::FILE* f) {
-#ifdef _WIN32
-    struct _stat64 st {};
-    return ::_fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
-#else
-    struct stat st {};
-    return ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-#endif
+struct Output {
+    fs::path path; // where the data goes: the path, or the file its link leads to
+    std::string error;
+};
+
+Output resolveOutput(const std::string& path) {
+    Output out{pathFromUtf8(path), {}};
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(out.path, ec))) {
+        out.path = fs::canonical(out.path, ec);
+        if (ec) {
+            out.error = "is a symbolic link that leads to no file";
+            return out;
+        }
+    }
+    const fs::file_status st = fs::status(out.path, ec);
+    switch (st.type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+        break;
+    case fs::file_type::directory:
+        out.error = "is a directory";
+        break;
+    case fs::file_type::block:
+    case fs::file_type::character:
+        out.error = "is a device, not a regular file";
+        break;
+    case fs::file_type::fifo:
+        out.error = "is a FIFO, not a regular file";
+        break;
+    case fs::file_type::socket:
+        out.error = "is a socket, not a regular file";
+        break;
+    default:
+        out.error = ec ? ec.message() : std::string("is not a regular file");
+    }
+    return out;
 }
 
 // Creates the file, failing when it exists already, with the permissions a new
@@ -111,18 +122,13 @@ std::FILE* createExclusive(const fs::path& path) {
 } // namespace
 
 HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::int64_t maximum) {
-    std::error_code ec;
-    const fs::path file = pathFromUtf8(path);
-    if (fs::is_directory(file, ec))
-        return failure("is a directory");
-    std::FILE* f = openForReading(file);
+    std::string why;
+    std::int64_t size = 0;
+    std::FILE* f = openRegularFile(path, why, &size);
     if (!f)
-        return failure(errnoText(errno));
-    if (!isRegularFile(f)) {
-        std::fclose(f);
-        return failure("not a regular file");
-    }
+        return failure(why);
     HostFileResult r;
+    r.size = size;
     std::int64_t total = 0;
     while (total < maximum) {
         const std::size_t want = static_cast<std::size_t>(maximum - total);
@@ -143,12 +149,54 @@ HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::
     return r;
 }
 
+HostFileResult readImageFile(const std::string& path, std::uint8_t* buffer, std::int64_t limit,
+                             const std::string& holds) {
+    std::string why;
+    std::int64_t size = 0;
+    std::FILE* f = openRegularFile(path, why, &size);
+    if (!f)
+        return failure(why);
+    HostFileResult r;
+    r.size = size;
+    r.header = size % 4096 == kImageHeaderLength;
+    const std::int64_t image = r.header ? size - kImageHeaderLength : size;
+    if (image > limit) {
+        std::fclose(f);
+        r.too_big = true;
+        r.error = imageTooLarge(size, r.header, limit, holds);
+        return r;
+    }
+    std::int64_t total = 0;
+    bool good = !r.header || std::fseek(f, kImageHeaderLength, SEEK_SET) == 0;
+    while (good && total < image) {
+        const std::size_t got =
+            std::fread(buffer + total, 1, static_cast<std::size_t>(image - total), f);
+        if (got == 0)
+            break;
+        total += static_cast<std::int64_t>(got);
+    }
+    good = good && !std::ferror(f);
+    const int err = errno;
+    std::fclose(f);
+    if (!good)
+        return failure(errnoText(err ? err : EIO));
+    // A file that shrank while it was read gives what it still held.
+    r.ok = true;
+    r.count = total;
+    return r;
+}
+
+std::string outputProblem(const std::string& path) {
+    return resolveOutput(path).error;
+}
+
 HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* data,
                                    std::int64_t length) {
-    const fs::path target = pathFromUtf8(path);
+    const Output output = resolveOutput(path);
+    if (!output.error.empty())
+        return failure(output.error);
+    const fs::path& target = output.path;
     std::error_code ec;
-    if (fs::is_directory(target, ec))
-        return failure("is a directory");
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, ec))
         return failure("the folder " + pathToUtf8(folder) + " does not exist");
@@ -212,6 +260,14 @@ bool sameHostFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     const bool same = fs::equivalent(pathFromUtf8(a), pathFromUtf8(b), ec);
     return !ec && same;
+}
+
+std::string outputIsInput(const std::string& output, const std::vector<std::string>& inputs) {
+    for (const std::string& input : inputs)
+        if (sameHostFile(input, output))
+            return "'" + output + "' is also an input ('" + input +
+                   "'); choose another output file";
+    return {};
 }
 
 } // namespace quelpa

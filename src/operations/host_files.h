@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quelpa {
 
@@ -13,17 +14,42 @@ struct HostFileResult {
     std::int64_t count = 0;
     // Reading: the file holds more than the maximum asked for.
     bool truncated = false;
+    // Reading: the file's whole length in bytes.
+    std::int64_t size = 0;
+    // readImageFile: a 512-byte header was left out.
+    bool header = false;
+    // readImageFile: the image is larger than the limit; nothing was read.
+    bool too_big = false;
     // What went wrong, for people: "No such file or directory", "is a directory".
     std::string error;
 };
 
 // Reads at most `maximum` bytes from the start of the file at `path` into
-// `buffer`. A longer file contributes its first `maximum` bytes. Fails on a
-// path that cannot be opened, on a directory and on a read error; an empty
-// file is read successfully with count 0.
+// `buffer`. A longer file contributes its first `maximum` bytes. Only a
+// regular file is read (openRegularFile): fails on a directory, a FIFO, a
+// device, a path that cannot be opened and on a read error; an empty file is
+// read successfully with count 0.
 HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::int64_t maximum);
 
-// Writes `length` bytes to `path` so that the file either ends up with exactly
+// Reads a ROM image file as every image reader takes it: a regular file; a
+// 512-byte leading header (the file's length modulo 4096 is 512) is left
+// out first, then the image must fit into `limit` bytes. A larger image is
+// refused before anything is read: `too_big` is set and `error` gives its size
+// and the limit, ending in `holds` ("is 9437184 bytes, more than the 8388608
+// bytes (8 MiB) a flash card holds"). `count` is the image's length, `header`
+// tells whether a header was left out.
+HostFileResult readImageFile(const std::string& path, std::uint8_t* buffer, std::int64_t limit,
+                             const std::string& holds);
+
+// The one rule for every file the program writes: it may replace a regular
+// file or create a new one; a directory, a device, a FIFO or a socket at
+// `path` is refused and left as it is. A symbolic link is followed to the
+// regular file it leads to (which is then replaced, the link kept); a link
+// that leads nowhere is refused. Empty when `path` may be written, otherwise
+// why not ("is a FIFO, not a regular file").
+std::string outputProblem(const std::string& path);
+
+// Writes `length` bytes to `path` (under the rule of outputProblem) so that the file either ends up with exactly
 // these bytes or is left as it was: the data goes to a temporary file in the
 // same folder and is renamed over `path`; when a file exists at `path` the
 // data is flushed to the disk before the rename, so a crash leaves either the
@@ -36,5 +62,9 @@ HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* 
 
 // True when both paths name the same existing file (also through links).
 bool sameHostFile(const std::string& a, const std::string& b);
+
+// Empty when `output` is none of `inputs`, otherwise the message that
+// refuses it ("'x' is also an input; choose another output file").
+std::string outputIsInput(const std::string& output, const std::vector<std::string>& inputs);
 
 } // namespace quelpa

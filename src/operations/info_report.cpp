@@ -8,6 +8,7 @@
 #include "device/discovery.h"
 #include "operations/flash_chip.h"
 #include "operations/html_text.h"
+#include "romtools/utf8_text.h"
 
 namespace quelpa {
 
@@ -82,7 +83,9 @@ InfoReport info_report(Reporter& r) {
 
     // A short read leaves zeros behind, which read as an unknown card.
     std::array<std::uint8_t, kCardWindow> buffer{};
-    read_dump(buffer.data(), buffer.size(), 0);
+    report.read_failed = read_dump(buffer.data(), buffer.size(), 0) != buffer.size();
+    report.no_card = !report.read_failed && report.flash_type == FLASH_TYPE_NONE &&
+                     std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0xFF; });
     report.identified = identify_card(buffer.data(), report.card);
     const CardInfo& card = report.card;
 
@@ -96,21 +99,30 @@ InfoReport info_report(Reporter& r) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Size: "), std::to_string(card.size));
     } else if (report.flash_type == FLASH_TYPE_V3) {
         buffer.fill(0);
-        read_dump(buffer.data(), buffer.size(), kMultiGameTableOffset);
-        if (buffer[0] != 0) {
+        if (read_dump(buffer.data(), buffer.size(), kMultiGameTableOffset) != buffer.size())
+            report.read_failed = true;
+        else if (buffer[0] != 0) {
             report.multigame = true;
             r.show(QT_TRANSLATE_NOOP("Gui", "--Cartridge information--"));
             r.show_joined(QT_TRANSLATE_NOOP("Gui", "Title name: "),
                           QT_TRANSLATE_NOOP("Gui", "MultiGames"));
             if (buffer[kMultiGameNameOffset] != 0) {
-                report.games = multigame_names(buffer.data(), buffer.size());
+                // The table cuts names at 26 bytes, which may split a character.
+                for (const std::string& name : multigame_names(buffer.data(), buffer.size()))
+                    report.games.push_back(withoutCutCharacter(name));
                 for (std::size_t k = 0; k < report.games.size(); ++k)
                     r.show_raw(std::to_string(k + 1) + ":" + html_escape(report.games[k]));
             }
         }
     }
 
-    show_form_line(r, card.form);
+    if (report.read_failed)
+        r.show(QT_TRANSLATE_NOOP("Gui", "Can not read the card: the report above may be wrong."));
+    if (report.no_card)
+        r.show(QT_TRANSLATE_NOOP("Gui", "No card answers: the reader reads only erased bytes. Is "
+                                        "a card inserted?"));
+    else
+        show_form_line(r, card.form);
     r.show_raw("<hr><br>");
     return report;
 }

@@ -28,7 +28,13 @@ struct InfoReport {
     bool identified = false;
     CardInfo card;                  // the card-table row when identified; `form` always
     bool multigame = false;         // the "MultiGames" heading was printed
-    std::vector<std::string> games; // names from the multi-game table, in order
+    std::vector<std::string> games; // names from the multi-game table, in order, as shown
+    // The card could not be read (a failed or short read of DUMP.ROM): what
+    // the report says of it is not to be trusted.
+    bool read_failed = false;
+    // No card answers: no flash chip and the first 8 KiB read as erased bytes,
+    // as a reader with an empty slot gives them.
+    bool no_card = false;
 };
 
 // Runs the report against the device and prints its lines.

@@ -115,4 +115,16 @@ std::int32_t mirrorRom(const std::uint8_t* src, std::int32_t length, std::uint8_
     return place(0x280000);
 }
 
+std::string imageTooLarge(std::int64_t size, bool header, std::int64_t limit,
+                          const std::string& holds) {
+    const std::int64_t mib = 0x100000;
+    const std::string amount = limit % mib == 0         ? std::to_string(limit / mib) + " MiB"
+                               : limit % (mib / 2) == 0 ? std::to_string(limit / mib) + ".5 MiB"
+                                                        : std::to_string(limit / 1024) + " KiB";
+    std::string text = "is " + std::to_string(size) + " bytes";
+    if (header)
+        text += " (" + std::to_string(size - 512) + " without its 512-byte header)";
+    return text + ", more than the " + std::to_string(limit) + " bytes (" + amount + ") " + holds;
+}
+
 } // namespace quelpa

@@ -4,6 +4,7 @@
 // normalisation. No I/O, no allocation.
 
 #include <cstdint>
+#include <string>
 
 namespace quelpa {
 
@@ -39,5 +40,12 @@ constexpr std::int32_t kMirrorMaxLength = 0x280000;
 // overlapping `src`) and returns the new length. Bytes of the result that the
 // image does not fill are kMirrorFill.
 std::int32_t mirrorRom(const std::uint8_t* src, std::int32_t length, std::uint8_t* dst);
+
+// Why an image file is refused for its size, for messages: "is 3146240
+// bytes (3145728 without its 512-byte header), more than the 2621440 bytes
+// (2.5 MiB) " + `holds`. `size` is the file's length; `header` tells
+// whether a 512-byte header is left out before the limit applies.
+std::string imageTooLarge(std::int64_t size, bool header, std::int64_t limit,
+                          const std::string& holds);
 
 } // namespace quelpa

@@ -5,6 +5,7 @@
 // every file: a Japanese name on a Western system, say. These helpers go
 // through the wide-character API there.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,15 @@ std::filesystem::path pathFromUtf8(const std::string& utf8);
 std::string pathToUtf8(const std::filesystem::path& path);
 // std::fopen of a UTF-8 file name.
 std::FILE* openFile(const std::string& utf8, const char* mode);
+
+// The one way a file is opened to be read as an image or a menu: only a
+// regular file (also through links) is opened, and without waiting, so a
+// FIFO, a device, a socket or a folder under that name neither blocks the
+// program nor feeds it endless or empty bytes. Null on failure, with `error`
+// saying why ("not a regular file", or the system's text). `size`, when
+// given, receives the file's length in bytes.
+std::FILE* openRegularFile(const std::string& utf8, std::string& error,
+                           std::int64_t* size = nullptr);
 
 #ifdef _WIN32
 // UTF-8 to UTF-16 and back; invalid UTF-8 becomes U+FFFD.

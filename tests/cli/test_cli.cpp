@@ -202,7 +202,7 @@ TEST_F(Cli, MultiRomWritesAndPrintsTheTable) {
     const std::string warnings =
         "quelpa-cli multirom: warning: 'd.PCE' skipped: only names with \".pce\" in lower case "
         "are games\n"
-        "quelpa-cli multirom: warning: cannot read 'g/c.pce' or it is empty; left out\n";
+        "quelpa-cli multirom: warning: 'g/c.pce' cannot be read or is empty; left out\n";
 
     Outcome r = run({"multirom", "g", "out.pce"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -220,7 +220,7 @@ TEST_F(Cli, MultiRomWritesAndPrintsTheTable) {
                      "{\"number\": 1, \"name\": \"A\", \"file\": \"A.pce\", \"offset\": 131072, "
                      "\"size\": 131072}, "
                      "{\"number\": 2, \"name\": \"B\", \"file\": \"b.pce\", \"offset\": 262144, "
-                     "\"size\": 262144}], \"unreadable\": [\"g/c.pce\"], \"left_out\": []}\n");
+                     "\"size\": 262144}], \"unreadable\": [\"g/c.pce\"], \"too_large\": [], \"left_out\": []}\n");
     EXPECT_EQ(r.err, warnings);
     EXPECT_EQ(bytes("out.pce"), builtImage(dir / "g", dir / "none", false))
         << "replaces the earlier output";

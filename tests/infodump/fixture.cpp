@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     }
     if (kind == "multigame" && argc == 4) {
         quelpa::MultiRomBuilder builder;
-        if (!builder.build(argv[2], "/nonexistent", true, [](const std::string& p) {
+        if (!builder.build(argv[2], "/nonexistent", true, [](const std::string& p, const std::string&) {
                 std::fprintf(stderr, "cannot read %s\n", p.c_str());
             }))
             return 1;

@@ -18,7 +18,7 @@ expected=$'--Device information--\nDevice: PCE_PCB02_FW301\n\n\n--Cartridge info
 grep -q '^FW:PCE_PCB02_FW301$' "$WORK/info.err" || fail "discovery line not on stderr"
 
 json=$("$CLI" info --json 2>/dev/null)
-for field in '"device_found": true' '"flash_type": "none"' '"identified": true' \
+for field in '"status": "ok"' '"device_found": true' '"flash_type": "none"' '"identified": true' \
              '"size": 2621440' '"form": "pce"' '"multigame": false' '"games": []'; do
   [[ "$json" == *"$field"* ]] || fail "info --json lacks $field: $json"
 done
@@ -48,6 +48,25 @@ status=0; QUELPA_DEVICE="$WORK/mnt" "$CLI" dump "$WORK/old.pce" --force >/dev/nu
 [ "$status" = 1 ] || fail "unplugged dump: status $status"
 grep -q '^Dump rom fail!$' "$WORK/unplug.err" || fail "unplugged dump messages: $(cat "$WORK/unplug.err")"
 [ "$(cat "$WORK/old.pce")" = old ] || fail "unplugged dump changed the file"
+
+# Info tells a script when the report cannot be trusted: exit status 1 and
+# the reason in "status" (an empty slot reads as erased bytes).
+emu_stop
+for case in "none:--card=none" "read_failed:--image=$FIX/banked.pce --failing-reads=1"; do
+  want=${case%%:*}; [ "$want" = none ] && want=no_card
+  # shellcheck disable=SC2086
+  emu_start "$WORK/mnt" ${case#*:}
+  status=0; json=$(QUELPA_DEVICE="$WORK/mnt" "$CLI" info --json 2>/dev/null) || status=$?
+  [ "$status" = 1 ] && [[ "$json" == *"\"status\": \"$want\""* ]] || fail "info, $want: $status $json"
+  QUELPA_DEVICE="$WORK/mnt" "$CLI" info 2>/dev/null | grep -q 'PCE Cartridge' && [ "$want" = no_card ] \
+    && fail "an empty slot is reported as a PCE card"
+  emu_stop
+done
+
+# A relative QUELPA_DEVICE names the same reader as a relative --device.
+emu_start "$WORK/mnt" --image="$FIX/banked.pce"
+(cd "$WORK" && QUELPA_DEVICE=mnt "$CLI" info --json 2>/dev/null) | grep -q '"status": "ok"' \
+  || fail "relative QUELPA_DEVICE"
 
 # No reader/writer at the chosen place.
 emu_stop

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     quelpa::MultiRomBuilder builder;
     // The menu file lookup goes to an empty place: the built-in menus are tested.
     if (!builder.build(argv[1], "/nonexistent", toPce,
-                       [](const std::string& p) { std::fprintf(stderr, "cannot read %s\n", p.c_str()); })) {
+                       [](const std::string& p, const std::string&) { std::fprintf(stderr, "cannot read %s\n", p.c_str()); })) {
         return 1;
     }
     std::vector<std::uint8_t> image(builder.image(), builder.image() + builder.length());

@@ -58,12 +58,15 @@ struct FakeFiles {
             std::reverse(names.begin(), names.end()); // the builder sorts
             return names;
         };
-        f.read = [this](const std::string& path, std::uint8_t* buffer, std::int32_t max) -> std::int32_t {
+        f.read = [this](const std::string& path, std::uint8_t* buffer, std::int32_t max) -> std::int64_t {
             auto it = files.find(path);
             if (it == files.end()) {
                 return 0;
             }
-            const std::int32_t n = std::min<std::int32_t>(max, static_cast<std::int32_t>(it->second.size()));
+            const auto n = static_cast<std::int64_t>(it->second.size());
+            if (n > max) { // as readFileInto: only the length of a longer file
+                return n;
+            }
             if (n > 0) { // an empty file has no data to copy
                 std::memcpy(buffer, it->second.data(), static_cast<std::size_t>(n));
             }
@@ -75,7 +78,7 @@ struct FakeFiles {
     MultiRomBuilder build(bool toPce = true)
     {
         MultiRomBuilder b(access());
-        EXPECT_TRUE(b.build("games", "cwd", toPce, [this](const std::string& p) { unreadable.push_back(p); }));
+        EXPECT_TRUE(b.build("games", "cwd", toPce, [this](const std::string& p, const std::string&) { unreadable.push_back(p); }));
         return b;
     }
 };
@@ -167,7 +170,7 @@ TEST(MultiRom, SizeCodesAndUnits)
     const Case cases[] = {
         {0x20000, 0x20000, 0x00}, {0x30000, 0x40000, 0x01},
         {0x4B000, 0x80000, 0x03}, {0x60000, 0x100000, 0x07}, {0xC0000, 0x100000, 0x07},
-        {0x180000, 0x280000, 0x17}, {0x2C0000, 0x280000, 0x17},
+        {0x180000, 0x280000, 0x17}, {0x280000, 0x280000, 0x17},
     };
     FakeFiles fs;
     char name[] = "g0.pce";

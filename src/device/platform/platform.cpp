@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace quelpa::platform {
 
@@ -16,11 +18,26 @@ std::string without_trailing_separator(std::string root) {
     return root;
 }
 
+// A root as mount points are listed: absolute, links resolved, so a relative
+// QUELPA_DEVICE or --device names the same volume. Drive letters stay as
+// they are.
+std::string resolved(std::string root) {
+#ifndef _WIN32
+    std::error_code ignored;
+    if (!root.empty()) {
+        const auto canonical = std::filesystem::weakly_canonical(root, ignored);
+        if (!canonical.empty())
+            root = canonical.string();
+    }
+#endif
+    return root;
+}
+
 // The OS platform with its volume list cut down to one root.
 class OneVolume : public Platform {
 public:
     // Set at start-up (environment, command line), before any device work.
-    void set_root(const std::string& root) { root_ = without_trailing_separator(root); }
+    void set_root(const std::string& root) { root_ = without_trailing_separator(resolved(root)); }
     bool active() const { return !root_.empty(); }
     std::vector<Volume> list_volumes() override {
         std::vector<Volume> kept;

@@ -1,0 +1,68 @@
+#include "romtools/utf8_text.h"
+
+namespace quelpa {
+
+std::size_t utf8CharLength(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // overlong
+        if (lead == 0xED)
+            high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90; // overlong
+        if (lead == 0xF4)
+            high = 0x8F; // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+bool isValidUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8CharLength(text, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string withoutCutCharacter(std::string text) {
+    // The last lead byte, at most three bytes back: when the bytes from it
+    // on are a character begun but not finished, they go.
+    for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+        const std::size_t i = text.size() - back;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        if (c >= 0xC2 && c <= 0xF4 && utf8CharLength(text, i) == 0) {
+            // Only a prefix of a character is dropped, not other bad bytes.
+            const std::size_t want = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (back < want)
+                text.erase(i);
+        }
+        break;
+    }
+    return text;
+}
+
+} // namespace quelpa

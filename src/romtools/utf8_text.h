@@ -1,0 +1,22 @@
+#pragma once
+// UTF-8 as texts from outside arrive: file names, card data and device texts
+// are bytes that need not be valid UTF-8. Plain C++17, no Qt.
+
+#include <cstddef>
+#include <string>
+
+namespace quelpa {
+
+// The length (1 to 4) of the well-formed UTF-8 character that starts at
+// `text[i]`, or 0 when the bytes there are not one (a stray continuation
+// byte, an overlong form, a surrogate, a code point above U+10FFFF, or a
+// character cut short by the end of the text).
+std::size_t utf8CharLength(const std::string& text, std::size_t i);
+
+bool isValidUtf8(const std::string& text);
+
+// `text` without the bytes of a character that a cut at a byte count left
+// incomplete at its end, so that what is shown never holds half a character.
+std::string withoutCutCharacter(std::string text);
+
+} // namespace quelpa
