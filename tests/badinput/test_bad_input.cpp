@@ -13,7 +13,12 @@
 #include "operations/dump.h"
 #include "operations/flash.h"
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 namespace fs = std::filesystem;
 using quelpa::testing::Bytes;
@@ -66,12 +71,15 @@ void make(const fs::path& dir, const Hostile& h) {
     }
 }
 
-// Root reads mode-000 files: the unreadable case then runs the program as
-// nobody (setpriv), whom the mode keeps out. The empty prefix runs as is.
+// Root reads mode-000 files: the unreadable case then runs the program
+// without the capabilities that override file modes (setpriv), still as root,
+// so it reaches the build and the test folder wherever they lie (a checkout
+// in a mode-0700 folder too). The empty prefix runs as is.
 std::string as_unprivileged(Kind kind) {
     if (kind != Kind::Unreadable || ::geteuid() != 0)
         return "";
-    return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    return "setpriv --inh-caps=-dac_override,-dac_read_search "
+           "--bounding-set=-dac_override,-dac_read_search ";
 }
 
 std::vector<std::string> listing(const fs::path& dir) {
@@ -89,16 +97,10 @@ struct Expect {
 
 class BadInput : public CliTest {
   protected:
-    void SetUp() override {
-        CliTest::SetUp();
-        // nobody must reach the folder for the unreadable case.
-        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read |
-                                 fs::perms::group_exec | fs::perms::others_read |
-                                 fs::perms::others_exec);
-    }
     void TearDown() override {
         for (const auto& e : fs::recursive_directory_iterator(dir))
-            ::chmod(e.path().c_str(), 0755);
+            if (!e.is_symlink())
+                ::chmod(e.path().c_str(), 0755);
         CliTest::TearDown();
     }
 
@@ -152,27 +154,16 @@ int outcome(Kind kind, std::initializer_list<Expect> table) {
 TEST_F(BadInput, ConvertAndIdentifyTakeEveryHostileFile) {
     for (const Hostile& h : kHostile) {
         make(dir, h);
-        // Convert: an image larger than any card is cut to its first 3 MiB
-        // with a warning; only the real game converts.
+        // Convert: only the real game converts; an image larger than 3 MiB
+        // is refused with its size.
         check({"convert", h.name, "out.pce", "--to", "tgx"}, h.kind,
-              outcome(h.kind, {{Kind::NonAscii, 0}, {Kind::TooBig, 0}}), "out.pce",
-              std::string("convert ") + h.name);
+              outcome(h.kind, {{Kind::NonAscii, 0}}), "out.pce", std::string("convert ") + h.name);
         fs::remove(dir / "out.pce");
         // Identify reports on anything readable (an unknown card is no
         // failure) and refuses the rest.
         check({"identify", h.name}, h.kind,
               outcome(h.kind, {{Kind::NonAscii, 0}, {Kind::TooBig, 0}}), "",
               std::string("identify ") + h.name);
-        // The hostile file as the output of a conversion.
-        if (h.kind == Kind::Directory || h.kind == Kind::Fifo) {
-            const Bytes g = game();
-            std::ofstream(dir / "in.pce", std::ios::binary)
-                .write(reinterpret_cast<const char*>(g.data()), static_cast<std::streamsize>(g.size()));
-            // A folder is refused; a FIFO's name is replaced by the file.
-            check({"convert", "in.pce", h.name}, h.kind, h.kind == Kind::Fifo ? 0 : 1, "",
-                  std::string("convert into ") + h.name);
-            fs::remove(dir / "in.pce");
-        }
         fs::remove_all(dir / fs::u8path(h.name));
     }
 }
@@ -194,8 +185,14 @@ TEST_F(BadInput, MultiromSkipsWhatItCannotReadAndNeverFollowsALoop) {
 
     check({"multirom", "games", "multi.pce"}, Kind::Empty, 0, "multi.pce", "multirom");
     const quelpa::testing::Outcome again = limited({"multirom", "games", "multi2.pce"}, Kind::Empty);
-    // The real games are in: the good one and the one with the foreign name.
+    // The real games are in: the good one and the one with the foreign name;
+    // the one above 2.5 MiB is left out with its size, never cut.
     EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("'games/big.pce' is 8388609 bytes, more than the 2621440 bytes "
+                             "(2.5 MiB) a game of a multi-game image holds; left out"),
+              std::string::npos)
+        << again.err;
+    EXPECT_EQ(fs::file_size(dir / "multi2.pce"), 2u * 0x20000 + 0x40000);
     fs::remove(dir / "multi.pce");
     fs::remove(dir / "multi2.pce");
 
@@ -208,18 +205,116 @@ TEST_F(BadInput, MultiromSkipsWhatItCannotReadAndNeverFollowsALoop) {
               std::string("multirom ") + h.name);
         fs::remove_all(dir / fs::u8path(h.name));
     }
-    // A folder with nothing to join gives the menu alone; an output that
-    // is a FIFO is replaced by the image, never opened and waited on.
+    // A folder with nothing to join gives the menu alone.
     fs::create_directory(dir / "nothing");
     check({"multirom", "nothing", "multi.pce"}, Kind::Empty, 0, "multi.pce", "multirom nothing");
     fs::remove(dir / "multi.pce");
-    fs::remove_all(dir / "games");
+
+    // A menu file that is a FIFO or leads to an endless device is never read:
+    // the built-in menu is used.
+    ASSERT_EQ(::mkfifo((dir / "PCEMENU.BIN").c_str(), 0644), 0);
+    quelpa::testing::Outcome menu = limited({"multirom", "nothing", "multi.pce"}, Kind::Fifo);
+    EXPECT_EQ(menu.status, 0) << menu.err;
+    EXPECT_NE(menu.out.find("menu: built-in"), std::string::npos) << menu.out;
+    fs::remove(dir / "PCEMENU.BIN");
+    fs::create_symlink("/dev/zero", dir / "PCEMENU.BIN");
+    menu = limited({"multirom", "nothing", "multi.pce"}, Kind::Empty);
+    EXPECT_EQ(menu.status, 0) << menu.err;
+    EXPECT_NE(menu.out.find("menu: built-in"), std::string::npos) << menu.out;
+}
+
+// Every output path takes the same rule: only a new or a regular file is
+// written (a link to one is followed and the file replaced, the link kept);
+// a folder, FIFO, socket, device or a link that leads nowhere is refused and
+// left as it is, and so is an output that is one of the inputs.
+TEST_F(BadInput, OutputsReplaceOnlyRegularFiles) {
+    const Bytes g = game(0x20000);
     fs::create_directory(dir / "games");
     std::ofstream(dir / "games" / "good.pce", std::ios::binary)
         .write(reinterpret_cast<const char*>(g.data()), static_cast<std::streamsize>(g.size()));
-    ASSERT_EQ(::mkfifo((dir / "out.pce").c_str(), 0644), 0);
-    check({"multirom", "games", "out.pce"}, Kind::Fifo, 0, "", "multirom into a FIFO");
-    EXPECT_TRUE(fs::is_regular_file(dir / "out.pce"));
+    std::ofstream(dir / "in.pce", std::ios::binary)
+        .write(reinterpret_cast<const char*>(g.data()), static_cast<std::streamsize>(g.size()));
+    std::ofstream(dir / "real.pce") << "old";
+    fs::create_directory(dir / "folder.pce");
+    ASSERT_EQ(::mkfifo((dir / "pipe.pce").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = (dir / "sock.pce").string();
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sockPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // A device: a node of its own where root may make one, else a link to
+    // /dev/null, which others cannot replace even if the rule broke.
+    const bool device = ::geteuid() == 0
+                            ? ::mknod((dir / "null.pce").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                            : (fs::create_symlink("/dev/null", dir / "null.pce"), true);
+    fs::create_symlink("missing.pce", dir / "nowhere.pce");
+    fs::create_symlink("real.pce", dir / "link.pce");
+    fs::create_symlink("in.pce", dir / "in-link.pce");
+    fs::create_symlink("games/good.pce", dir / "game-link.pce");
+
+    const struct {
+        const char* output;
+        const char* says; // empty: written
+    } outputs[] = {
+        {"folder.pce", "is a directory"},
+        {"pipe.pce", "is a FIFO, not a regular file"},
+        {"sock.pce", "is a socket, not a regular file"},
+        {"null.pce", "is a device, not a regular file"},
+        {"nowhere.pce", "is a symbolic link that leads to no file"},
+        {"link.pce", ""},
+    };
+    for (const auto& o : outputs) {
+        if (!device && std::string(o.output) == "null.pce")
+            continue;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"convert", "in.pce", o.output},
+              std::vector<std::string>{"multirom", "games", o.output}}) {
+            const std::string label = args[0] + " into " + o.output;
+            const quelpa::testing::Outcome r = limited(args, Kind::Empty);
+            EXPECT_EQ(r.status, *o.says ? 1 : 0) << label << "\n" << r.err;
+            EXPECT_NE(r.err.find(o.says), std::string::npos) << label << "\n" << r.err;
+        }
+        // The dump checks its path before it reads the card.
+        quelpa::ManualClock clock;
+        quelpa::emu::InstalledEmulator emu(
+            std::make_unique<quelpa::emu::HuCard>(game(), quelpa::emu::HuCardLayout::Linear), clock);
+        struct Quiet : quelpa::Reporter {
+            std::string text;
+            void show(const char* s, const std::string& t) override { text += s + t + "\n"; }
+            void show_raw(const std::string& t) override { text += t + "\n"; }
+            void progress(int, int) override {}
+            bool cancelled() override { return false; }
+        } r;
+        EXPECT_EQ(quelpa::dump_card((dir / o.output).string(), r).ok, !*o.says) << r.text;
+        EXPECT_NE(r.text.find(o.says), std::string::npos) << r.text;
+    }
+    ::close(sock);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.pce"));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.pce"));
+    EXPECT_TRUE(fs::is_socket(dir / "sock.pce"));
+    EXPECT_TRUE(!device || fs::is_character_file(dir / "null.pce"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "missing.pce")));
+    // The link was followed: it still leads to real.pce, which holds the
+    // last image written (the dump of a card not in the table, 1 MiB).
+    EXPECT_TRUE(fs::is_symlink(dir / "link.pce"));
+    EXPECT_EQ(fs::file_size(dir / "real.pce"), 0x100000u);
+
+    // An output that is an input, by name or through a link.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert", "in.pce", "in-link.pce"},
+          std::vector<std::string>{"multirom", "games", "game-link.pce"},
+          std::vector<std::string>{"multirom", "games", "games/good.pce"}}) {
+        const quelpa::testing::Outcome r = limited(args, Kind::Empty);
+        EXPECT_EQ(r.status, 1) << args[2];
+        EXPECT_TRUE(r.err.find("same file") != std::string::npos ||
+                    r.err.find("is also an input") != std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(quelpa::testing::slurp(dir / "games" / "good.pce"),
+              std::string(g.begin(), g.end()));
+    EXPECT_EQ(quelpa::testing::slurp(dir / "in.pce"), std::string(g.begin(), g.end()));
 }
 
 // The flash reads its image file itself; the window and quelpa-cli hand it
@@ -243,15 +338,13 @@ TEST_F(BadInput, FlashTakesEveryHostileImageFile) {
         const std::vector<std::string> before = listing(dir);
         const quelpa::FlashOutcome o =
             quelpa::flash_cartridge({(dir / fs::u8path(h.name)).string(), ""}, r, clock);
-        // The real game is flashed; a file of only a header flashes nothing
-        // ("SIZE: 0KB") and one above 8 MiB is cut to its first 8 MiB, both
-        // as the flash has it; the rest are refused before the card is
-        // touched.
-        const bool flashed =
-            h.kind == Kind::NonAscii || h.kind == Kind::Header || h.kind == Kind::TooBig;
-        EXPECT_EQ(o.ok, flashed) << h.name << "\n" << r.text;
-        if (h.kind == Kind::Header) {
-            EXPECT_NE(r.text.find("SIZE: 0KB"), std::string::npos) << r.text;
+        // The real game is flashed; the rest, a file of only a header and
+        // one above 8 MiB too, are refused before the card is touched.
+        EXPECT_EQ(o.ok, h.kind == Kind::NonAscii) << h.name << "\n" << r.text;
+        if (h.kind == Kind::TooBig) {
+            EXPECT_NE(r.text.find("is 8388609 bytes, more than the 8388608 bytes (8 MiB)"),
+                      std::string::npos)
+                << r.text;
         }
         if (!o.ok) {
             EXPECT_FALSE(r.text.empty()) << h.name;
@@ -261,8 +354,8 @@ TEST_F(BadInput, FlashTakesEveryHostileImageFile) {
     }
 }
 
-// The dump's output path: a folder in its place is refused and left as it
-// was; a foreign name is written.
+// The dump's output path: a folder or a FIFO in its place is refused and
+// left as it was; a foreign name is written.
 TEST_F(BadInput, DumpWritesOnlyTheChosenOutput) {
     const Hostile outputs[] = {{Kind::Directory, "folder.pce"},
                                {Kind::Fifo, "pipe.pce"},
@@ -284,12 +377,10 @@ TEST_F(BadInput, DumpWritesOnlyTheChosenOutput) {
         const std::vector<std::string> before = listing(dir);
         const fs::path out = dir / fs::u8path(h.name);
         const quelpa::DumpResult d = quelpa::dump_card(out.string(), r);
-        // A FIFO at the chosen name is replaced by the dump, as any file
-        // there would be (the CLI asks for --force first).
-        EXPECT_EQ(d.ok, h.kind != Kind::Directory) << h.name << "\n" << r.text;
+        EXPECT_EQ(d.ok, h.kind == Kind::NonAscii) << h.name << "\n" << r.text;
         std::vector<std::string> expected = before;
         if (h.kind == Kind::Fifo) {
-            EXPECT_TRUE(fs::is_regular_file(out));
+            EXPECT_TRUE(fs::is_fifo(out));
         } else if (h.kind == Kind::NonAscii) {
             expected.push_back(h.name);
             std::sort(expected.begin(), expected.end());

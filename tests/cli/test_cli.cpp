@@ -130,13 +130,31 @@ TEST_F(Cli, JsonReport) {
               "\"output\": \"out.pce\", \"output_bytes\": 131072, \"output_form\": \"tgx\"}\n");
 }
 
-TEST_F(Cli, LongerThanThreeMiBConvertsTheFirstThreeMiBWithAWarning) {
-    const Bytes big = plainImage(0x300000 + 4096);
-    put("big.pce", big);
-    const Outcome r = run({"convert", "big.pce", "out.pce"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("warning: 'big.pce' is larger than 3 MiB"), std::string::npos) << r.err;
-    EXPECT_EQ(bytes("out.pce"), Bytes(big.begin(), big.begin() + 0x300000));
+// The header rule comes first, then the 3 MiB limit; a larger image is
+// refused with its size and the limit, and nothing is written.
+TEST_F(Cli, ConvertTakesAtMostThreeMiBAfterTheHeader) {
+    const Bytes exact = plainImage(0x300000);
+    Bytes headed(512, 0x11);
+    headed.insert(headed.end(), exact.begin(), exact.end());
+    put("headed.pce", headed);
+    Outcome r = run({"convert", "headed.pce", "out.pce"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(bytes("out.pce"), exact);
+
+    put("big.pce", plainImage(0x300000 + 4096));
+    r = run({"convert", "big.pce", "big-out.pce"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("'big.pce' is 3149824 bytes, more than the 3145728 bytes (3 MiB) a "
+                         "conversion takes; nothing was written"),
+              std::string::npos)
+        << r.err;
+    // --mirror lays out at most 2.5 MiB.
+    r = run({"convert", "headed.pce", "mirrored.pce", "--mirror"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("more than the 2621440 bytes (2.5 MiB) --mirror lays out"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "big-out.pce") || fs::exists(dir / "mirrored.pce"));
 }
 
 TEST_F(Cli, BadInputFailsWithOneAndLeavesFilesAlone) {

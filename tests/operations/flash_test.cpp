@@ -124,11 +124,10 @@ TEST(FlashImage, SizeRules) {
          "SIZE: 1024KB",
          {"0x00"},
          false},
-        {"512 bytes leave nothing", ChipFamily::V3, take(512), {}, "SIZE: 0KB", {}, false},
-        {"above 8 MiB is cut, chip erased",
+        {"8 MiB + 512 loses its header, chip erased",
          ChipFamily::V3,
-         take(8 * MiB + 8192 + 100),
-         take(8 * MiB),
+         take(8 * MiB + 512),
+         Bytes(source.begin() + 512, source.begin() + 512 + 8 * MiB),
          "SIZE: 8192KB",
          {"0x00", "0x08", "0x10", "0x18", "0x20", "0x28", "0x30", "0x38"},
          true},
@@ -153,6 +152,34 @@ TEST(FlashImage, SizeRules) {
         const int pieces = static_cast<int>((row.written.size() + 8191) / 8192);
         EXPECT_EQ(count_prefix(trace, "WRITE_V"), pieces * 17) << "17 blocks a piece";
         EXPECT_EQ(count_prefix(trace, "BUS_WRITE 0x000AAA 0x10"), row.chip_erase ? 1 : 0);
+    }
+}
+
+// The header rule before the limit, and nothing erased or written for an
+// image that does not fit or holds nothing.
+TEST(FlashImage, TooLargeOrEmptyImagesAreRefusedBeforeTheCardIsTouched) {
+    const struct {
+        std::size_t size;
+        const char* says;
+    } rows[] = {
+        {8 * MiB + 1, "is 8388609 bytes, more than the 8388608 bytes (8 MiB) a flash card holds."},
+        {9 * MiB, "is 9437184 bytes, more than the 8388608 bytes"},
+        {8 * MiB + 4096 + 512, "(8392704 without its 512-byte header), more than the 8388608"},
+        {512, "open rom file error. (no image in the file)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        const Bytes before = pattern(4096, 9);
+        Rig rig(ChipFamily::V3, before);
+        Recorder r;
+        EXPECT_FALSE(rig.flash(write_image(pattern(row.size)), r).ok);
+        EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [&](const std::string& l) {
+            return l.find(row.says) != std::string::npos;
+        })) << (r.lines.empty() ? "" : r.lines.back());
+        const auto trace = rig.trace();
+        EXPECT_EQ(count_prefix(trace, "BUS_WRITE 0x000AAA 0x80"), 0) << "no erase";
+        EXPECT_EQ(count_prefix(trace, "WRITE_V"), 0);
+        EXPECT_EQ(rig.flash_bytes(0, 4096), before);
     }
 }
 
