@@ -109,13 +109,18 @@ class TestBadInputTools : public QObject {
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("written");
-        const QString big = "The ROM file is larger than 3 MiB; only its first 3 MiB are converted.";
+        const QString big = "The ROM file is 8388609 bytes, more than the 3145728 bytes (3 MiB) a "
+                            "conversion takes; nothing was converted.";
         QTest::newRow("FIFO as input") << "pipe.pce" << "out.pce" << QStringList{"Open ROM error."} << false;
-        QTest::newRow("8 MiB + 1") << "big.pce" << "out.pce" << QStringList{big, "Conversion OK."} << true;
+        QTest::newRow("8 MiB + 1") << "big.pce" << "out.pce" << QStringList{big} << false;
         QTest::newRow("foreign names") << "ゲーム Ü.pce" << "出力 é.pce" << QStringList{"Conversion OK."} << true;
         QTest::newRow("512 bytes") << "header.pce" << "out.pce"
                                    << QStringList{"The ROM is empty after its 512-byte header."} << false;
-        QTest::newRow("FIFO as output") << "in.pce" << "pipe.pce" << QStringList{"Conversion OK."} << false;
+        // %1 stands for the output's path.
+        QTest::newRow("FIFO as output")
+            << "in.pce" << "pipe.pce"
+            << QStringList{"Open File error.. %1 is a FIFO, not a regular file; nothing was written."}
+            << false;
     }
     void singleFile() {
         QFETCH(QString, input);
@@ -134,15 +139,15 @@ class TestBadInputTools : public QObject {
         fake.openAnswers = QStringList{path(input)};
         fake.saveAnswers = QStringList{path(output)};
         d.f_conversion();
-        QCOMPARE(fake.shown, messages);
+        QCOMPARE(fake.shown, messages.replaceInStrings("%1", path(output)));
         QStringList expected = before;
         if (written) {
             expected << output;
             expected.sort();
         }
         QCOMPARE(listing(), expected);
-        if (written || output == "pipe.pce")
-            QVERIFY(QFileInfo(path(output)).isFile()); // a FIFO's name gets the file
+        if (written)
+            QVERIFY(QFileInfo(path(output)).isFile());
     }
 
     // A folder with a FIFO, symbolic-link loops, an empty file, a folder

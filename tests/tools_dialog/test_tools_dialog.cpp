@@ -279,11 +279,9 @@ class TestToolsDialog : public QObject {
         QTest::newRow("384 KiB mirrored") << plain << true << false << mirrored(plain) << ok;
         QTest::newRow("384 KiB mirrored to TGX")
             << plain << true << true << reversed(mirrored(plain)) << ok;
-        const QByteArray big = plainImage(0x300000 + 100);
-        QTest::newRow("longer than 3 MiB")
-            << big << false << false << big.left(0x300000)
-            << QStringList{"The ROM file is larger than 3 MiB; only its first 3 MiB are converted.",
-                           "Conversion OK."};
+        const QByteArray exact = plainImage(0x300000);
+        QTest::newRow("3 MiB after a header")
+            << QByteArray(512, 'h') + exact << false << false << exact << ok;
     }
 
     void singleFile() {
@@ -341,9 +339,28 @@ class TestToolsDialog : public QObject {
         QTest::newRow("output folder missing") << "in.pce"
                                                << "nowhere/out.pce"
                                                << "Open File error.." << true;
-        QTest::newRow("output is a folder") << "in.pce"
-                                            << "folder"
-                                            << "Open File error.." << true;
+        // %1 stands for the output's path.
+        QTest::newRow("output is a folder")
+            << "in.pce"
+            << "folder"
+            << "Open File error.. %1 is a directory; nothing was written." << true;
+        QTest::newRow("larger than 3 MiB")
+            << "big.pce"
+            << "out.pce"
+            << "The ROM file is 3145828 bytes, more than the 3145728 bytes (3 MiB) a conversion "
+               "takes; nothing was converted."
+            << false;
+        QTest::newRow("mirrored above 2.5 MiB")
+            << "mirror:big-mirror.pce"
+            << "out.pce"
+            << "The ROM file is 2625536 bytes, more than the 2621440 bytes (2.5 MiB) Mirror ROM "
+               "lays out; nothing was converted."
+            << false;
+        QTest::newRow("output is the input") << "in.pce"
+                                             << "in.pce"
+                                             << "The output file %1 is one of the input files; "
+                                                "nothing was written."
+                                             << true;
     }
 
     void singleFileFailures() {
@@ -354,20 +371,27 @@ class TestToolsDialog : public QObject {
         write("in.pce", plainImage(0x20000));
         write("empty.pce", {});
         write("header.pce", QByteArray(512, 'h'));
+        write("big.pce", plainImage(0x300000 + 100));
+        write("big-mirror.pce", plainImage(0x280000 + 4096));
         write("out.pce", "an older file");
         QDir(dir->path()).mkpath("folder");
 
         Tools d;
+        if (input.startsWith("mirror:")) {
+            input = input.mid(7);
+            child<QCheckBox>(d, "checkBoxMirrorROM")->setChecked(true);
+        }
         fake.openAnswers = QStringList{path(input)};
         fake.saveAnswers = QStringList{path(output)};
         d.f_conversion();
-        QCOMPARE(texts(), QStringList{message});
+        QCOMPARE(texts(), QStringList{message.contains("%1") ? message.arg(path(output)) : message});
         QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
         QCOMPARE(fake.shown[0].title, QString("Information"));
         QCOMPARE(fake.asked.size(), savePrompted ? 2 : 1);
         QCOMPARE(read("out.pce"), QByteArray("an older file"));
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files),
-                 (QStringList{"empty.pce", "header.pce", "in.pce", "out.pce"}));
+                 (QStringList{"big-mirror.pce", "big.pce", "empty.pce", "header.pce", "in.pce",
+                              "out.pce"}));
         QVERIFY(QDir(path("folder")).isEmpty());
         QVERIFY(!QDir(path("nowhere")).exists());
     }
@@ -392,20 +416,6 @@ class TestToolsDialog : public QObject {
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"in.pce", "out.pce"}));
     }
 
-    // Saving over the file just read is a deliberate choice in the save
-    // chooser; the image is fully read before the atomic write replaces it.
-    void saveOverTheInput() {
-        const QByteArray plain = plainImage(0x40000);
-        write("in.pce", plain);
-        Tools d;
-        child<QRadioButton>(d, "radioButtonToTGX")->click();
-        fake.openAnswers = QStringList{path("in.pce")};
-        fake.saveAnswers = QStringList{path("in.pce")};
-        d.f_conversion();
-        QCOMPARE(texts(), QStringList{"Conversion OK."});
-        QVERIFY(read("in.pce") == reversed(plain));
-        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.pce"});
-    }
 
     void cancelledChoosersDoNothing() {
         write("in.pce", plainImage(0x20000));
