@@ -15,6 +15,7 @@
 #include "console.h"
 #include "dialogs.h"
 #include "gui.h"
+#include "operations/html_text.h"
 #include "workers/dumpthread.h"
 #include "workers/flashthread.h"
 #include "workers/upfwthread.h"
@@ -104,6 +105,37 @@ private slots:
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             actual << QString::fromLatin1(mo->method(i).methodSignature());
         QCOMPARE(actual, expected);
+    }
+
+    // Lines as the program builds them, outside texts escaped: the console
+    // shows those texts exactly, in lines with tags and in lines without.
+    void outsideTextsShowAsTheyAre_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("shown");
+        const auto esc = [](const char* t) {
+            return QString::fromStdString(quelpa::html_escape(t));
+        };
+        QTest::newRow("game name") << "1:" + esc("BONK & CO") << QStringList{"1:BONK & CO"};
+        QTest::newRow("label with a line feed")
+            << "Title name: \n" + esc("<b>A \"&\" B</b>")
+            << QStringList{"Title name: ", "<b>A \"&\" B</b>"};
+        QTest::newRow("entity text stays text")
+            << "Device: " + esc("&amp; &lt;") << QStringList{"Device: &amp; &lt;"};
+        QTest::newRow("line with tags")
+            << "<span style=\"color:#FF0000;\">FILE: </span>" + esc("a&b>c.pce")
+            << QStringList{"FILE: a&b>c.pce"};
+        QTest::newRow("line feed inside a name")
+            << "Device: " + esc("X\nY") << QStringList{"Device: X", "Y"};
+    }
+    void outsideTextsShowAsTheyAre() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, shown);
+        Console console;
+        console.output(line);
+        QStringList blocks;
+        for (QTextBlock b = console.document()->begin(); b.isValid(); b = b.next())
+            blocks << b.text();
+        QCOMPARE(blocks, shown);
     }
 
     void printErrorOutcomes_data() {

@@ -1,6 +1,7 @@
 // quelpa-cli end to end: stdout, stderr, exit status and the files it writes.
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
+#include "romtools/utf8_text.h"
 #include "../support/cli_test.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,51 @@ TEST_F(Cli, MultiRomEmptyFolderAndGamesThatDoNotFit) {
                      "left out, from 'g63.pce' on\n");
     EXPECT_NE(r.out.find(" 63  G62 "), std::string::npos) << r.out;
     EXPECT_EQ(bytes("full.pce").size(), 0x800000u);
+}
+
+// File names that are not UTF-8 and carry escape sequences: JSON stays valid
+// UTF-8 with the raw bytes in "_hex", the terminal sees visible escapes, and
+// a name cut at 26 bytes is shown without half a character while the table
+// keeps the bytes as written.
+TEST_F(Cli, OutsideTextsReachJsonAndTerminalsIntact) {
+    if (std::getenv("QUELPA_TEST_CLI"))
+        GTEST_SKIP() << "names that are not UTF-8 are a Linux matter";
+    const std::string hostile = "bad\x1b[31m\xff.pce";
+    std::string longName = "a";
+    for (int k = 0; k < 13; ++k)
+        longName += "\xc3\x84"; // Ä: byte 26 is the first half of the 13th
+    longName += ".pce";
+    fs::create_directory(dir / "g");
+    put("g/" + hostile, plainImage(0x20000));
+    put("g/" + longName, plainImage(0x20000));
+
+    Outcome r = run({"identify", "--json", "g/" + hostile});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(quelpa::isValidUtf8(r.out)) << r.out;
+    EXPECT_NE(r.out.find("\"file\": \"g/bad\\u001b[31m\xef\xbf\xbd.pce\", \"file_hex\": "
+                         "\"672f6261641b5b33316dff2e706365\""),
+              std::string::npos)
+        << r.out;
+    r = run({"identify", "g/" + hostile});
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find("g/bad\\x1b[31m\\xff.pce\n"), std::string::npos) << r.out;
+
+    r = run({"multirom", "g", "out.pce"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    std::string shownName = "A";
+    for (int k = 0; k < 12; ++k)
+        shownName += "\xc3\x84";
+    EXPECT_NE(r.out.find("  " + shownName + "  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  BAD\\x1b[31M\\xff "), std::string::npos) << r.out;
+    const Bytes image = bytes("out.pce");
+    // Entry 1 (names sort without regard to case: "a..." first), name byte 26.
+    EXPECT_EQ(image[quelpa::kGameTableOffset + quelpa::kGameNameOffset + 25], 0xC3);
+    r = run({"multirom", "--json", "g", "out2.pce"});
+    EXPECT_TRUE(quelpa::isValidUtf8(r.out)) << r.out;
+    EXPECT_NE(r.out.find("\"name\": \"" + shownName + "\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"file_hex\": \"6261641b5b33316dff2e706365\""), std::string::npos)
+        << r.out;
 }
 
 TEST_F(Cli, MultiRomUsageAndFailures) {
