@@ -63,10 +63,7 @@ struct ParsedArgs {
 // and positional arguments; "--" ends the options.
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
 
-// `text` as it may go to a terminal: control characters (but line feeds when
-// `keepLineFeeds`), DEL, C1 controls and bytes that are not UTF-8 are written
-// as visible \xNN escapes, so file names, card data and device texts can
-// never move the cursor, change colours or retitle the window.
+// quelpa::visibleText: `text` as it may go to a terminal.
 std::string shown(const std::string& text, bool keepLineFeeds = false);
 
 // Prints "quelpa-cli NAME: message" (shown) and a hint to --help on stderr; returns 2.

@@ -2,6 +2,7 @@
 
 #include "device/platform/platform.h"
 #include "device/protocol.h"
+#include "romtools/utf8_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +45,9 @@ bool find_device(const char* id) {
         read_file_unbuffered(os.join(volume.root, kInfoFileName), g_identity_buffer,
                              kIdentityReadSize, kIdentityOffset);
         g_identity_buffer[kIdentityMaxLength] = 0;
-        std::printf("FW:%s\n", reinterpret_cast<const char*>(g_identity_buffer));
+        // The identity is the device's text: shown without control characters.
+        std::printf("FW:%s\n",
+                    visibleText(reinterpret_cast<const char*>(g_identity_buffer)).c_str());
         std::fflush(stdout);
 
         const char* identity = reinterpret_cast<const char*>(g_identity_buffer);

@@ -1,5 +1,7 @@
 #include "romtools/utf8_text.h"
 
+#include <cstdio>
+
 namespace quelpa {
 
 std::size_t utf8CharLength(const std::string& text, std::size_t i) {
@@ -44,6 +46,30 @@ bool isValidUtf8(const std::string& text) {
         i += n;
     }
     return true;
+}
+
+std::string visibleText(const std::string& text, bool keepLineFeeds) {
+    std::string out;
+    out.reserve(text.size());
+    char esc[8];
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8CharLength(text, i);
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // C1 controls are U+0080..U+009F, written C2 80..C2 9F.
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (n == 0 || c1 || (n == 1 && (c < 0x20 || c == 0x7F) && !(keepLineFeeds && c == '\n'))) {
+            const std::size_t bytes = c1 ? 2 : 1;
+            for (std::size_t k = 0; k < bytes; ++k) {
+                std::snprintf(esc, sizeof esc, "\\x%02x", static_cast<unsigned char>(text[i + k]));
+                out += esc;
+            }
+            i += bytes;
+            continue;
+        }
+        out.append(text, i, n);
+        i += n;
+    }
+    return out;
 }
 
 std::string withoutCutCharacter(std::string text) {

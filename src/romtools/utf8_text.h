@@ -15,6 +15,12 @@ std::size_t utf8CharLength(const std::string& text, std::size_t i);
 
 bool isValidUtf8(const std::string& text);
 
+// `text` as it may go to a terminal: control characters (but line feeds when
+// `keepLineFeeds`), DEL, C1 controls and bytes that are not UTF-8 are written
+// as visible \xNN escapes, so file names, card data and device texts can
+// never move the cursor, change colours or retitle the window.
+std::string visibleText(const std::string& text, bool keepLineFeeds = false);
+
 // `text` without the bytes of a character that a cut at a byte count left
 // incomplete at its end, so that what is shown never holds half a character.
 std::string withoutCutCharacter(std::string text);
