@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "romtools/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args;
@@ -34,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // No raw control character survives quoting.
         for (char c : quoted)
             if (static_cast<unsigned char>(c) < 0x20)
+                std::abort();
+        // JSON is UTF-8 whatever bytes came in; a terminal never sees a
+        // control character of the argument.
+        if (!quelpa::isValidUtf8(quoted))
+            std::abort();
+        for (char c : cli::shown(a))
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 std::abort();
     }
     (void)cli::findCommand(args.front());

@@ -63,11 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return names;
     };
     access.read = [&files](const std::string& path, std::uint8_t* buffer,
-                           std::int32_t max) -> std::int32_t {
+                           std::int32_t max) -> std::int64_t {
         auto it = files.find(path);
         if (it == files.end() || it->second.pattern.empty())
             return 0;
-        const std::int32_t n = std::min(max, it->second.size);
+        // A longer file gives its length only, as readFileInto does.
+        if (it->second.size > max)
+            return it->second.size;
+        const std::int32_t n = it->second.size;
         const std::vector<std::uint8_t>& p = it->second.pattern;
         // The pattern, then the filled part doubled until n bytes.
         std::int32_t filled = std::min(n, static_cast<std::int32_t>(p.size()));
@@ -82,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MultiRomBuilder builder(access);
     int readErrors = 0;
-    if (!builder.build("games", "cwd", toPce, [&](const std::string&) { ++readErrors; }))
+    if (!builder.build("games", "cwd", toPce, [&](const std::string&, const std::string&) { ++readErrors; }))
         std::abort();
     const std::int32_t length = builder.length();
     if (length < kMenuAreaLength || length > kMultiRomMaxLength)
