@@ -564,8 +564,8 @@ int main(int argc, char** argv) {
            "file touched by a run that did not report success (the dump's existing output, "
            "the flash's input). The GUI column of the time-out cells runs the worker on a "
            "clock 20 times fast, so the 5 s piece limit and the 100 s erase limit are "
-           "reached in a fraction of that. Info has no outcome code (`quelpa-cli info` exits 0 "
-           "whenever it found a device): its cells are judged by what the report says.\n\n"
+           "reached in a fraction of that. Info has no outcome code (`quelpa-cli info` exits 1 "
+           "also when the card could not be read): its cells are judged by what the report says.\n\n"
            "Cards: Info and Dump a generated HuCard program (1 MiB, not in the card table); "
            "Flash a 128 KiB image onto a V1 flash card that is not empty; Update a device "
            "with firmware 301.\n\n";
