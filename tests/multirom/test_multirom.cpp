@@ -44,6 +44,7 @@ Bytes reversed(Bytes b)
 struct FakeFiles {
     std::map<std::string, Bytes> files; // path -> content
     std::vector<std::string> unreadable;
+    std::vector<std::string> why; // the builder's reason for each of them
 
     MultiRomFiles access()
     {
@@ -78,7 +79,10 @@ struct FakeFiles {
     MultiRomBuilder build(bool toPce = true)
     {
         MultiRomBuilder b(access());
-        EXPECT_TRUE(b.build("games", "cwd", toPce, [this](const std::string& p, const std::string&) { unreadable.push_back(p); }));
+        EXPECT_TRUE(b.build("games", "cwd", toPce, [this](const std::string& p, const std::string& w) {
+            unreadable.push_back(p);
+            why.push_back(w);
+        }));
         return b;
     }
 };
@@ -300,6 +304,53 @@ TEST(MultiRom, UnreadableGameIsReportedAndSkipped)
     ASSERT_EQ(b.entries().size(), 1u);
     EXPECT_EQ(b.entries()[0].name, "B");
     EXPECT_EQ(b.entries()[0].offset, 0x20000);
+}
+
+// The header rule, then the limits: a game takes at most 2.5 MiB and the
+// menu 128 KiB; a larger file is left out with its size, never cut.
+TEST(MultiRom, FilesAboveTheirLimitAreLeftOutWithTheirSize)
+{
+    FakeFiles fs;
+    Bytes headed(512, 0xEE);
+    const Bytes fits = plainGame(0x280000, 3);
+    headed.insert(headed.end(), fits.begin(), fits.end());
+    fs.files["games/a.pce"] = headed;
+    fs.files["games/b.pce"] = plainGame(0x280001, 4);
+    fs.files["games/c.pce"] = plainGame(0x300001, 5);
+    fs.files["games/d.pce"] = Bytes(512, 0xEE);
+    fs.files["cwd/PCEMENU.BIN"] = plainGame(0x20001, 6);
+    MultiRomBuilder b = fs.build();
+    ASSERT_EQ(b.entries().size(), 1u);
+    EXPECT_EQ(b.entries()[0].length, 0x280000);
+    EXPECT_EQ(0, std::memcmp(b.image() + 0x20000, fits.data(), fits.size()));
+    EXPECT_FALSE(b.menuFromFile());
+    EXPECT_EQ(fs.unreadable, (std::vector<std::string>{"cwd/PCEMENU.BIN", "games/b.pce",
+                                                       "games/c.pce", "games/d.pce"}));
+    EXPECT_EQ(fs.why, (std::vector<std::string>{
+                          "is 131073 bytes, more than the 131072 bytes (128 KiB) the menu area "
+                          "holds; the built-in menu is used",
+                          "is 2621441 bytes, more than the 2621440 bytes (2.5 MiB) a game of a "
+                          "multi-game image holds",
+                          "is 3145729 bytes, more than the 2621440 bytes (2.5 MiB) a game of a "
+                          "multi-game image holds",
+                          "holds only a 512-byte header"}));
+}
+
+// A name cut at 26 bytes keeps its bytes in the table and is shown without
+// the character the cut split.
+TEST(MultiRom, CutNamesAreShownWholeCharacters)
+{
+    FakeFiles fs;
+    std::string name = "a";
+    for (int k = 0; k < 13; ++k)
+        name += "\xe3\x82\xb2"; // ゲ: the cut falls after the first byte of the ninth
+    fs.files["games/" + name + ".pce"] = plainGame(0x20000, 1);
+    MultiRomBuilder b = fs.build();
+    ASSERT_EQ(b.entries().size(), 1u);
+    EXPECT_EQ(b.entries()[0].name, "A" + name.substr(1, 8 * 3));
+    const Bytes e = entryAt(b, 0);
+    EXPECT_EQ(std::string(e.begin() + kGameNameOffset, e.begin() + kGameNameOffset + kGameNameLength),
+              "A" + name.substr(1, 25));
 }
 
 TEST(MultiRom, SystemFilesListOnlyVisibleRegularFiles)
