@@ -12,7 +12,8 @@ list(APPEND sources ${SOURCE_DIR}/device/platform/platform.cpp
                     ${SOURCE_DIR}/device/platform/mountinfo.cpp
                     ${SOURCE_DIR}/device/platform/win32.cpp
                     ${SOURCE_DIR}/romtools/transforms.cpp
-                    ${SOURCE_DIR}/romtools/utf8_path.cpp)
+                    ${SOURCE_DIR}/romtools/utf8_path.cpp
+                    ${SOURCE_DIR}/romtools/utf8_text.cpp)
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(main ${WORK_DIR}/main.cpp)
 file(WRITE ${main} "#include \"device/discovery.h\"\nint main() { return quelpa::find_device(\"PCE\") ? 0 : 1; }\n")
