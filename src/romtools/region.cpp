@@ -44,10 +44,11 @@ std::int32_t scan(const std::uint8_t* data, std::int32_t length, Found found) {
         // The first byte differs between the forms (AD / B5): a cheap filter.
         if (data[i] != kPlainCheck[0] && data[i] != kReversedCheck.bytes[0])
             continue;
+        // No skipping past a find: a check may begin on the operand byte of
+        // the one before, and a patch must leave no check behind.
         if (const int form = checkAt(data + i)) {
             found(i, form);
             ++count;
-            i += kRegionCheckLength - 1; // checks never overlap
         }
     }
     return count;

@@ -58,6 +58,8 @@ TEST(RegionCheck, FoundAndPatchedInEitherForm) {
          imageWith(0x100, {0xAD, 0x00, 0x10, 0x29, 0x20, 0xF0, 0x12}, {0}), {},
          imageWith(0x100, {0xAD, 0x00, 0x10, 0x29, 0x20, 0xF0, 0x12}, {0})},
         {"back to back", imageWith(0x20, kCheck, {0, 7}), {0, 7}, imageWith(0x20, kPatched, {0, 7})},
+        {"one starting on the operand of the one before", imageWith(0x20, kCheck, {0, 6}), {0, 6},
+         imageWith(0x20, kPatched, {0, 6})},
         {"empty image", Bytes{}, {}, Bytes{}},
     };
     for (const Case& c : cases) {
