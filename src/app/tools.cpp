@@ -32,10 +32,6 @@ void warn(const QString& text) {
     dialogs::message(QMessageBox::Warning, kTitle, text);
 }
 
-// The multi-game image builder. It gets the input folder, the target form and
-// the dialog as parent for the save step. The menu program files are looked
-// up in the working directory; a game file that cannot be read is reported in
-// a box of its own and left out.
 // The line after "Conversion OK." that says what "Region free" did.
 QString regionNote(std::int32_t patched) {
     if (patched == 0)
@@ -45,6 +41,11 @@ QString regionNote(std::int32_t patched) {
         .arg(patched == 1 ? QStringLiteral("place") : QStringLiteral("places"));
 }
 
+// The multi-game image builder. It gets the input folder, the target form,
+// whether to patch the games' region checks and
+// the dialog as parent for the save step. The menu program files are looked
+// up in the working directory; a game file that cannot be read is reported in
+// a box of its own and left out.
 void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regionFree) {
     if (folder.isEmpty()) {
         warn(QStringLiteral("Please set input path."));

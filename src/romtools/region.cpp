@@ -40,7 +40,7 @@ int checkAt(const std::uint8_t* p) {
 template <typename Found>
 std::int32_t scan(const std::uint8_t* data, std::int32_t length, Found found) {
     std::int32_t count = 0;
-    for (std::int32_t i = 0; i + kRegionCheckLength <= length; ++i) {
+    for (std::int32_t i = 0; i <= length - kRegionCheckLength; ++i) {
         // The first byte differs between the forms (AD / B5): a cheap filter.
         if (data[i] != kPlainCheck[0] && data[i] != kReversedCheck.bytes[0])
             continue;
