@@ -42,10 +42,9 @@ QString regionNote(std::int32_t patched) {
 }
 
 // The multi-game image builder. It gets the input folder, the target form,
-// whether to patch the games' region checks and
-// the dialog as parent for the save step. The menu program files are looked
-// up in the working directory; a game file that cannot be read is reported in
-// a box of its own and left out.
+// whether to patch the games' region checks and the dialog as parent for the
+// save step. The menu program files are looked up in the working directory; a
+// game file that cannot be read is reported in a box of its own and left out.
 void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regionFree) {
     if (folder.isEmpty()) {
         warn(QStringLiteral("Please set input path."));
