@@ -1,7 +1,8 @@
 #pragma once
 // The ROM tools dialog: converts image files between the PC Engine and
 // TurboGrafx-16 byte forms, optionally normalising their size and patching
-// the region check of American cards, and starts the multi-game image builder. Everything runs on the GUI thread.
+// the region check of American cards, and starts the multi-game image
+// builder. Everything runs on the GUI thread.
 
 #include <QDialog>
 #include <QtGlobal>

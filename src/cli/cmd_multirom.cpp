@@ -47,7 +47,8 @@ std::string jsonArray(const std::vector<std::string>& items) {
 }
 
 int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) {
-    const cli::ParsedArgs a = cli::parseArgs(args, {{"--to", true}, {"--region-free", false}, {"--json", false}});
+    const cli::ParsedArgs a =
+        cli::parseArgs(args, {{"--to", true}, {"--region-free", false}, {"--json", false}});
     if (const int status = cli::checkArgs(self, a, {"game folder and output file", "output file"}); status >= 0)
         return status;
     bool toPce = true;

@@ -56,8 +56,8 @@ std::int32_t scan(const std::uint8_t* data, std::int32_t length, Found found) {
 
 } // namespace
 
-std::int32_t findRegionChecks(const std::uint8_t* data, std::int32_t length,
-                              std::int32_t* offsets, std::int32_t max) {
+std::int32_t findRegionChecks(const std::uint8_t* data, std::int32_t length, std::int32_t* offsets,
+                              std::int32_t max) {
     std::int32_t stored = 0;
     return scan(data, length, [&](std::int32_t offset, int) {
         if (stored < max)

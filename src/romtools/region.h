@@ -22,8 +22,8 @@ constexpr std::int32_t kRegionBranchOffset = 5;
 // each check's first byte (in ascending order) to `offsets`, at most `max` of
 // them, and returns how many the image holds (which may be more than `max`).
 // Only whole sequences count: one cut off by the end of the image does not.
-std::int32_t findRegionChecks(const std::uint8_t* data, std::int32_t length,
-                              std::int32_t* offsets, std::int32_t max);
+std::int32_t findRegionChecks(const std::uint8_t* data, std::int32_t length, std::int32_t* offsets,
+                              std::int32_t max);
 
 // Turns every region check's BEQ into BRA, in the form the check was found
 // in, and returns how many were patched. A patched image has no checks left,

@@ -1,7 +1,7 @@
 // The region check in quelpa-cli: identify names it, convert and multirom
 // patch it with --region-free.
-#include "romtools/transforms.h"
 #include "../support/cli_test.h"
+#include "romtools/transforms.h"
 
 #include <gtest/gtest.h>
 
@@ -104,13 +104,15 @@ TEST_F(CliRegion, MultiRomPatchesEachGameThatHasACheck) {
 
     Outcome r = run({"multirom", "g", "out.pce", "--region-free"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("  1  A-US                        0x020000  128 KiB  (region check patched)\n"
-                         "  2  B-JP                        0x040000  128 KiB\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("  1  A-US                        0x020000  128 KiB  (region check patched)\n"
+                   "  2  B-JP                        0x040000  128 KiB\n"),
+        std::string::npos)
         << r.out;
     Bytes out = bytes("out.pce");
     ASSERT_EQ(out.size(), 0x60000u);
-    EXPECT_TRUE(std::equal(out.begin() + 0x20000, out.begin() + 0x40000, patched(game(true)).begin()));
+    EXPECT_TRUE(
+        std::equal(out.begin() + 0x20000, out.begin() + 0x40000, patched(game(true)).begin()));
     EXPECT_TRUE(std::equal(out.begin() + 0x40000, out.end(), game(false).begin()));
 
     r = run({"multirom", "g", "out.pce", "--region-free", "--json"});

@@ -30,8 +30,9 @@ Bytes reversed(Bytes v) {
 
 std::vector<std::int32_t> find(const Bytes& v) {
     std::vector<std::int32_t> offsets(8, -1);
-    const std::int32_t n = findRegionChecks(v.data(), static_cast<std::int32_t>(v.size()),
-                                            offsets.data(), static_cast<std::int32_t>(offsets.size()));
+    const std::int32_t n =
+        findRegionChecks(v.data(), static_cast<std::int32_t>(v.size()), offsets.data(),
+                         static_cast<std::int32_t>(offsets.size()));
     offsets.resize(static_cast<std::size_t>(n));
     return offsets;
 }
@@ -49,16 +50,26 @@ TEST(RegionCheck, FoundAndPatchedInEitherForm) {
     const Bytes plainDone = imageWith(0x2000, kPatched, {0x10, 0x1FF9});
     const Case cases[] = {
         {"plain, one at the start and one ending the image", plain, {0x10, 0x1FF9}, plainDone},
-        {"bit-reversed form, patched in that form", reversed(plain), {0x10, 0x1FF9},
+        {"bit-reversed form, patched in that form",
+         reversed(plain),
+         {0x10, 0x1FF9},
          reversed(plainDone)},
-        {"cut off by the end of the image", imageWith(0x100, kCheck, {0xFA}), {},
+        {"cut off by the end of the image",
+         imageWith(0x100, kCheck, {0xFA}),
+         {},
          imageWith(0x100, kCheck, {0xFA})},
         {"already patched", plainDone, {}, plainDone},
         {"one byte differs (AND #$20)",
-         imageWith(0x100, {0xAD, 0x00, 0x10, 0x29, 0x20, 0xF0, 0x12}, {0}), {},
+         imageWith(0x100, {0xAD, 0x00, 0x10, 0x29, 0x20, 0xF0, 0x12}, {0}),
+         {},
          imageWith(0x100, {0xAD, 0x00, 0x10, 0x29, 0x20, 0xF0, 0x12}, {0})},
-        {"back to back", imageWith(0x20, kCheck, {0, 7}), {0, 7}, imageWith(0x20, kPatched, {0, 7})},
-        {"one starting on the operand of the one before", imageWith(0x20, kCheck, {0, 6}), {0, 6},
+        {"back to back",
+         imageWith(0x20, kCheck, {0, 7}),
+         {0, 7},
+         imageWith(0x20, kPatched, {0, 7})},
+        {"one starting on the operand of the one before",
+         imageWith(0x20, kCheck, {0, 6}),
+         {0, 6},
          imageWith(0x20, kPatched, {0, 6})},
         {"empty image", Bytes{}, {}, Bytes{}},
     };

@@ -508,9 +508,11 @@ class TestToolsDialog : public QObject {
         QTest::addColumn<bool>("multi");
         QTest::addColumn<bool>("withCheck");
         QTest::addColumn<QString>("message");
-        QTest::newRow("single file") << false << true << "Conversion OK.\nRegion check patched at 1 place.";
-        QTest::newRow("single file, no check") << false << false << "Conversion OK.\nNo region check found.";
-        QTest::newRow("MultiROM") << true << true << "Conversion OK.\nRegion check patched at 1 place.";
+        const QString patched = "Conversion OK.\nRegion check patched at 1 place.";
+        QTest::newRow("single file") << false << true << patched;
+        QTest::newRow("single file, no check")
+            << false << false << QString("Conversion OK.\nNo region check found.");
+        QTest::newRow("MultiROM") << true << true << patched;
     }
 
     void regionFree() {
