@@ -1,4 +1,4 @@
-// quelpa-cli multirom DIR OUT [--to pce|tgx] [--json]
+// quelpa-cli multirom DIR OUT [--to pce|tgx] [--region-free] [--json]
 // The multi-game image builder of the ROM tools dialog, without dialogs.
 #include "cli/cli.h"
 #include "operations/host_files.h"
@@ -58,7 +58,8 @@ std::string jsonArray(const std::vector<std::string>& items) {
 }
 
 int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) {
-    const cli::ParsedArgs a = cli::parseArgs(args, {{"--to", true}, {"--json", false}});
+    const cli::ParsedArgs a =
+        cli::parseArgs(args, {{"--to", true}, {"--region-free", false}, {"--json", false}});
     if (const int status = cli::checkArgs(self, a, {"game folder and output file", "output file"}); status >= 0)
         return status;
     bool toPce = true;
@@ -94,6 +95,8 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
         quelpa::pathToUtf8(quelpa::pathFromUtf8(menuFolder) / menuFileName(toPce));
     std::vector<std::string> unreadable, tooLarge;
     MultiRomBuilder builder(files);
+    const bool regionFree = a.has("--region-free");
+    builder.setRegionFree(regionFree);
     const bool built =
         builder.build(folder, menuFolder, toPce, [&](const std::string& path, const std::string& why) {
             const bool menu = path == menuFolder + "/" + menuFileName(toPce);
@@ -144,6 +147,8 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
                 .add("file", e.fileName)
                 .add("offset", static_cast<std::int64_t>(e.offset))
                 .add("size", static_cast<std::int64_t>(e.length));
+            if (regionFree)
+                g.add("region_checks_patched", static_cast<std::int64_t>(e.regionChecksPatched));
             games.push_back(g.str());
         }
         const auto paths = [](const std::vector<std::string>& list) {
@@ -175,14 +180,15 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
     }
     std::printf("%3s  %-26s  %-8s  %s\n", "#", "name", "offset", "size");
     for (const MultiRomEntry& e : builder.entries())
-        std::printf("%3d  %s  0x%06X  %d KiB\n", e.number, padded(cli::shown(e.name), 26).c_str(),
-                    static_cast<unsigned>(e.offset), e.length / 1024);
+        std::printf("%3d  %s  0x%06X  %d KiB%s\n", e.number, padded(cli::shown(e.name), 26).c_str(),
+                    static_cast<unsigned>(e.offset), e.length / 1024,
+                    e.regionChecksPatched > 0 ? "  (region check patched)" : "");
     return cli::kExitOk;
 }
 
 const cli::Command kMultiRom{
     "multirom", "join a folder of games into one multi-game image with a menu",
-    "Usage: quelpa-cli multirom DIR OUT [--to pce|tgx] [--json]\n"
+    "Usage: quelpa-cli multirom DIR OUT [--to pce|tgx] [--region-free] [--json]\n"
     "\n"
     "Joins the games in the folder DIR into one image of at most 8 MiB with a\n"
     "menu program in its first 128 KiB and writes it to OUT. Games are the files\n"
@@ -198,6 +204,8 @@ const cli::Command kMultiRom{
     "Options:\n"
     "  --to pce|tgx  the byte form of OUT: pce, the PC Engine (plain) form, the\n"
     "                default; tgx, the bit-reversed TurboGrafx-16 form\n"
+    "  --region-free patch the region check of every game that has one, so\n"
+    "                American cards start on a PC Engine (see convert --help)\n"
     "  --json        print the result as one JSON object\n"
     "  -h, --help    show this help\n",
     runMultiRom};
