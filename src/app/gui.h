@@ -11,6 +11,7 @@ class QPushButton;
 class FlashThread;
 class DumpThread;
 class UpFWThread;
+class InfoThread;
 
 // The main window: console, progress bar, Stop, and the command buttons.
 // It owns the three workers and alone enables and disables buttons.
@@ -51,6 +52,7 @@ public:
     FlashThread* flashThread;
     DumpThread* dumpThread;
     UpFWThread* upFWThread;
+    InfoThread* infoThread;
 };
 
 // The build date as "Feb  4 2020".
