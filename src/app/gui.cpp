@@ -18,6 +18,11 @@
 
 QString buildDate() { return QStringLiteral(__DATE__); }
 
+// Every worker of the window, for the connections they share.
+std::array<Worker*, 4> Gui::workers() const {
+    return {flashThread, dumpThread, upFWThread, infoThread};
+}
+
 Gui::Gui(QWidget* parent) : QWidget(parent) {
     QThread::currentThread()->setPriority(QThread::NormalPriority);
     setWindowTitle(tr("Quelpa 2.0 build - ") + buildDate());
@@ -75,7 +80,7 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     connect(aboutButton, SIGNAL(clicked()), this, SLOT(about()));
     connect(toolsButton, SIGNAL(clicked()), this, SLOT(tools()));
     connect(updateButton, SIGNAL(clicked()), this, SLOT(update()));
-    for (Worker* w : std::initializer_list<Worker*>{flashThread, dumpThread, upFWThread, infoThread}) {
+    for (Worker* w : workers()) {
         connect(w, SIGNAL(set_progress(int, int)), this, SLOT(setProgress(int, int)));
         connect(w, SIGNAL(error(int)), this, SLOT(print_error(int)));
         connect(w, SIGNAL(show(QString)), this, SLOT(info(QString)));
@@ -92,7 +97,7 @@ Gui::~Gui() {
     // A worker still running when the window goes is asked to stop and
     // waited for, so no thread outlives the application object. The worker
     // objects themselves live until the process ends.
-    for (Worker* w : std::initializer_list<Worker*>{flashThread, dumpThread, upFWThread, infoThread}) {
+    for (Worker* w : workers()) {
         w->canceled();
         w->wait();
     }

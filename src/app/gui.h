@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class Console;
 class QGridLayout;
 class QVBoxLayout;
@@ -53,6 +55,9 @@ public:
     DumpThread* dumpThread;
     UpFWThread* upFWThread;
     InfoThread* infoThread;
+
+private:
+    std::array<class Worker*, 4> workers() const;
 };
 
 // The build date as "Feb  4 2020".

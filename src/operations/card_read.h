@@ -43,7 +43,7 @@ struct CardRead {
     bool stopped = false;          // a stop request ended the read
     bool identified = false;       // the first-512-byte lookup named the card
     CardInfo info;                 // that row (and the form of the first block)
-    std::uint32_t first_crc32 = 0;  // of the first 8 KiB as the card gave them
+    std::uint32_t first_crc32 = 0; // of the first 8 KiB as the card gave them
     bool banked_announced = false; // an unknown card carried the 2.5 MiB mark
     std::int32_t size = 0;         // bytes of the image at the start of the buffer
     ImageMatch match;              // an unknown card recognised by its contents

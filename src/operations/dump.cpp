@@ -152,8 +152,8 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
     show_check(r, result.check);
     if (!result.identified && card.match.row >= 0 &&
         learn_card(card.first_crc32, card.match.row) == LearnOutcome::Added)
-        r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "Learned: the next Info names this card without reading it whole."));
+        r.show(QT_TRANSLATE_NOOP(
+            "DumpThread", "Learned: the next Info names this card without reading it whole."));
     r.show(QT_TRANSLATE_NOOP("DumpThread", "Dump rom success!"));
     return result;
 }

@@ -70,14 +70,13 @@ std::string hex32(std::uint32_t v) {
     return buf;
 }
 
-bool write_rows(const std::string& path, const std::vector<LearnedRow>& rows,
-                std::string& error) {
+bool write_rows(const std::string& path, const std::vector<LearnedRow>& rows, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(pathFromUtf8(path).parent_path(), ec);
     const std::string text = format_learned(rows);
-    const HostFileResult w = writeHostFileAtomic(
-        path, reinterpret_cast<const std::uint8_t*>(text.data()),
-        static_cast<std::int64_t>(text.size()));
+    const HostFileResult w =
+        writeHostFileAtomic(path, reinterpret_cast<const std::uint8_t*>(text.data()),
+                            static_cast<std::int64_t>(text.size()));
     if (!w.ok)
         error = w.error;
     return w.ok;
@@ -197,11 +196,10 @@ LearnOutcome learn_card(std::uint32_t first_crc32, int row) {
     std::string error;
     if (learned_conflict(table, candidate)) {
         // Two cards begin alike: the first block cannot tell them apart.
-        table.rows.erase(std::remove_if(table.rows.begin(), table.rows.end(),
-                                        [&](const LearnedRow& r) {
-                                            return r.first_crc32 == first_crc32;
-                                        }),
-                         table.rows.end());
+        table.rows.erase(
+            std::remove_if(table.rows.begin(), table.rows.end(),
+                           [&](const LearnedRow& r) { return r.first_crc32 == first_crc32; }),
+            table.rows.end());
         write_rows(path, table.rows, error);
         return LearnOutcome::Refused;
     }

@@ -74,8 +74,8 @@ struct ImportResult {
     bool ok = false;   // the rows were read and the user's file written
     std::string error; // why not
     int added = 0;
-    int already = 0;   // rows the file held already
-    int refused = 0;   // rows that contradict the list or the learned table
+    int already = 0; // rows the file held already
+    int refused = 0; // rows that contradict the list or the learned table
 };
 
 // Merges the learned rows of `path` into the user's file.

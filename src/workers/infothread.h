@@ -9,10 +9,11 @@
 // by the main window before each start.
 class InfoThread : public Worker {
     Q_OBJECT
-public:
+  public:
     InfoThread() = default;
 
     quelpa::InfoReport report;
-protected:
+
+  protected:
     void run() override;
 };

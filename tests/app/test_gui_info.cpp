@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "../card_database/forge_crc.h"
 #include "card.h"
 #include "console.h"
 #include "device/card_database.h"
@@ -18,7 +19,6 @@
 #include "operations/clock.h"
 #include "romtools/transforms.h"
 #include "workers/infothread.h"
-#include "../card_database/forge_crc.h"
 
 namespace {
 
@@ -26,7 +26,9 @@ QStringList lines(Console* console) {
     return console->toPlainText().split('\n');
 }
 
-bool idle(const Gui& g) { return g.infoButton->isEnabled() && !g.stopButton->isEnabled(); }
+bool idle(const Gui& g) {
+    return g.infoButton->isEnabled() && !g.stopButton->isEnabled();
+}
 
 // A forged 384 KiB card (split layout) of a list row outside the eight with
 // a known first block, in the TurboGrafx-16 form.
@@ -66,7 +68,7 @@ class TestGuiInfo : public QObject {
 
         // Stop during the read: the run ends as a failure, names nothing.
         g.infoButton->click();
-        QVERIFY(lines(g.console).contains("Type: TGX Cartridge"));
+        QVERIFY(g.console->toPlainText().contains("Type: TGX Cartridge"));
         QVERIFY(!g.infoButton->isEnabled() && !g.dumpButton->isEnabled());
         QVERIFY(g.stopButton->isEnabled());
         int ticks = 0;

@@ -55,7 +55,10 @@ int main(int argc, char** argv) {
         const int row = quelpa::test::row_of_size(size);
         if (row < 0)
             return 1;
-        auto image = quelpa::test::made_up_image(static_cast<std::size_t>(size), 31);
+        // A seed of its own per size: cards that begin alike are one card to
+        // the learned checksums.
+        auto image = quelpa::test::made_up_image(static_cast<std::size_t>(size),
+                                                 31 + static_cast<std::uint32_t>(size >> 15));
         if (size == 0x280000)
             std::memcpy(&image[0x7FFF9], "NEC HE", 6); // how the banked card announces itself
         quelpa::test::force_image_crc(image, row);

@@ -62,10 +62,10 @@ for card in "0x40000 pce" "0x60000 tgx" "0x280000 pce"; do
   "$CLI" info >"$WORK/forged.txt" 2>/dev/null || fail "$card: info exit status"
   grep -qxF "$title" "$WORK/forged.txt" || fail "$card: not named: $(cat "$WORK/forged.txt")"
   grep -q '^Recognised by its whole contents' "$WORK/forged.txt" || fail "$card: how it was named"
-  selects=$(grep -c 'BUS_WRITE' "$WORK/forged-trace.txt" || true)
+  selects=$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/forged-trace.txt" || true)
   json=$("$CLI" info --json 2>/dev/null)
   [[ "$json" == *'"identified_by": "learned"'* ]] || fail "$card: second info: $json"
-  [ "$(grep -c 'BUS_WRITE' "$WORK/forged-trace.txt" || true)" = "$selects" ] \
+  [ "$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/forged-trace.txt" || true)" = "$selects" ] \
     || fail "$card: the second info selected banks"
   emu_stop
 done

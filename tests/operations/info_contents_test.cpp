@@ -142,8 +142,8 @@ TEST_F(InfoByContents, ForgedCardsInEveryLayoutAndFormAreNamedThenLearned) {
 }
 
 TEST_F(InfoByContents, UnknownCardIsNotInTheListAndNothingIsLearned) {
-    auto emu = install(
-        std::make_unique<HuCard>(test::made_up_image(0x40000, 3), HuCardLayout::Linear));
+    auto emu =
+        install(std::make_unique<HuCard>(test::made_up_image(0x40000, 3), HuCardLayout::Linear));
     test::RecordingReporter r;
     InfoReport report = info_report(r);
     ASSERT_TRUE(report.needs_read);
@@ -254,12 +254,11 @@ TEST(LearnedCards, ImportRefusesAndCountsRowsThatContradict) {
                       card_record(row).image_crc32);
         return std::string(buf) + "any title\n";
     };
-    std::ofstream(dir / "shared.tsv")
-        << "# Quelpa learned cards 1\n"
-        << row_line(0x22222222, b)                          // new: added
-        << row_line(0x11111111, a)                          // learned already
-        << row_line(0x11111111, b)                          // learned for another card
-        << "33333333\t262144\t00000000\tnot a card of the list\n";
+    std::ofstream(dir / "shared.tsv") << "# Quelpa learned cards 1\n"
+                                      << row_line(0x22222222, b) // new: added
+                                      << row_line(0x11111111, a) // learned already
+                                      << row_line(0x11111111, b) // learned for another card
+                                      << "33333333\t262144\t00000000\tnot a card of the list\n";
     const ImportResult r = import_learned((dir / "shared.tsv").string());
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.added, 1);
