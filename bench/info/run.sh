@@ -48,7 +48,8 @@ printf '\x00\xe0' | dd of="$work/unknown.pce" bs=1 seek=8190 conv=notrunc status
 emu_mount unknown "$work/unknown.pce"
 "$fixture" forged 0x80000 pce "$work/forged.pce" >/dev/null
 emu_mount forged "$work/forged.pce"
-"$fixture" banked "$work/known.pce"
+# The same size and layout as the forged card, named from its first block.
+"$fixture" known 0 "$work/known.pce"
 emu_mount known "$work/known.pce"
 
 "$cli" --device "$work/unknown" info >"$work/check.txt" 2>/dev/null

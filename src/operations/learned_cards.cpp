@@ -163,14 +163,29 @@ LearnedTable load_learned(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(pathFromUtf8(path), ec))
         return table;
-    std::string text(static_cast<std::size_t>(kMaxFileSize) + 1, '\0');
-    const HostFileResult r =
-        readHostFile(path, reinterpret_cast<std::uint8_t*>(&text[0]), kMaxFileSize + 1);
-    if (!r.ok || r.count > kMaxFileSize) {
-        table.state = LearnedState::Foreign;
-        return table;
+    // As long as the file says, one byte more to see it grew (another
+    // program replaced it meanwhile: then once more); never more than a
+    // learned-cards file can be.
+    std::string text;
+    for (int attempt = 0;; ++attempt) {
+        const std::uintmax_t length = std::filesystem::file_size(pathFromUtf8(path), ec);
+        if (ec || length > static_cast<std::uintmax_t>(kMaxFileSize) || attempt == 2) {
+            table.state = LearnedState::Foreign;
+            return table;
+        }
+        const auto room = static_cast<std::int64_t>(length) + 1;
+        text.assign(static_cast<std::size_t>(room), '\0');
+        const HostFileResult r =
+            readHostFile(path, reinterpret_cast<std::uint8_t*>(&text[0]), room);
+        if (!r.ok) {
+            table.state = LearnedState::Foreign;
+            return table;
+        }
+        if (r.count < room) {
+            text.resize(static_cast<std::size_t>(r.count));
+            break;
+        }
     }
-    text.resize(static_cast<std::size_t>(r.count));
     return parse_learned(text);
 }
 
