@@ -15,6 +15,7 @@
 #include "flash_card.h"
 #include "installed_emulator.h"
 #include "op_fixtures.h"
+#include "operations/dump.h"
 #include "operations/html_text.h"
 #include "operations/info_report.h"
 #include "operations/learned_cards.h"
@@ -139,6 +140,20 @@ TEST_F(InfoByContents, ForgedCardsInEveryLayoutAndFormAreNamedThenLearned) {
             for (const std::string& t : emu->device().trace())
                 EXPECT_EQ(t.rfind("BUS_WRITE 001ff", 0), std::string::npos) << "no bank select";
         }
+}
+
+TEST_F(InfoByContents, ADumpThatMatchesTheListTeachesInfo) {
+    const int row = test::row_of_size(0xC0000);
+    auto emu = install(std::make_unique<HuCard>(forged(row, false, 8), HuCardLayout::Linear));
+    test::RecordingReporter dump;
+    fs::create_directories(data_);
+    ASSERT_TRUE(dump_card((data_ / "card.pce").string(), dump).ok);
+    EXPECT_TRUE(
+        has(dump.lines, "Learned: the next Info names this card without reading it whole."));
+    test::RecordingReporter info;
+    const InfoReport report = info_report(info);
+    EXPECT_EQ(report.identified_by, IdentifiedBy::Learned);
+    EXPECT_TRUE(contains_run(info.lines, card_lines(row)));
 }
 
 TEST_F(InfoByContents, UnknownCardIsNotInTheListAndNothingIsLearned) {
