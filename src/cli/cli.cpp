@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "device/platform/platform.h"
+#include "version/version.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +39,9 @@ void printToolHelp(std::FILE* out) {
                  "Global option: --device MOUNTPOINT  use the reader/writer mounted there\n"
                  "(as does the environment variable QUELPA_DEVICE).\n"
                  "\n"
-                 "Run '%s COMMAND --help' for a command's options.\n"
+                 "Run '%s COMMAND --help' for a command's options; --version, also after\n"
+                 "any command, prints the version.\n"
+                 "\n"
                  "Exit status: 0 success, 1 the operation failed, 2 bad usage.\n",
                  kProgram);
 }
@@ -85,6 +88,10 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
             parsed.help = true;
             continue;
         }
+        if (arg == "--version") {
+            parsed.version = true;
+            continue;
+        }
         const std::size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         auto spec = std::find_if(options.begin(), options.end(),
@@ -126,6 +133,11 @@ void warning(const Command& command, const std::string& message) {
 
 int printHelp(const Command& command) {
     std::fputs(command.help, stdout);
+    return kExitOk;
+}
+
+int printVersion() {
+    std::printf("%s %s\n", kProgram, quelpa::version_text().c_str());
     return kExitOk;
 }
 
@@ -177,6 +189,8 @@ int runMain(int argc, char** argv) {
         printToolHelp(stdout);
         return kExitOk;
     }
+    if (name == "--version")
+        return printVersion();
     const Command* command = findCommand(name);
     if (!command) {
         std::fprintf(stderr, "%s: unknown command '%s'\nTry '%s --help' for the commands.\n",
@@ -296,6 +310,8 @@ std::string JsonObject::str() const {
 int checkArgs(const Command& command, const ParsedArgs& args, const std::vector<std::string>& missing) {
     if (args.help)
         return printHelp(command);
+    if (args.version)
+        return printVersion();
     if (!args.error.empty())
         return usageError(command, args.error);
     if (args.positionals.size() < missing.size())
