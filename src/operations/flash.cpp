@@ -13,6 +13,7 @@
 #include "operations/erase.h"
 #include "operations/flash_chip.h"
 #include "operations/host_files.h"
+#include "operations/unmounted_hint.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -91,6 +92,9 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     FlashOutcome outcome;
     if (!find_device("PCE")) {
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Can not open device."));
+        report_unmounted(reporter,
+                         QT_TRANSLATE_NOOP("FlashThread", "A reader/writer is attached but not mounted: "),
+                         QT_TRANSLATE_NOOP("FlashThread", "Mount it, then try again: "));
         return outcome;
     }
 

@@ -8,6 +8,7 @@
 #include "device/discovery.h"
 #include "operations/flash_chip.h"
 #include "operations/html_text.h"
+#include "operations/unmounted_hint.h"
 
 namespace quelpa {
 
@@ -60,6 +61,8 @@ InfoReport info_report(Reporter& r) {
     InfoReport report;
     if (!find_device("PCE")) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
+        report_unmounted(r, QT_TRANSLATE_NOOP("Gui", "A reader/writer is attached but not mounted: "),
+                         QT_TRANSLATE_NOOP("Gui", "Mount it, then try again: "));
         return report;
     }
     report.device_found = true;
