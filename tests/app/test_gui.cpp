@@ -10,11 +10,14 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include "console.h"
 #include "dialogs.h"
 #include "gui.h"
+#include "startup.h"
+#include "version/version.h"
 #include "workers/dumpthread.h"
 #include "workers/flashthread.h"
 #include "workers/upfwthread.h"
@@ -244,8 +247,15 @@ private slots:
             const auto labels = box->findChildren<QLabel*>();
             QCOMPARE(labels.size(), 4);
             QCOMPARE(labels[0]->text(), QString("Quelpa"));
+            QVERIFY(labels[1]->text().contains(QString::fromStdString(quelpa::version_text())));
             QVERIFY(labels[2]->text().startsWith("Web site: "));
             QVERIFY(labels[2]->openExternalLinks());
+            // The link opens the documentation beside the program, in the
+            // build tree as after installing.
+            const QString docs = documentationFile(QCoreApplication::applicationDirPath());
+            QVERIFY(labels[2]->text().contains(
+                "href=\"" + QUrl::fromLocalFile(docs).toString(QUrl::FullyEncoded) + "\""));
+            QVERIFY2(QFile::exists(docs), qPrintable(docs));
             QVERIFY(labels[3]->text().startsWith("This program and device, called set, enables to:\n"));
             auto* close = w->findChild<QPushButton*>();
             QCOMPARE(close->text(), QString("Close"));
