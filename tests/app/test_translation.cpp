@@ -106,7 +106,11 @@ private slots:
     // boxes: the font database must offer one, and laying out each caption
     // of the translated window must find a glyph for every character.
     void chineseCaptionsHaveGlyphs() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+#else
         const QStringList families = QFontDatabase().families(QFontDatabase::SimplifiedChinese);
+#endif
         QVERIFY2(!families.isEmpty(), "no font for Simplified Chinese (Debian: fonts-wqy-microhei)");
         QTranslator translator;
         QVERIFY(translator.load(QUELPA_QM_FILE));
