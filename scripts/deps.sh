@@ -30,7 +30,7 @@ if [[ "$purpose" == test ]]; then
              fonts-wqy-microhei
              # The installed tree and the .deb are checked: desktop entry,
              # metainfo, man pages, computed package dependencies.
-             desktop-file-utils appstream man-db dpkg-dev file)
+             desktop-file-utils appstream man-db dpkg-dev file zsh)
 fi
 if [[ "$purpose" == package ]]; then
   # scripts/package.sh: the .deb's dependencies, and the Windows .zip.

@@ -69,8 +69,21 @@ complete_line() {
 [[ $(complete_line quelpa-cli identify --j) == --json ]] || fail "bash does not complete identify's --json"
 [[ $(complete_line quelpa-cli convert a.pce --to t) == tgx ]] || fail "bash does not complete --to"
 complete_line quelpa-cli "" | grep -qx update || fail "bash does not list the commands"
+# Zsh completion, with the completion system's builtins stood in for by
+# functions that print what they are given.
 if command -v zsh >/dev/null; then
-  check zsh -n "$prefix/share/zsh/vendor-completions/_quelpa-cli"
+  zsh_complete() {
+    PATH=$prefix/bin:$PATH zsh -c '
+      compadd() { print -l -- "$@" }
+      _describe() { print -l -- ${(P)4} }
+      _files() { print _files }
+      _directories() { print _directories }
+      words=("${@:2}"); CURRENT=${#words}; PREFIX=${words[-1]}
+      source "$1"' _ "$prefix/share/zsh/vendor-completions/_quelpa-cli" "$@"
+  }
+  zsh_complete quelpa-cli "" | grep -q "^identify:name the card" || fail "zsh does not list the commands"
+  zsh_complete quelpa-cli identify --j | grep -qx -- --json || fail "zsh does not complete identify's --json"
+  zsh_complete quelpa-cli --device "" | grep -qx _directories || fail "zsh does not complete --device"
 fi
 
 # --version of every installed program and after every command.
