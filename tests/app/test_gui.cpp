@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "console.h"
+#include "device/platform/platform.h"
 #include "dialogs.h"
 #include "gui.h"
 #include "startup.h"
@@ -47,6 +48,23 @@ struct ScriptedDialogs : dialogs::Provider {
         ++asked;
         caption = c, dir = d, filter = f;
         return answer;
+    }
+};
+
+// No mounted volume, and one reader/writer attached but not mounted.
+struct UnmountedOnly : quelpa::platform::Platform {
+    std::vector<quelpa::platform::Volume> list_volumes() override { return {}; }
+    std::string join(const std::string& root, const std::string& name) override {
+        return root + "/" + name;
+    }
+    std::unique_ptr<quelpa::platform::UncachedFile> open_uncached(const std::string&) override {
+        return nullptr;
+    }
+    quelpa::platform::WriteResult write_file(const std::string&, const std::uint8_t*, std::size_t) override {
+        return {};
+    }
+    std::vector<quelpa::platform::UnmountedVolume> unmounted_volumes() override {
+        return {{"/dev/sdb1", "PCE_PCB02"}};
     }
 };
 
@@ -232,6 +250,20 @@ private slots:
         });
         g.tools();
         QVERIFY(toolsModal);
+    }
+
+    void infoNamesAReaderThatIsNotMounted() {
+        UnmountedOnly os;
+        quelpa::platform::install(&os);
+        Gui g;
+        g.infoButton->click();
+        quelpa::platform::install(nullptr);
+        const QStringList lines = paragraphs(g.console);
+        const int at = lines.indexOf("Can not find device.");
+        QVERIFY2(at >= 0, qPrintable(lines.join('|')));
+        QCOMPARE(lines.mid(at + 1, 2),
+                 QStringList({"A reader/writer is attached but not mounted: /dev/sdb1 (PCE_PCB02)",
+                              "Mount it, then try again: udisksctl mount -b /dev/sdb1"}));
     }
 
     void aboutDialogTexts() {
