@@ -30,7 +30,7 @@ for f in share/applications/org.quelpa.Quelpa.desktop \
          share/man/man1/quelpa-cli.1 share/man/man1/quelpa-emu.1 \
          share/bash-completion/completions/quelpa-cli \
          share/zsh/vendor-completions/_quelpa-cli \
-         share/doc/quelpa/LICENSE share/doc/quelpa/README.md; do
+         share/doc/quelpa/LICENSE share/doc/quelpa/copyright share/doc/quelpa/README.md; do
   [[ -f $prefix/$f ]] || fail "$f is missing"
 done
 # The About dialog links the documentation, and a Chinese locale loads the
