@@ -86,6 +86,8 @@ private slots:
     void startupState() {
         Gui g;
         QVERIFY(g.windowTitle().startsWith("Quelpa 2.0 build - "));
+        // The title's number is the one the programs print with --version.
+        QVERIFY(g.windowTitle().startsWith(QString("Quelpa %1 build - ").arg(quelpa::version_number())));
         const QString date = g.windowTitle().mid(QString("Quelpa 2.0 build - ").size());
         QVERIFY2(QRegularExpression("^[A-Z][a-z]{2} [ 123]\\d \\d{4}$").match(date).hasMatch(),
                  qPrintable(date));
