@@ -11,7 +11,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     setupApplication(app);
     QTranslator translator;
-    installTranslationFor(app, translator, QCoreApplication::applicationDirPath(), QLocale::system());
+    installTranslationFor(app, translator, QCoreApplication::applicationDirPath(),
+                          QLocale::system());
     int result;
     {
         Gui window;

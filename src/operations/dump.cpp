@@ -257,8 +257,9 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
     DumpResult result;
     if (!find_device("PCE")) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not open device."));
-        report_unmounted(r, QT_TRANSLATE_NOOP("DumpThread", "A reader/writer is attached but not mounted: "),
-                         QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
+        report_unmounted(
+            r, QT_TRANSLATE_NOOP("DumpThread", "A reader/writer is attached but not mounted: "),
+            QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
         return result;
     }
 

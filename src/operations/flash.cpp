@@ -92,9 +92,10 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     FlashOutcome outcome;
     if (!find_device("PCE")) {
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Can not open device."));
-        report_unmounted(reporter,
-                         QT_TRANSLATE_NOOP("FlashThread", "A reader/writer is attached but not mounted: "),
-                         QT_TRANSLATE_NOOP("FlashThread", "Mount it, then try again: "));
+        report_unmounted(
+            reporter,
+            QT_TRANSLATE_NOOP("FlashThread", "A reader/writer is attached but not mounted: "),
+            QT_TRANSLATE_NOOP("FlashThread", "Mount it, then try again: "));
         return outcome;
     }
 

@@ -61,7 +61,8 @@ InfoReport info_report(Reporter& r) {
     InfoReport report;
     if (!find_device("PCE")) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
-        report_unmounted(r, QT_TRANSLATE_NOOP("Gui", "A reader/writer is attached but not mounted: "),
+        report_unmounted(r,
+                         QT_TRANSLATE_NOOP("Gui", "A reader/writer is attached but not mounted: "),
                          QT_TRANSLATE_NOOP("Gui", "Mount it, then try again: "));
         return report;
     }

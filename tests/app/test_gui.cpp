@@ -60,7 +60,8 @@ struct UnmountedOnly : quelpa::platform::Platform {
     std::unique_ptr<quelpa::platform::UncachedFile> open_uncached(const std::string&) override {
         return nullptr;
     }
-    quelpa::platform::WriteResult write_file(const std::string&, const std::uint8_t*, std::size_t) override {
+    quelpa::platform::WriteResult write_file(const std::string&, const std::uint8_t*,
+                                             std::size_t) override {
         return {};
     }
     std::vector<quelpa::platform::UnmountedVolume> unmounted_volumes() override {
@@ -87,7 +88,8 @@ private slots:
         Gui g;
         QVERIFY(g.windowTitle().startsWith("Quelpa 2.0 build - "));
         // The title's number is the one the programs print with --version.
-        QVERIFY(g.windowTitle().startsWith(QString("Quelpa %1 build - ").arg(quelpa::version_number())));
+        QVERIFY(g.windowTitle().startsWith(
+            QString("Quelpa %1 build - ").arg(quelpa::version_number())));
         const QString date = g.windowTitle().mid(QString("Quelpa 2.0 build - ").size());
         QVERIFY2(QRegularExpression("^[A-Z][a-z]{2} [ 123]\\d \\d{4}$").match(date).hasMatch(),
                  qPrintable(date));

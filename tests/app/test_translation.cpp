@@ -111,7 +111,8 @@ private slots:
 #else
         const QStringList families = QFontDatabase().families(QFontDatabase::SimplifiedChinese);
 #endif
-        QVERIFY2(!families.isEmpty(), "no font for Simplified Chinese (Debian: fonts-wqy-microhei)");
+        QVERIFY2(!families.isEmpty(),
+                 "no font for Simplified Chinese (Debian: fonts-wqy-microhei)");
         QTranslator translator;
         QVERIFY(translator.load(QUELPA_QM_FILE));
         qApp->installTranslator(&translator);

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FakeTree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("quelpa-sysfs-" + std::to_string(::getpid()));
         fs::remove_all(root);
@@ -34,7 +34,8 @@ protected:
         std::ofstream(dir / "dev") << numbers << "\n";
         if (removable)
             std::ofstream(dir / "removable") << removable << "\n";
-        fs::create_symlink(fs::path("../../devices") / parent / name, root / "sys/class/block" / name);
+        fs::create_symlink(fs::path("../../devices") / parent / name,
+                           root / "sys/class/block" / name);
         std::ofstream(root / "dev" / name);
     }
     void label(const std::string& encoded, const std::string& name) {
@@ -48,7 +49,8 @@ protected:
     fs::path root;
 };
 
-const std::string kUsbDisk = "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb";
+const std::string kUsbDisk =
+    "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb";
 const std::string kCardReader = "pci0000:00/0000:00:1c.0/mmc_host/mmc0/mmc0:0001/block/mmcblk0";
 const std::string kFixed = "pci0000:00/0000:00:1d.0/nvme/nvme0/nvme0n1";
 
@@ -77,15 +79,15 @@ TEST_F(FakeTree, FindsUnmountedRemovableVolumesWithADeviceLabel) {
 TEST_F(FakeTree, LeavesOutMountedFixedAndOtherVolumes) {
     device(kUsbDisk.substr(0, kUsbDisk.rfind('/')), "sdb", "8:16", "0");
     device(kUsbDisk, "sdb1", "8:17");
-    label("PCE_MOUNTED", "sdb1");                     // mounted: discovery sees it
+    label("PCE_MOUNTED", "sdb1"); // mounted: discovery sees it
     device(kUsbDisk, "sdb2", "8:18");
-    label("pce_lower", "sdb2");                       // case matters, as in discovery
+    label("pce_lower", "sdb2"); // case matters, as in discovery
     device(kUsbDisk, "sdb3", "8:19");
-    label("DATA", "sdb3");                            // not a device label
+    label("DATA", "sdb3"); // not a device label
     device(kFixed.substr(0, kFixed.rfind('/')), "nvme0n1", "259:0", "0");
     device(kFixed, "nvme0n1p1", "259:1");
-    label("PCE_ON_A_FIXED_DISK", "nvme0n1p1");        // fixed disks never count
-    label("PCE_GONE", "sdz9");                        // a dangling link
+    label("PCE_ON_A_FIXED_DISK", "nvme0n1p1"); // fixed disks never count
+    label("PCE_GONE", "sdz9");                 // a dangling link
 
     MountEntry mounted;
     mounted.mount_point = "/media/user/PCE_MOUNTED";

@@ -17,7 +17,7 @@ namespace quelpa {
 namespace {
 
 class UnmountedPlatform : public emu::EmulatorPlatform {
-public:
+  public:
     std::vector<platform::UnmountedVolume> unmounted;
     std::vector<platform::UnmountedVolume> unmounted_volumes() override { return unmounted; }
 };
@@ -43,7 +43,7 @@ void PrintTo(const Operation& o, std::ostream* os) {
 }
 
 class UnmountedHint : public ::testing::TestWithParam<Operation> {
-protected:
+  protected:
     void TearDown() override { platform::install(nullptr); }
 };
 
@@ -54,8 +54,7 @@ TEST_P(UnmountedHint, NamesEachUnmountedReaderAndHowToMountIt) {
     test::Recorder r;
     GetParam().run(r);
     const std::vector<std::string> expected = {
-        GetParam().not_found,
-        "A reader/writer is attached but not mounted: /dev/sdb1 (PCE_PCB02)",
+        GetParam().not_found, "A reader/writer is attached but not mounted: /dev/sdb1 (PCE_PCB02)",
         "Mount it, then try again: udisksctl mount -b /dev/sdb1",
         "A reader/writer is attached but not mounted: /dev/sdc (GEN&lt;1&gt;)",
         "Mount it, then try again: udisksctl mount -b /dev/sdc"};

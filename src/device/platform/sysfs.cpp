@@ -60,7 +60,8 @@ std::string decode_udev_name(const std::string& name) {
         if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
             std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
             std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
-            out.push_back(static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16)));
+            out.push_back(
+                static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16)));
             i += 3;
         } else {
             out.push_back(name[i]);
@@ -99,8 +100,9 @@ std::vector<UnmountedVolume> find_unmounted_volumes(const std::vector<MountEntry
             found.push_back({"/dev/" + kernel_name, label});
     }
     closedir(d);
-    std::sort(found.begin(), found.end(),
-              [](const UnmountedVolume& a, const UnmountedVolume& b) { return a.device < b.device; });
+    std::sort(found.begin(), found.end(), [](const UnmountedVolume& a, const UnmountedVolume& b) {
+        return a.device < b.device;
+    });
     return found;
 }
 
