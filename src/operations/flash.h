@@ -23,6 +23,9 @@ struct FlashRequest {
     std::string path;
     // How the file is named in the "FILE: " line (UTF-8); the path when empty.
     std::string display_name;
+    // Patch the region check of the image in memory before writing (the file
+    // is not changed), so an American card runs on a PC Engine.
+    bool region_free = false;
 };
 
 struct FlashOutcome {
