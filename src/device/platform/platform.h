@@ -76,6 +76,13 @@ public:
     // the system mounts every removable volume itself (Windows), and for a
     // volume list restricted to one root.
     virtual std::vector<UnmountedVolume> unmounted_volumes() { return {}; }
+
+    // The folder where the program keeps the user's own data (the learned
+    // card checksums), without a trailing separator; it may not exist yet.
+    // Empty when there is none: then nothing is kept. Only the operating
+    // system's platforms have one, so tests that install their own platform
+    // never touch the user's files.
+    virtual std::string data_dir() { return {}; }
 };
 
 // The platform in use: the one of this OS unless another was installed.
