@@ -2,6 +2,7 @@
 
 #include "device/platform/platform.h"
 #include "romtools/utf8_text.h"
+#include "version/version.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +39,9 @@ void printToolHelp(std::FILE* out) {
                  "Global option: --device MOUNTPOINT  use the reader/writer mounted there\n"
                  "(as does the environment variable QUELPA_DEVICE).\n"
                  "\n"
-                 "Run '%s COMMAND --help' for a command's options.\n"
+                 "Run '%s COMMAND --help' for a command's options; --version, also after\n"
+                 "any command, prints the version.\n"
+                 "\n"
                  "Exit status: 0 success, 1 the operation failed, 2 bad usage.\n",
                  kProgram);
 }
@@ -83,6 +86,10 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
         }
         if (arg == "-h" || arg == "--help") {
             parsed.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            parsed.version = true;
             continue;
         }
         const std::size_t eq = arg.find('=');
@@ -133,6 +140,11 @@ int printHelp(const Command& command) {
     return kExitOk;
 }
 
+int printVersion() {
+    std::printf("%s %s\n", kProgram, quelpa::version_text().c_str());
+    return kExitOk;
+}
+
 int runMain(int argc, char** argv) {
     // The global --device may stand before or after the command name, up to
     // a "--" that ends the options.
@@ -165,6 +177,8 @@ int runMain(int argc, char** argv) {
         printToolHelp(stdout);
         return kExitOk;
     }
+    if (name == "--version")
+        return printVersion();
     const Command* command = findCommand(name);
     if (!command) {
         std::fprintf(stderr, "%s: unknown command '%s'\nTry '%s --help' for the commands.\n",
@@ -309,6 +323,8 @@ std::string JsonObject::str() const {
 int checkArgs(const Command& command, const ParsedArgs& args, const std::vector<std::string>& missing) {
     if (args.help)
         return printHelp(command);
+    if (args.version)
+        return printVersion();
     if (!args.error.empty())
         return usageError(command, args.error);
     if (args.positionals.size() < missing.size())

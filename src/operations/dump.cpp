@@ -14,6 +14,7 @@
 #include "operations/host_files.h"
 #include "operations/html_text.h"
 #include "operations/learned_cards.h"
+#include "operations/unmounted_hint.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -124,6 +125,9 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
     }
     if (!find_device("PCE")) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not open device."));
+        report_unmounted(
+            r, QT_TRANSLATE_NOOP("DumpThread", "A reader/writer is attached but not mounted: "),
+            QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
         return result;
     }
 

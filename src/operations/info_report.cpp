@@ -13,6 +13,7 @@
 #include "operations/flash_chip.h"
 #include "operations/html_text.h"
 #include "operations/learned_cards.h"
+#include "operations/unmounted_hint.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_text.h"
@@ -200,6 +201,9 @@ InfoReport info_report(Reporter& r) {
     InfoReport report;
     if (!find_device("PCE")) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
+        report_unmounted(r,
+                         QT_TRANSLATE_NOOP("Gui", "A reader/writer is attached but not mounted: "),
+                         QT_TRANSLATE_NOOP("Gui", "Mount it, then try again: "));
         return report;
     }
     report.device_found = true;
