@@ -56,7 +56,10 @@ bool FlashCard::erase_busy() {
 void FlashCard::read(std::uint32_t address, std::uint8_t* dst, std::size_t length) {
     if (erase_busy()) {
         // DQ7 low (erase not done), DQ3 high (erase running), DQ6 and DQ2
-        // toggling on every read: never 0xFF.
+        // toggling on every read: never 0xFF. The device spends one status
+        // read of its own on every request, so the same address never reads
+        // the same twice running.
+        toggle_ ^= 0x44;
         for (std::size_t i = 0; i < length; ++i) {
             toggle_ ^= 0x44;
             dst[i] = static_cast<std::uint8_t>(0x08 | toggle_);

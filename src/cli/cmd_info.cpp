@@ -55,13 +55,21 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
         cli::StdoutToStderr diagnostics;
         report = info_report(reporter);
     }
+    if (!json && report.boot_loader)
+        cli::bootLoaderHint();
     if (!json)
         for (const std::string& line : reporter.lines)
             std::printf("%s\n", line.c_str());
     if (json) {
         cli::JsonObject j;
         j.add("device_found", report.device_found);
-        if (report.device_found) {
+        if (report.reader_busy)
+            j.add("reader_busy", true);
+        if (report.chip_busy)
+            j.add("chip_busy", true);
+        if (report.boot_loader)
+            j.add("boot_loader", report.identity);
+        if (report.device_found && !report.reader_busy && !report.chip_busy) {
             j.add("device", report.identity).add("flash_type", flashName(report.flash_type));
             j.add("identified", report.identified);
             if (report.identified)
@@ -80,7 +88,8 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
         }
         std::printf("%s\n", j.str().c_str());
     }
-    return report.device_found ? cli::kExitOk : cli::kExitFailed;
+    const bool usable = report.device_found && !report.reader_busy && !report.chip_busy;
+    return usable ? cli::kExitOk : cli::kExitFailed;
 }
 
 const cli::Command kInfo{
@@ -91,7 +100,9 @@ const cli::Command kInfo{
     "rewritable card, and the inserted card's title, year, company and size from\n"
     "the built-in card table, or the game list of a multi-game flash card, then\n"
     "the card's byte form: the lines of the window's Info report, as plain text.\n"
-    "Exit status 1 when no reader/writer is found.\n"
+    "Exit status 1 when no reader/writer is found or another program uses it.\n"
+    "A reader/writer found in its boot loader (an update that did not finish)\n"
+    "is named; 'quelpa-cli update' finishes the update.\n"
     "\n"
     "  --json   print the same facts as one JSON object\n"
     "  -h, --help\n",

@@ -11,8 +11,10 @@
 #include "device/identify.h"
 #include "device/protocol.h"
 #include "operations/buffers.h"
+#include "operations/clock.h"
 #include "operations/host_files.h"
 #include "operations/html_text.h"
+#include "operations/reader_claim.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -258,6 +260,16 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not open device."));
         return result;
     }
+    ReaderLock lock;
+    SystemClock clock;
+    if (!claim_reader(lock, device_root(), r, clock))
+        return fail(r, result);
+
+    // A card start puts a flash card's window on its start and the card in
+    // run mode, whatever the last operation left: the dump reads the card
+    // as a console would.
+    if (!card_start().complete(kBlockSize))
+        return read_failed(r, result);
 
     CardReader card;
     std::uint8_t* header = work_buffer();
