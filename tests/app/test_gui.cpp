@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include "console.h"
+#include "device/platform/platform.h"
 #include "dialogs.h"
 #include "gui.h"
 #include "workers/dumpthread.h"
@@ -61,7 +63,13 @@ bool busy(const Gui& g) {
 
 class TestGui : public QObject {
     Q_OBJECT
+    // Buttons pressed here run their operations: discovery is kept to a
+    // folder of this test with no reader/writer in it, so a reader mounted on
+    // the machine is never sent a command.
+    QTemporaryDir noReader_;
 private slots:
+    void initTestCase() { quelpa::platform::restrict_to(noReader_.path().toStdString()); }
+    void cleanupTestCase() { quelpa::platform::restrict_to({}); }
     void startupState() {
         Gui g;
         QVERIFY(g.windowTitle().startsWith("Quelpa 2.0 build - "));
