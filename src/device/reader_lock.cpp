@@ -44,10 +44,12 @@ std::string reader_lock_path(const std::string& root) {
     if (folder.empty())
         return {};
     std::string key = root;
-    if (&platform::current() != &platform::native()) {
+    while (key.size() > 1 && (key.back() == '/' || key.back() == '\\'))
+        key.pop_back();
+    if (platform::Platform* own = platform::installed_platform()) {
         char self[64];
         std::snprintf(self, sizeof self, "@%ld-%p", platform::process_id(),
-                      static_cast<void*>(&platform::current()));
+                      static_cast<void*>(own));
         key += self;
     }
     std::string readable;
