@@ -36,6 +36,12 @@ FlashCard::FlashCard(const FlashCardConfig& config, Clock& clock,
     array_.assign(config_.capacity, 0xFF);
     std::copy_n(initial.begin(), std::min<std::size_t>(initial.size(), array_.size()),
                 array_.begin());
+    if (config_.erase_running_ms > 0) {
+        // The erase began before: the array is erased already, reads show
+        // the busy status until it ends.
+        std::fill(array_.begin(), array_.end(), 0xFF);
+        busy_until_ms_ = clock_.now_ms() + config_.erase_running_ms;
+    }
 }
 
 std::uint32_t FlashCard::window_offset() const {

@@ -12,6 +12,7 @@
 #include "device/protocol.h"
 #include "operations/buffers.h"
 #include "operations/clock.h"
+#include "operations/erase.h"
 #include "operations/host_files.h"
 #include "operations/html_text.h"
 #include "operations/reader_claim.h"
@@ -268,8 +269,15 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
     // A card start puts a flash card's window on its start and the card in
     // run mode, whatever the last operation left: the dump reads the card
     // as a console would.
-    if (!card_start().complete(kBlockSize))
-        return read_failed(r, result);
+    if (!card_start().complete(kBlockSize)) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Can not send commands to the device; the card was not read."));
+        return fail(r, result);
+    }
+    // A flash card still erasing (a stopped flash leaves its erase going)
+    // reads as status bytes, not as the card: wait for it.
+    if (wait_chip_ready(r, clock) != EraseOutcome::Erased)
+        return fail(r, result);
 
     CardReader card;
     std::uint8_t* header = work_buffer();

@@ -84,7 +84,21 @@ ChipActivity chip_activity() {
     if (read_dump(first, kBlockSize, 0) != kBlockSize ||
         read_dump(second, kBlockSize, 0) != kBlockSize)
         return ChipActivity::Unreadable;
-    return std::memcmp(first, second, kBlockSize) == 0 ? ChipActivity::Idle : ChipActivity::Busy;
+    // A running erase or program toggles DQ6 on every read of the chip. The
+    // mark is that bit changing in every byte between the two reads, or
+    // from byte to byte within a read (a reader whose reads of one block are
+    // an even number of chip reads apart shows only the second). A bit that
+    // flips by chance on the way, or card data, never changes it everywhere.
+    constexpr std::uint8_t kToggleBit = 0x40;
+    bool across = true;
+    bool within = true;
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+        across = across && ((first[i] ^ second[i]) & kToggleBit) != 0;
+        if (i > 0)
+            within = within && ((first[i] ^ first[i - 1]) & kToggleBit) != 0 &&
+                     ((second[i] ^ second[i - 1]) & kToggleBit) != 0;
+    }
+    return across || within ? ChipActivity::Busy : ChipActivity::Idle;
 }
 
 WriteResult erase_chip(int type) {

@@ -25,12 +25,12 @@ bool unlock_registers();
 int probe_flash_type();
 
 enum class ChipActivity {
-    Idle,      // two reads of the card's first bytes agree
-    Busy,      // they differ: an erase or program is running (toggling status bits)
+    Idle,      // the card's first bytes read as data
+    Busy,      // an erase or program is running: its toggle bit changes on every read
     Unreadable // a read failed
 };
 
-// Reads the card's first 512 bytes twice and compares them.
+// Reads the card's first 512 bytes twice and looks for the toggle bit.
 ChipActivity chip_activity();
 
 // The chip erase sequence: address set A for FLASH_TYPE_V1, else set B.
