@@ -153,7 +153,9 @@ TEST(Guard, ADecoyReaderOutsideTheTestsGetsNoCommand) {
         EXPECT_EQ(r.status, 0) << r.output;
     }
     EXPECT_TRUE(decoy.mounted());
-    EXPECT_EQ(read_text(decoy_trace), "");
+    // A program outside this test that searches every reader (another
+    // checkout's older tests, say) would show up here too.
+    EXPECT_EQ(read_text(decoy_trace), "") << "the decoy received commands";
 }
 
 } // namespace

@@ -98,9 +98,9 @@ std::string runtime_folder() {
         if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
             return runtime;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    const std::string folder = base + "/quelpa-" + std::to_string(::geteuid());
+    // Always /tmp, never $TMPDIR: two programs of one user started with
+    // different temporary folders must still find the same lock.
+    const std::string folder = "/tmp/quelpa-" + std::to_string(::geteuid());
     return private_folder(folder) ? folder : std::string();
 }
 
