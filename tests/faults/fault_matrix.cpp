@@ -444,9 +444,9 @@ class Matrix {
         return {};
     }
 
-    // quelpa-cli while this program holds the reader: it must fail at once
-    // and send nothing, whatever the fault (a device already gone fails
-    // without finding it).
+    // quelpa-cli, then the window, while this program holds the reader: each
+    // must fail at once and send nothing, whatever the fault (a device
+    // already gone fails without finding it).
     Result run_second_user_cell(Op op, const EmuMount& mount) {
         const std::string dir = mount.base;
         char resolved[PATH_MAX];
@@ -468,11 +468,22 @@ class Matrix {
         std::istringstream trace(read_text(dir + "/trace"));
         for (std::string line; std::getline(trace, line);)
             nothing_sent = nothing_sent && (line == "UNPLUGGED" || line.rfind("BACK ", 0) == 0);
+        // The window says what the command line said: who holds the reader,
+        // or that no reader was found.
+        const Cell in_use =
+            fail(text.find(busy) != std::string::npos ? busy : std::string("Can not"), {});
+        const Result window = run_gui_cell(op, in_use, mount);
+        bool window_sent_nothing = true;
+        std::istringstream after(read_text(dir + "/trace"));
+        for (std::string line; std::getline(after, line);)
+            window_sent_nothing =
+                window_sent_nothing && (line == "UNPLUGGED" || line.rfind("BACK ", 0) == 0);
         Result r;
-        r.pass = held.held() && !hung && status == 1 && told && nothing_sent;
-        r.seen = std::string(hung ? "hung" : "exit " + std::to_string(status)) + ", \"" +
-                 one_line(last_message(text), 60) + "\"" +
-                 (nothing_sent ? ", nothing sent" : ", COMMANDS SENT");
+        r.pass = held.held() && !hung && status == 1 && told && nothing_sent && window.pass &&
+                 window_sent_nothing;
+        r.seen = "CLI " + std::string(hung ? "hung" : "exit " + std::to_string(status)) + ", \"" +
+                 one_line(last_message(text), 60) + "\"; window " + window.seen +
+                 (nothing_sent && window_sent_nothing ? "; nothing sent" : "; COMMANDS SENT");
         return r;
     }
 
@@ -594,7 +605,7 @@ int main(int argc, char** argv) {
     for (const Fault& f : fault_table()) {
         rows << "\n### " << f.name << "\n\n" << f.what << ".\n\n";
         rows << "| operation | expected | GUI (window, worker) | CLI (quelpa-cli) | second user "
-                "(quelpa-cli while another program holds the reader) | note |\n"
+                "(quelpa-cli, then the window, while another program holds the reader) | note |\n"
                 "|---|---|---|---|---|---|\n";
         for (Op op : ops) {
             const Cell& c = f.cells.at(op);
@@ -638,10 +649,10 @@ int main(int argc, char** argv) {
            "Each cell mounts a fresh `quelpa-emu` with one fault and runs one operation "
            "against it: from the window (offscreen; Info on the GUI thread, Dump, Flash and "
            "Update through their workers) and from `quelpa-cli` (with `QUELPA_DEVICE` set to "
-           "that mount), and from `quelpa-cli` again while this test holds the reader, as a "
-           "second program would (the second-user column: it must fail at once, exit status 1, "
-           "saying who holds the reader, and the device's trace must show no command; a device "
-           "already gone fails without being found). A cell passes when the operation ends "
+           "that mount), and from `quelpa-cli` and the window again while this test holds the "
+           "reader, as a second program would (the second-user column: each must fail at once, "
+           "exit status 1 or `error` 0, saying who holds the reader, and the device's trace must "
+           "show no command; a device already gone fails without being found). A cell passes when the operation ends "
            "within the cell's hard limit "
            "(20 s; 30 s for the time-out cells, 70 s for Update) with the expected outcome "
            "(`error` 0 or exit status 1 for a failure; `error` 1 or exit status 0 where the "
