@@ -1,6 +1,11 @@
 # Shared helpers for the benchmark scripts: whole-process timings with
 # /usr/bin/time, alternating the two commands run by run, medians compared.
 
+# The programs' learned card checksums stay in the benchmark's folder.
+if [[ -n ${work:-} ]]; then
+  export XDG_DATA_HOME="$work/xdg-data"
+fi
+
 # median of the numbers on stdin
 median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 

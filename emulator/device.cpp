@@ -172,6 +172,8 @@ long Device::read(DeviceFile file, std::uint8_t* dst, std::size_t length, std::u
 long Device::read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offset) {
     ++stats_.dump_reads;
     const Faults& f = config_.faults;
+    if (f.read_delay_ms > 0)
+        clock_.wait_ms(f.read_delay_ms);
     if (chance(f.failing_read_rate))
         return -EIO;
     if (offset >= kDumpFileSize)

@@ -31,6 +31,11 @@ public:
     const std::vector<std::string>& opened() const { return opened_; }
     const std::vector<std::string>& written() const { return written_; }
 
+    // The user's data folder as the program sees it (the learned card
+    // checksums); empty, the default, keeps nothing.
+    void set_data_dir(const std::string& dir) { data_dir_ = dir; }
+    std::string data_dir() override { return data_dir_; }
+
     std::vector<platform::Volume> list_volumes() override;
     std::string join(const std::string& root, const std::string& name) override;
     std::unique_ptr<platform::UncachedFile> open_uncached(const std::string& path) override;
@@ -49,6 +54,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::string> opened_;
     std::vector<std::string> written_;
+    std::string data_dir_;
 };
 
 } // namespace quelpa::emu

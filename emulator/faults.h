@@ -34,6 +34,8 @@ struct Faults {
 
     // Every write of CMD.CMD takes this long before its blocks run.
     int write_delay_ms = 0;
+    // Every read of DUMP.ROM takes this long (a slow card or bus).
+    int read_delay_ms = 0;
 
     // A started flash erase never ends (set on the flash card).
     bool erase_never_finishes = false;

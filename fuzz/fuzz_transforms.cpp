@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "romtools/region.h"
 #include "romtools/transforms.h"
 
 using namespace quelpa;
@@ -57,6 +58,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image = input;
     toTgxForm(image.data(), length);
     if (image != (form == RomForm::Pce ? reversed(input) : input))
+        std::abort();
+
+    // Region checks: found in order and whole; the patch changes only their
+    // branch bytes, leaves none behind, and treats both forms alike.
+    static std::int32_t offsets[64];
+    const std::int32_t found = findRegionChecks(input.data(), length, offsets, 64);
+    for (std::int32_t i = 0; i < found && i < 64; ++i)
+        if (offsets[i] < (i ? offsets[i - 1] + 1 : 0) ||
+            offsets[i] + kRegionCheckLength > length)
+            std::abort();
+    image = input;
+    if (patchRegionChecks(image.data(), length) != found ||
+        patchRegionChecks(image.data(), length) != 0)
+        std::abort();
+    std::int32_t changed = 0;
+    for (std::int32_t i = 0; i < length; ++i)
+        changed += image[static_cast<std::size_t>(i)] != input[static_cast<std::size_t>(i)];
+    if (changed != found)
+        std::abort();
+    std::vector<std::uint8_t> mirrorImage = reversed(input);
+    patchRegionChecks(mirrorImage.data(), length);
+    if (mirrorImage != reversed(image))
         std::abort();
 
     image = input;

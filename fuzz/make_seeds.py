@@ -33,6 +33,10 @@ put("fuzz_transforms", "header_8k", b"\x00" + bytes(512) + pce)
 put("fuzz_transforms", "short", b"\x00\x78\x00\xe0")
 put("fuzz_transforms", "split_384k", b"\x80" + bytes(range(256)))
 put("fuzz_transforms", "banked_header", b"\x89\x78\x00\xe0")
+# region checks: plain, bit-reversed, two sharing a byte, one cut off at the end
+check = bytes([0xAD, 0x00, 0x10, 0x29, 0x40, 0xF0, 0xAD, 0x00, 0x10, 0x29, 0x40, 0xF0, 0x0C])
+put("fuzz_transforms", "region_checks",
+    b"\x00" + check + bytes(rev(b) for b in check) + check[:6])
 
 # identify: the first bytes of a card (the rest reads as erased)
 put("fuzz_identify", "plain_512", pce[:512])

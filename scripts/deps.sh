@@ -14,6 +14,9 @@ packages=(build-essential cmake ninja-build pkg-config
 # virtual X server, and mount the emulated reader/writer.
 if [[ "$purpose" == test ]]; then
   packages+=(xvfb xauth xdotool imagemagick x11-utils mednafen
+             # A second console: its PC Engine shows the region check (the
+             # tests fail without it).
+             mame
              clang libclang-rt-14-dev
              # The Win32 device layer is compile-checked with MinGW-w64
              # (x86_64-w64-mingw32-g++; this package alone, not the whole

@@ -48,6 +48,10 @@
         <translation>&lt;span style=&quot;color:#FF0000;&quot;&gt;烧录未知格式的 ROM。&lt;/span&gt;</translation>
     </message>
     <message>
+        <source>Region checks patched: </source>
+        <translation>已修改的区域检查处数：</translation>
+    </message>
+    <message>
         <source>Flashing cartridge,please wait ...</source>
         <translation>正在烧录卡带，请稍候……</translation>
     </message>

@@ -24,6 +24,14 @@
         <translation>制作多合一 ROM</translation>
     </message>
     <message>
+        <source>Region free</source>
+        <translation>去除区域限制</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Patch the region check of American (TurboGrafx-16) cards so the output also runs on a PC Engine.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;修改美版（TurboGrafx-16）卡带的区域检查，使输出的 ROM 也能在 PC Engine 上运行。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Output ROM can play on PCE.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;输出的 ROM 可在 PCE 上运行。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>

@@ -13,9 +13,15 @@
 #include "tools.h"
 #include "workers/dumpthread.h"
 #include "workers/flashthread.h"
+#include "workers/infothread.h"
 #include "workers/upfwthread.h"
 
 QString buildDate() { return QStringLiteral(__DATE__); }
+
+// Every worker of the window, for the connections they share.
+std::array<Worker*, 4> Gui::workers() const {
+    return {flashThread, dumpThread, upFWThread, infoThread};
+}
 
 Gui::Gui(QWidget* parent) : QWidget(parent) {
     QThread::currentThread()->setPriority(QThread::NormalPriority);
@@ -62,17 +68,19 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     flashThread = new FlashThread();
     dumpThread = new DumpThread();
     upFWThread = new UpFWThread();
+    infoThread = new InfoThread();
 
     connect(stopButton, SIGNAL(clicked()), dumpThread, SLOT(canceled()));
     connect(stopButton, SIGNAL(clicked()), flashThread, SLOT(canceled()));
     connect(stopButton, SIGNAL(clicked()), upFWThread, SLOT(canceled()));
+    connect(stopButton, SIGNAL(clicked()), infoThread, SLOT(canceled()));
     connect(flashButton, SIGNAL(clicked()), this, SLOT(flash()));
     connect(dumpButton, SIGNAL(clicked()), this, SLOT(dump()));
     connect(infoButton, SIGNAL(clicked()), this, SLOT(status()));
     connect(aboutButton, SIGNAL(clicked()), this, SLOT(about()));
     connect(toolsButton, SIGNAL(clicked()), this, SLOT(tools()));
     connect(updateButton, SIGNAL(clicked()), this, SLOT(update()));
-    for (Worker* w : std::initializer_list<Worker*>{flashThread, dumpThread, upFWThread}) {
+    for (Worker* w : workers()) {
         connect(w, SIGNAL(set_progress(int, int)), this, SLOT(setProgress(int, int)));
         connect(w, SIGNAL(error(int)), this, SLOT(print_error(int)));
         connect(w, SIGNAL(show(QString)), this, SLOT(info(QString)));
@@ -89,7 +97,7 @@ Gui::~Gui() {
     // A worker still running when the window goes is asked to stop and
     // waited for, so no thread outlives the application object. The worker
     // objects themselves live until the process ends.
-    for (Worker* w : std::initializer_list<Worker*>{flashThread, dumpThread, upFWThread}) {
+    for (Worker* w : workers()) {
         w->canceled();
         w->wait();
     }
@@ -142,7 +150,16 @@ void Gui::print_error(int err) {
     setEnabledButtons(true);
 }
 
-void Gui::status() { runInfoReport(*this); }
+void Gui::status() {
+    // The first blocks are read at once; a card they do not name is read
+    // whole on a worker, with progress and Stop.
+    const quelpa::InfoReport report = runInfoReport(*this);
+    if (!report.needs_read)
+        return;
+    infoThread->report = report;
+    setEnabledButtons(false);
+    infoThread->startRun();
+}
 
 void Gui::about() {
     About dialog(this);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class Console;
 class QGridLayout;
 class QVBoxLayout;
@@ -11,6 +13,7 @@ class QPushButton;
 class FlashThread;
 class DumpThread;
 class UpFWThread;
+class InfoThread;
 
 // The main window: console, progress bar, Stop, and the command buttons.
 // It owns the three workers and alone enables and disables buttons.
@@ -51,6 +54,10 @@ public:
     FlashThread* flashThread;
     DumpThread* dumpThread;
     UpFWThread* upFWThread;
+    InfoThread* infoThread;
+
+private:
+    std::array<class Worker*, 4> workers() const;
 };
 
 // The build date as "Feb  4 2020".

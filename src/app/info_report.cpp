@@ -31,7 +31,7 @@ class ConsoleReporter : public quelpa::Reporter {
 
 } // namespace
 
-void runInfoReport(Gui& gui) {
+quelpa::InfoReport runInfoReport(Gui& gui) {
     ConsoleReporter reporter(*gui.console);
-    quelpa::info_report(reporter);
+    return quelpa::info_report(reporter);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "operations/info_report.h"
+
 class Gui;
 
-// The Info button's report, printed into the window's console.
-void runInfoReport(Gui& gui);
+// The quick part of the Info button's report, printed into the window's
+// console; what it found decides whether the card is read as well.
+quelpa::InfoReport runInfoReport(Gui& gui);

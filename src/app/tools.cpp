@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "romtools/multirom.h"
+#include "romtools/region.h"
 #include "romtools/transforms.h"
 
 #include <QButtonGroup>
@@ -31,16 +32,26 @@ void warn(const QString& text) {
     dialogs::message(QMessageBox::Warning, kTitle, text);
 }
 
-// The multi-game image builder. It gets the input folder, the target form and
-// the dialog as parent for the save step. The menu program files are looked
-// up in the working directory; a game file that cannot be read is reported in
-// a box of its own and left out.
-void buildMultiRom(QWidget* parent, const QString& folder, bool toPce) {
+// The line after "Conversion OK." that says what "Region free" did.
+QString regionNote(std::int32_t patched) {
+    if (patched == 0)
+        return QStringLiteral("No region check found.");
+    return QStringLiteral("Region check patched at %1 %2.")
+        .arg(patched)
+        .arg(patched == 1 ? QStringLiteral("place") : QStringLiteral("places"));
+}
+
+// The multi-game image builder. It gets the input folder, the target form,
+// whether to patch the games' region checks and the dialog as parent for the
+// save step. The menu program files are looked up in the working directory; a
+// game file that cannot be read is reported in a box of its own and left out.
+void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regionFree) {
     if (folder.isEmpty()) {
         warn(QStringLiteral("Please set input path."));
         return;
     }
     quelpa::MultiRomBuilder builder;
+    builder.setRegionFree(regionFree);
     const bool built =
         builder.build(folder.toStdString(), QDir::currentPath().toStdString(), toPce,
                       [](const std::string& path) {
@@ -51,7 +62,14 @@ void buildMultiRom(QWidget* parent, const QString& folder, bool toPce) {
         warn(QStringLiteral("Not enough memory to build the MultiROM image."));
         return;
     }
-    saveRomImage(parent, reinterpret_cast<const char*>(builder.image()), builder.length());
+    QString note;
+    if (regionFree) {
+        std::int32_t patched = 0;
+        for (const quelpa::MultiRomEntry& e : builder.entries())
+            patched += e.regionChecksPatched;
+        note = regionNote(patched);
+    }
+    saveRomImage(parent, reinterpret_cast<const char*>(builder.image()), builder.length(), note);
 }
 
 std::uint8_t* bytes(QByteArray& a) {
@@ -105,6 +123,11 @@ void Tools::buildWidgets() {
     radioButtonMultiROM = new QCheckBox(this);
     radioButtonMultiROM->setObjectName(QStringLiteral("radioButtonMultiROM"));
     gridLayout->addWidget(radioButtonMultiROM, 1, 1, 1, 1);
+
+    // Off by default: the patch changes the game's code.
+    checkBoxRegionFree = new QCheckBox(this);
+    checkBoxRegionFree->setObjectName(QStringLiteral("checkBoxRegionFree"));
+    gridLayout->addWidget(checkBoxRegionFree, 2, 0, 1, 1);
 
     radioButtonToPCE = new QRadioButton(this);
     radioButtonToPCE->setObjectName(QStringLiteral("radioButtonToPCE"));
@@ -165,6 +188,10 @@ void Tools::retranslateUi() {
         "Dialog", "<html><head/><body><p>Batch conversion.</p></body></html>"));
     radioButtonBatch->setText(QCoreApplication::translate("Dialog", "Batch Conversion"));
     radioButtonMultiROM->setText(QCoreApplication::translate("Dialog", "Make MultiROM"));
+    checkBoxRegionFree->setText(QCoreApplication::translate("Dialog", "Region free"));
+    checkBoxRegionFree->setToolTip(QCoreApplication::translate(
+        "Dialog", "<html><head/><body><p>Patch the region check of American (TurboGrafx-16) "
+                  "cards so the output also runs on a PC Engine.</p></body></html>"));
     radioButtonToPCE->setToolTip(QCoreApplication::translate(
         "Dialog", "<html><head/><body><p>Output ROM can play on PCE.</p></body></html>"));
     radioButtonToPCE->setText(QCoreApplication::translate("Dialog", "Format to PCE"));
@@ -212,12 +239,13 @@ void Tools::f_conversion() {
     const bool batch = radioButtonBatch->isChecked();
     const bool multi = radioButtonMultiROM->isChecked();
     const bool toPce = radioButtonToPCE->isChecked();
+    const bool regionFree = checkBoxRegionFree->isChecked();
     if (batch)
         batchPlaceholder();
     else if (multi)
-        buildMultiRom(this, lineEditInPath->text(), toPce);
+        buildMultiRom(this, lineEditInPath->text(), toPce, regionFree);
     else
-        convertSingleFile(mirror, toPce);
+        convertSingleFile(mirror, toPce, regionFree);
 }
 
 void Tools::batchPlaceholder() {
@@ -227,7 +255,7 @@ void Tools::batchPlaceholder() {
         warn(QStringLiteral("Please set input/ouput path."));
 }
 
-void Tools::convertSingleFile(bool mirror, bool toPce) {
+void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
     const QString path = dialogs::getOpenFileName(this, tr("Get ROM File."), QStringLiteral("."),
                                                   tr("PCE ROM Files (*.pce)"));
     if (path.isEmpty())
@@ -267,10 +295,13 @@ void Tools::convertSingleFile(bool mirror, bool toPce) {
         quelpa::toPceForm(bytes(image), length);
     else
         quelpa::toTgxForm(bytes(image), length);
-    saveRomImage(this, image.constData(), length);
+    QString note;
+    if (regionFree)
+        note = regionNote(quelpa::patchRegionChecks(bytes(image), length));
+    saveRomImage(this, image.constData(), length, note);
 }
 
-bool saveRomImage(QWidget* parent, const char* data, qint64 length) {
+bool saveRomImage(QWidget* parent, const char* data, qint64 length, const QString& note) {
     const QString name = dialogs::getSaveFileName(
         parent, QCoreApplication::translate("Tools", "Save ROM to..."), QStringLiteral("."),
         QCoreApplication::translate("Tools", "PCE/TGX Rom Files (*.pce)"));
@@ -288,6 +319,7 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length) {
         warn(QStringLiteral("Write ROM error; the output file was not changed."));
         return false;
     }
-    dialogs::message(QMessageBox::Information, kTitle, QStringLiteral("Conversion OK."));
+    const QString ok = QStringLiteral("Conversion OK.");
+    dialogs::message(QMessageBox::Information, kTitle, note.isEmpty() ? ok : ok + '\n' + note);
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The ROM tools dialog: converts image files between the PC Engine and
-// TurboGrafx-16 byte forms, optionally normalising their size, and starts the
-// multi-game image builder. Everything runs on the GUI thread.
+// TurboGrafx-16 byte forms, optionally normalising their size and patching
+// the region check of American cards, and starts the multi-game image
+// builder. Everything runs on the GUI thread.
 
 #include <QDialog>
 #include <QtGlobal>
@@ -32,7 +33,7 @@ class Tools : public QDialog {
   private:
     void buildWidgets();
     void retranslateUi();
-    void convertSingleFile(bool mirror, bool toPce);
+    void convertSingleFile(bool mirror, bool toPce, bool regionFree);
     void batchPlaceholder();
 
     QGridLayout* gridLayout_4;
@@ -42,6 +43,7 @@ class Tools : public QDialog {
     QCheckBox* checkBoxMirrorROM;
     QRadioButton* radioButtonBatch;
     QCheckBox* radioButtonMultiROM; // a check box despite its name
+    QCheckBox* checkBoxRegionFree;
     QRadioButton* radioButtonToPCE;
     QRadioButton* radioButtonToTGX;
     QCommandLinkButton* commandLinkButtonInPath;
@@ -57,5 +59,7 @@ class Tools : public QDialog {
 // `length` bytes of `data` there atomically (a temporary file beside it,
 // renamed only once everything is written), so a failed write never destroys
 // an existing file. Shows "Conversion OK." only when every byte was written.
+// `note`, when not empty, follows the success message on a line of its own.
 // Returns true when the file was written.
-bool saveRomImage(QWidget* parent, const char* data, qint64 length);
+bool saveRomImage(QWidget* parent, const char* data, qint64 length,
+                  const QString& note = QString());

@@ -1,11 +1,12 @@
 // quelpa-cli identify FILE [--json]
 // What an image file holds: its size, 512-byte header, byte form, CRC-32 and
-// SHA-1, the card the first 512 bytes name in the card table, and whether the
-// whole image is a known good dump.
+// SHA-1, the card the first 512 bytes name in the card table, whether the
+// whole image is a known good dump, and where it checks the console's region.
 #include "cli/cli.h"
 #include "device/card_database.h"
 #include "device/identify.h"
 #include "operations/host_files.h"
+#include "romtools/region.h"
 #include "romtools/transforms.h"
 
 #include <algorithm>
@@ -52,6 +53,32 @@ struct DumpMatch {
     bool sha1Matches = false;
     bool reversed = false; // matched after bit-reversing the whole image
 };
+
+// Offsets of the region checks; a real card has one or two, so a handful are
+// listed and the rest only counted.
+struct RegionChecks {
+    static constexpr std::int32_t kListed = 8;
+    std::int32_t offsets[kListed] = {};
+    std::int32_t count = 0;
+    std::int32_t listed() const { return std::min(count, kListed); }
+};
+
+std::string hexOffset(std::int32_t offset) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%06X", static_cast<unsigned>(offset));
+    return buf;
+}
+
+std::string regionText(const RegionChecks& r) {
+    if (r.count == 0)
+        return "no region check";
+    std::string s = r.count == 1 ? "region check at " : "region checks at ";
+    for (std::int32_t i = 0; i < r.listed(); ++i)
+        s += (i ? ", " : "") + hexOffset(r.offsets[i]);
+    if (r.count > r.listed())
+        s += " and " + std::to_string(r.count - r.listed()) + " more";
+    return s;
+}
 
 DumpMatch findDump(std::vector<std::uint8_t>& image, std::int32_t length) {
     DumpMatch m;
@@ -102,6 +129,10 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
     CardInfo card;
     const bool identified = identify_card(head.data(), card);
 
+    // Before findDump, which may leave the image bit-reversed.
+    RegionChecks region;
+    region.count = findRegionChecks(image.data(), length, region.offsets, RegionChecks::kListed);
+
     const DumpMatch dump = findDump(image, length);
     const CardRecord dumpCard = dump.row >= 0 ? card_record(dump.row) : CardRecord{};
 
@@ -126,6 +157,11 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
             j.add("dump_title", dumpCard.title)
                 .add("dump_sha1_matches", dump.sha1Matches)
                 .add("dump_form", dump.reversed ? "tgx" : "pce");
+        std::string offsets = "[";
+        for (std::int32_t i = 0; i < region.listed(); ++i)
+            offsets += (i ? ", " : "") + std::to_string(region.offsets[i]);
+        j.addRaw("region_checks", offsets + "]")
+            .add("region_check_count", static_cast<std::int64_t>(region.count));
         std::printf("%s\n", j.str().c_str());
         return cli::kExitOk;
     }
@@ -152,6 +188,7 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
     else
         std::printf("  dump:   known good dump of %s%s\n", dumpCard.title.c_str(),
                     dump.reversed ? " (bit-reversed)" : "");
+    std::printf("  region: %s\n", regionText(region).c_str());
     return cli::kExitOk;
 }
 
@@ -162,7 +199,9 @@ const cli::Command kIdentify{
     "Reads an image file (a 512-byte header is skipped) and prints its size, byte\n"
     "form, CRC32 and SHA-1, the card its first 512 bytes name in the built-in card\n"
     "table, and whether the whole image is a known good dump (also when it is in\n"
-    "the bit-reversed TurboGrafx-16 form).\n"
+    "the bit-reversed TurboGrafx-16 form), and the offsets of its region checks:\n"
+    "the start-up test of American cards that stops them on a PC Engine (see\n"
+    "convert --region-free).\n"
     "\n"
     "  --json   print the same facts as one JSON object\n"
     "  -h, --help\n",

@@ -1,7 +1,8 @@
-// quelpa-cli info [--json]
+// quelpa-cli info [--quick] [--json]
 // The Info report of the window: the device's identity, the flash chip of a
 // rewritable card and what the inserted card is, as plain text lines in the
-// same order, or the same facts as one JSON object.
+// same order, or the same facts as one JSON object. A card the first blocks
+// do not name is read whole and named by its contents, unless --quick.
 #include "cli/cli.h"
 #include "cli/device_stdout.h"
 #include "operations/flash_chip.h"
@@ -23,16 +24,26 @@ class PlainReporter : public Reporter {
         show_raw(std::string(source) + tail);
     }
     void show_raw(const std::string& text) override { lines.push_back(html_to_plain(text)); }
-    void progress(int, int) override {}
+    void progress(int ile, int max) override {
+        if (bar)
+            bar->update(ile, max);
+    }
     bool cancelled() override { return false; }
 
     std::vector<std::string> lines;
+    cli::ProgressBar* bar = nullptr;
 };
 
 std::string trimmedRight(std::string text) {
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return text;
+}
+
+std::string hex32(std::uint32_t v) {
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%08x", v);
+    return buf;
 }
 
 std::string flashName(int type) {
@@ -44,16 +55,24 @@ std::string flashName(int type) {
 }
 
 int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
-    const cli::ParsedArgs a = cli::parseArgs(args, {{"--json", false}});
+    const cli::ParsedArgs a = cli::parseArgs(args, {{"--json", false}, {"--quick", false}});
     if (const int status = cli::checkArgs(self, a, {}); status >= 0)
         return status;
     const bool json = a.has("--json");
 
     PlainReporter reporter;
     InfoReport report;
+    bool read_ok = true;
     {
         cli::StdoutToStderr diagnostics;
         report = info_report(reporter);
+        if (report.needs_read && !a.has("--quick")) {
+            cli::ProgressBar bar("info");
+            reporter.bar = &bar;
+            read_ok = identify_by_contents(reporter, report);
+            bar.finish();
+            reporter.bar = nullptr;
+        }
     }
     if (!json && report.boot_loader)
         cli::bootLoaderHint();
@@ -72,12 +91,18 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
         if (report.device_found && !report.reader_busy && !report.chip_busy) {
             j.add("device", report.identity).add("flash_type", flashName(report.flash_type));
             j.add("identified", report.identified);
+            j.add("identified_by", identified_by_name(report.identified_by));
             if (report.identified)
                 j.add("title", report.card.title)
                     .add("title_local", report.card.title_local)
                     .add("year", report.card.year)
                     .add("company", report.card.company)
                     .add("size", static_cast<std::int64_t>(report.card.size));
+            if (report.contents_read)
+                j.add("image_size", static_cast<std::int64_t>(report.contents_size))
+                    .add("image_crc32", hex32(report.contents_crc32))
+                    .add("sha1_agrees", report.sha1_agrees);
+            j.add("empty_flash", report.empty_flash);
             j.add("multigame", report.multigame);
             std::string games = "[";
             for (std::size_t k = 0; k < report.games.size(); ++k)
@@ -88,23 +113,29 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
         }
         std::printf("%s\n", j.str().c_str());
     }
-    const bool usable = report.device_found && !report.reader_busy && !report.chip_busy;
+    const bool usable =
+        report.device_found && read_ok && !report.reader_busy && !report.chip_busy;
     return usable ? cli::kExitOk : cli::kExitFailed;
 }
 
 const cli::Command kInfo{
     "info", "show the reader/writer and the inserted card (the Info report)",
-    "usage: quelpa-cli info [--json]\n"
+    "usage: quelpa-cli info [--quick] [--json]\n"
     "\n"
     "Finds the reader/writer and prints its identity, the flash chip type of a\n"
     "rewritable card, and the inserted card's title, year, company and size from\n"
     "the built-in card table, or the game list of a multi-game flash card, then\n"
     "the card's byte form: the lines of the window's Info report, as plain text.\n"
-    "Exit status 1 when no reader/writer is found or another program uses it.\n"
-    "A reader/writer found in its boot loader (an update that did not finish)\n"
-    "is named; 'quelpa-cli update' finishes the update.\n"
+    "A card its first blocks do not name (nor the learned checksums, see\n"
+    "'quelpa-cli learned') is then read whole, as a dump reads it, and named by\n"
+    "its contents; its first block is learned for the next time.\n"
+    "Exit status 1 when no reader/writer is found, another program uses it, or\n"
+    "the card could not be read. A reader/writer found in its boot loader (an\n"
+    "update that did not finish) is named; 'quelpa-cli update' finishes it.\n"
     "\n"
-    "  --json   print the same facts as one JSON object\n"
+    "  --quick  keep to the first blocks: never read the whole card\n"
+    "  --json   print the same facts as one JSON object; identified_by says how\n"
+    "           the card was named: first-block, learned, contents or none\n"
     "  -h, --help\n",
     runInfo};
 

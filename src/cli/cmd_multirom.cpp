@@ -1,4 +1,4 @@
-// quelpa-cli multirom DIR OUT [--to pce|tgx] [--json]
+// quelpa-cli multirom DIR OUT [--to pce|tgx] [--region-free] [--json]
 // The multi-game image builder of the ROM tools dialog, without dialogs.
 #include "cli/cli.h"
 #include "operations/host_files.h"
@@ -47,7 +47,8 @@ std::string jsonArray(const std::vector<std::string>& items) {
 }
 
 int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) {
-    const cli::ParsedArgs a = cli::parseArgs(args, {{"--to", true}, {"--json", false}});
+    const cli::ParsedArgs a =
+        cli::parseArgs(args, {{"--to", true}, {"--region-free", false}, {"--json", false}});
     if (const int status = cli::checkArgs(self, a, {"game folder and output file", "output file"}); status >= 0)
         return status;
     bool toPce = true;
@@ -77,6 +78,8 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
 
     std::vector<std::string> unreadable;
     MultiRomBuilder builder(files);
+    const bool regionFree = a.has("--region-free");
+    builder.setRegionFree(regionFree);
     const bool built = builder.build(folder, menuFolder, toPce, [&](const std::string& path) {
         unreadable.push_back(path);
         cli::warning(self, "cannot read '" + path + "' or it is empty; left out");
@@ -115,6 +118,8 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
                 .add("file", e.fileName)
                 .add("offset", static_cast<std::int64_t>(e.offset))
                 .add("size", static_cast<std::int64_t>(e.length));
+            if (regionFree)
+                g.add("region_checks_patched", static_cast<std::int64_t>(e.regionChecksPatched));
             games.push_back(g.str());
         }
         std::vector<std::string> unreadableJson, leftOutJson;
@@ -144,14 +149,15 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
     }
     std::printf("%3s  %-26s  %-8s  %s\n", "#", "name", "offset", "size");
     for (const MultiRomEntry& e : builder.entries())
-        std::printf("%3d  %-26s  0x%06X  %d KiB\n", e.number, e.name.c_str(),
-                    static_cast<unsigned>(e.offset), e.length / 1024);
+        std::printf("%3d  %-26s  0x%06X  %d KiB%s\n", e.number, e.name.c_str(),
+                    static_cast<unsigned>(e.offset), e.length / 1024,
+                    e.regionChecksPatched > 0 ? "  (region check patched)" : "");
     return cli::kExitOk;
 }
 
 const cli::Command kMultiRom{
     "multirom", "join a folder of games into one multi-game image with a menu",
-    "Usage: quelpa-cli multirom DIR OUT [--to pce|tgx] [--json]\n"
+    "Usage: quelpa-cli multirom DIR OUT [--to pce|tgx] [--region-free] [--json]\n"
     "\n"
     "Joins the games in the folder DIR into one image of at most 8 MiB with a\n"
     "menu program in its first 128 KiB and writes it to OUT. Games are the files\n"
@@ -167,6 +173,8 @@ const cli::Command kMultiRom{
     "Options:\n"
     "  --to pce|tgx  the byte form of OUT: pce, the PC Engine (plain) form, the\n"
     "                default; tgx, the bit-reversed TurboGrafx-16 form\n"
+    "  --region-free patch the region check of every game that has one, so\n"
+    "                American cards start on a PC Engine (see convert --help)\n"
     "  --json        print the result as one JSON object\n"
     "  -h, --help    show this help\n",
     runMultiRom};

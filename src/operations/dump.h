@@ -3,27 +3,16 @@
 // size calls for and saves it to a host file, replacing an existing file only
 // once everything was read and written. Reports through the reporter; texts
 // are marked for translation under "DumpThread".
-//
-// Plans by size: 384 KiB cards keep their last 128 KiB at card address
-// 0x80000; 2.5 MiB cards show bank k (0..3) of their upper 2 MiB at 0x80000
-// after a bus write to 0x1FF0 + k; every other card is read linearly in
-// 128 KiB chunks. A card the table does not know is read as 1 MiB; its real
-// size is then worked out from the data and kept only when a known good dump
-// of exactly that size has the same CRC-32.
+// How the card is read and its size worked out: operations/card_read.h.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "operations/card_read.h"
 #include "operations/reporter.h"
 
 namespace quelpa {
-
-constexpr std::int32_t kSplitCardSize = 0x60000;   // 384 KiB
-constexpr std::int32_t kBankedCardSize = 0x280000; // 2.5 MiB
-constexpr std::int32_t kUnknownCardSize = 0x100000;
-constexpr std::int32_t kDumpChunk = 0x20000;
-constexpr std::uint32_t kBankSelectAddress = 0x1FF0;
 
 // A saved image checked against the list of known good dumps.
 struct DumpCheck {

@@ -15,6 +15,7 @@
 #include "operations/flash_chip.h"
 #include "operations/host_files.h"
 #include "operations/reader_claim.h"
+#include "romtools/region.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -153,6 +154,9 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     }
 
     report_form(rom, reporter);
+    if (request.region_free)
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Region checks patched: "),
+                      std::to_string(patchRegionChecks(rom, n)));
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flashing cartridge,please wait ..."));
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "FILE: "),
                   request.display_name.empty() ? request.path : request.display_name);

@@ -26,6 +26,9 @@ struct FlashRequest {
     // Read the card back after writing and compare it with the image; the
     // flash succeeds only when every byte matches.
     bool verify = true;
+    // Patch the region check of the image in memory before writing (the file
+    // is not changed), so an American card runs on a PC Engine.
+    bool region_free = false;
 };
 
 struct FlashOutcome {

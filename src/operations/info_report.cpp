@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
+#include "device/card_database.h"
 #include "device/commands.h"
 #include "device/discovery.h"
+#include "operations/buffers.h"
+#include "operations/card_read.h"
 #include "operations/flash_chip.h"
 #include "operations/html_text.h"
+#include "operations/learned_cards.h"
+#include "romtools/multirom.h"
+#include "romtools/transforms.h"
 #include "operations/reader_claim.h"
 
 namespace quelpa {
@@ -39,7 +46,137 @@ void show_form_line(Reporter& r, RomForm form) {
     }
 }
 
+std::string hex32(std::uint32_t v) {
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%08x", v);
+    return buf;
+}
+
+void show_card_lines(Reporter& r, const CardInfo& card) {
+    r.show(QT_TRANSLATE_NOOP("Gui", "--Cartridge information--"));
+    r.show(QT_TRANSLATE_NOOP("Gui", "Title name: \n"), html_escape(card.title));
+    if (utf8_length(card.title_local) > 1)
+        r.show_raw(html_escape(card.title_local));
+    r.show(QT_TRANSLATE_NOOP("Gui", "Year: "), html_escape(card.year));
+    r.show(QT_TRANSLATE_NOOP("Gui", "Company: "), html_escape(card.company));
+    r.show(QT_TRANSLATE_NOOP("Gui", "Size: "), std::to_string(card.size));
+}
+
+// The card-table row as a CardInfo, keeping the form already worked out.
+void fill_from_row(CardInfo& card, int row) {
+    const CardRecord rec = card_record(row);
+    card.title = rec.title;
+    card.year = rec.year;
+    card.company = rec.company;
+    card.title_local = rec.title_local;
+    card.size = rec.size;
+}
+
+bool all_bytes(const std::uint8_t* data, std::size_t length, std::uint8_t value) {
+    return std::all_of(data, data + length, [value](std::uint8_t b) { return b == value; });
+}
+
+constexpr std::uint8_t kSizeCodes[] = {0x00, 0x01, 0x03, 0x07, 0x17};
+constexpr int kSizeUnits[] = {1, 2, 4, 8, 20};
+constexpr int kMaxUnits = 64; // 8 MiB in 128 KiB units
+
+bool is_table_entry(const std::uint8_t* e) {
+    if (e[0] != 0x8A || e[2] != 0x87 || e[3] != 0x00 || e[31] != 0xFF)
+        return false;
+    const auto code = std::find(std::begin(kSizeCodes), std::end(kSizeCodes), e[4]);
+    if (code == std::end(kSizeCodes))
+        return false;
+    const int unit = reverseBits(e[1]);
+    if (unit < 1 || unit + kSizeUnits[code - std::begin(kSizeCodes)] > kMaxUnits)
+        return false;
+    return std::all_of(e + kMultiGameNameOffset, e + 31,
+                       [](std::uint8_t b) { return b >= 0x20 && b != 0x7F; });
+}
+
+// Lists the games of a V3 flash card whose table or menu was recognised.
+void show_game_list(Reporter& r, InfoReport& report, std::uint8_t* window) {
+    report.multigame = true;
+    r.show(QT_TRANSLATE_NOOP("Gui", "--Cartridge information--"));
+    r.show_joined(QT_TRANSLATE_NOOP("Gui", "Title name: "), QT_TRANSLATE_NOOP("Gui", "MultiGames"));
+    // A table written in the TurboGrafx-16 form reads bit-reversed.
+    if (window[0] == reverseBits(0x8A))
+        reverseBits(window, static_cast<std::int32_t>(kCardWindow));
+    if (window[kMultiGameNameOffset] == 0)
+        return;
+    report.games = multigame_names(window, kCardWindow);
+    for (std::size_t k = 0; k < report.games.size(); ++k)
+        r.show_raw(std::to_string(k + 1) + ":" + html_escape(report.games[k]));
+}
+
+// The learned row for this first block, saying so when the file is not used.
+int learned_row(Reporter& r, std::uint32_t first_crc32) {
+    const std::string path = learned_file_path();
+    const LearnedTable table = load_learned(path);
+    if (table.state == LearnedState::Damaged || table.state == LearnedState::Foreign) {
+        r.show(QT_TRANSLATE_NOOP("Gui", "The learned-cards file is damaged or not ours and is "
+                                        "not used: "),
+               html_escape(path));
+        return -1;
+    }
+    return table.find(first_crc32);
+}
+
+// Whether the SHA-1 of the image, in the form it matched, is the row's.
+bool sha1_agrees(const std::uint8_t* rom, std::int32_t size, const ImageMatch& match) {
+    const auto n = static_cast<std::size_t>(size);
+    if (!match.reversed)
+        return sha1(rom, n) == card_sha1(match.row);
+    std::vector<std::uint8_t> copy(rom, rom + n);
+    reverseBits(copy.data(), size);
+    return sha1(copy.data(), n) == card_sha1(match.row);
+}
+
 } // namespace
+
+const char* identified_by_name(IdentifiedBy how) {
+    switch (how) {
+    case IdentifiedBy::FirstBlock:
+        return "first-block";
+    case IdentifiedBy::Learned:
+        return "learned";
+    case IdentifiedBy::Contents:
+        return "contents";
+    case IdentifiedBy::None:
+        break;
+    }
+    return "none";
+}
+
+bool is_game_table(const std::uint8_t* window, std::size_t length) {
+    length = std::min(length, kCardWindow);
+    std::array<std::uint8_t, kMultiGameEntrySize> entry;
+    const bool reversed = length > 0 && window[0] == reverseBits(0x8A);
+    std::size_t o = 0;
+    for (; o + kMultiGameEntrySize <= length; o += kMultiGameEntrySize) {
+        if (window[o] == 0xFF)
+            return o > 0;
+        std::copy(window + o, window + o + kMultiGameEntrySize, entry.begin());
+        if (reversed)
+            reverseBits(entry.data(), kMultiGameEntrySize);
+        if (!is_table_entry(entry.data()))
+            return false;
+    }
+    return false;
+}
+
+bool is_builtin_menu(const std::uint8_t* first_block, std::size_t length) {
+    const std::size_t n = kMultiGameTableOffset;
+    if (length < n)
+        return false;
+    for (const std::uint8_t* menu : {kBuiltinPceMenu, kBuiltinTgxMenu}) {
+        if (std::equal(menu, menu + n, first_block))
+            return true;
+        if (std::equal(menu, menu + n, first_block,
+                       [](std::uint8_t m, std::uint8_t c) { return reverseBits(m) == c; }))
+            return true;
+    }
+    return false;
+}
 
 std::vector<std::string> multigame_names(std::uint8_t* window, std::size_t length) {
     std::vector<std::string> names;
@@ -109,36 +246,116 @@ InfoReport info_report(Reporter& r) {
     // A short read leaves zeros behind, which read as an unknown card.
     std::array<std::uint8_t, kCardWindow> buffer{};
     read_dump(buffer.data(), buffer.size(), 0);
+    // identify_card may reverse the buffer; the checks below want it as read.
+    const std::array<std::uint8_t, kCardWindow> first = buffer;
+    const std::uint32_t first_crc = crc32(first.size(), first.data());
     report.identified = identify_card(buffer.data(), report.card);
-    const CardInfo& card = report.card;
+    const bool flash = report.flash_type == FLASH_TYPE_V1 || report.flash_type == FLASH_TYPE_V3;
+    int learned = -1;
 
     if (report.identified) {
-        r.show(QT_TRANSLATE_NOOP("Gui", "--Cartridge information--"));
-        r.show(QT_TRANSLATE_NOOP("Gui", "Title name: \n"), html_escape(card.title));
-        if (utf8_length(card.title_local) > 1)
-            r.show_raw(html_escape(card.title_local));
-        r.show(QT_TRANSLATE_NOOP("Gui", "Year: "), html_escape(card.year));
-        r.show(QT_TRANSLATE_NOOP("Gui", "Company: "), html_escape(card.company));
-        r.show(QT_TRANSLATE_NOOP("Gui", "Size: "), std::to_string(card.size));
-    } else if (report.flash_type == FLASH_TYPE_V3) {
-        buffer.fill(0);
-        read_dump(buffer.data(), buffer.size(), kMultiGameTableOffset);
-        if (buffer[0] != 0) {
+        report.identified_by = IdentifiedBy::FirstBlock;
+        show_card_lines(r, report.card);
+    } else if ((learned = learned_row(r, first_crc)) >= 0) {
+        report.identified = true;
+        report.identified_by = IdentifiedBy::Learned;
+        fill_from_row(report.card, learned);
+        show_card_lines(r, report.card);
+        r.show(QT_TRANSLATE_NOOP("Gui", "Named from the learned table (recognised earlier by its "
+                                        "whole contents)."));
+    } else if (flash && all_bytes(first.data(), first.size(), 0xFF)) {
+        report.empty_flash = true;
+        r.show(QT_TRANSLATE_NOOP("Gui", "The flash card is empty (erased)."));
+    } else if (flash) {
+        const bool menu = is_builtin_menu(first.data(), first.size());
+        bool table = false;
+        if (report.flash_type == FLASH_TYPE_V3) {
+            buffer.fill(0);
+            read_dump(buffer.data(), buffer.size(), kMultiGameTableOffset);
+            table = is_game_table(buffer.data(), buffer.size());
+            if (menu || table)
+                show_game_list(r, report, buffer.data());
+        } else if (menu) {
+            // A V1 card's game table is not read: its menu tells what it is.
             report.multigame = true;
             r.show(QT_TRANSLATE_NOOP("Gui", "--Cartridge information--"));
             r.show_joined(QT_TRANSLATE_NOOP("Gui", "Title name: "),
                           QT_TRANSLATE_NOOP("Gui", "MultiGames"));
-            if (buffer[kMultiGameNameOffset] != 0) {
-                report.games = multigame_names(buffer.data(), buffer.size());
-                for (std::size_t k = 0; k < report.games.size(); ++k)
-                    r.show_raw(std::to_string(k + 1) + ":" + html_escape(report.games[k]));
-            }
+            r.show(QT_TRANSLATE_NOOP("Gui", "The card starts with the built-in menu program; its "
+                                            "game list is shown for V3 cards only."));
         }
+        report.needs_read = !menu && !table;
+    } else {
+        // A card reading all zeros or all ones answers nothing worth reading.
+        report.needs_read = !all_bytes(first.data(), first.size(), first[0]);
     }
+    const CardInfo& card = report.card;
 
     show_form_line(r, card.form);
     r.show_raw("<hr><br>");
     return report;
+}
+
+bool identify_by_contents(Reporter& r, InfoReport& report) {
+    if (!find_device("PCE")) {
+        r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
+        return false;
+    }
+    // A run of its own: it holds the reader, and starts the card so it reads
+    // from the first window whatever ran between the report and this read.
+    ReaderLock lock;
+    SystemClock clock;
+    if (!claim_reader(lock, device_root(), r, clock))
+        return false;
+    card_start();
+    r.show(QT_TRANSLATE_NOOP("Gui", "Reading the whole card to identify it by its contents..."));
+    std::uint8_t* rom = rom_buffer();
+    const CardRead read = read_card(rom, r, true);
+    r.progress(100, 100);
+    if (read.stopped) {
+        r.show(QT_TRANSLATE_NOOP("Gui", "Stopped: the card was not identified."));
+        return false;
+    }
+    if (!read.ok) {
+        r.show(QT_TRANSLATE_NOOP("Gui", "Reading the card failed (was the device unplugged?)."));
+        return false;
+    }
+    report.contents_read = true;
+    report.contents_size = read.size;
+    report.contents_crc32 = crc32(static_cast<std::size_t>(read.size), rom);
+    if (read.identified) {
+        // The card was changed since the first part of the report.
+        report.identified = true;
+        report.identified_by = IdentifiedBy::FirstBlock;
+        report.card = read.info;
+        show_card_lines(r, report.card);
+        return true;
+    }
+    const std::string sums = "CRC32 " + hex32(report.contents_crc32);
+    if (read.match.row < 0) {
+        r.show(QT_TRANSLATE_NOOP("Gui", "Not in the card list: "),
+               sums + ", " + std::to_string(read.size) + " bytes");
+        return true;
+    }
+    report.identified = true;
+    report.identified_by = IdentifiedBy::Contents;
+    fill_from_row(report.card, read.match.row);
+    report.sha1_agrees = sha1_agrees(rom, read.size, read.match);
+    show_card_lines(r, report.card);
+    // The list's CRC is of the PC Engine form.
+    report.contents_crc32 = card_record(read.match.row).image_crc32;
+    const std::string listed = "CRC32 " + hex32(report.contents_crc32);
+    if (report.sha1_agrees)
+        r.show(QT_TRANSLATE_NOOP("Gui", "Recognised by its whole contents; the SHA-1 agrees: "),
+               listed);
+    else
+        r.show(QT_TRANSLATE_NOOP("Gui", "Recognised by its whole contents (CRC32), but the SHA-1 "
+                                        "differs from the list's: "),
+               listed);
+    if (learn_card(read.first_crc32, read.match.row) == LearnOutcome::Added)
+        r.show(QT_TRANSLATE_NOOP("Gui", "Learned: the next Info names this card without reading "
+                                        "it whole."));
+    return true;
 }
 
 } // namespace quelpa

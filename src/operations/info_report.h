@@ -20,6 +20,17 @@ constexpr int kMultiGameEntrySize = 32;
 constexpr int kMultiGameNameOffset = 5;
 constexpr int kMultiGameNameMax = 26;
 
+// How the report named the card.
+enum class IdentifiedBy {
+    None,
+    FirstBlock, // the CRC-32 of the first 512 bytes is in the card table
+    Learned,    // that CRC was learned earlier (learned_cards.h)
+    Contents,   // the whole image matched a card of the list
+};
+
+// "none", "first-block", "learned", "contents".
+const char* identified_by_name(IdentifiedBy how);
+
 // What the report found, for front ends that want fields (quelpa-cli info --json).
 struct InfoReport {
     bool device_found = false;
@@ -33,13 +44,42 @@ struct InfoReport {
     std::string identity; // the device's identity text
     int flash_type = 0;   // FLASH_TYPE_V1, FLASH_TYPE_V3 or FLASH_TYPE_NONE
     bool identified = false;
+    IdentifiedBy identified_by = IdentifiedBy::None;
     CardInfo card;                  // the card-table row when identified; `form` always
     bool multigame = false;         // the "MultiGames" heading was printed
     std::vector<std::string> games; // names from the multi-game table, in order
+    bool empty_flash = false;       // an erased flash card
+    // The quick part could not name the card and a read of the whole card
+    // may (identify_by_contents).
+    bool needs_read = false;
+    // After identify_by_contents: the image read, as the dump would save it.
+    bool contents_read = false;
+    std::int32_t contents_size = 0;
+    std::uint32_t contents_crc32 = 0;
+    bool sha1_agrees = false; // a contents match whose SHA-1 is the list's too
 };
 
-// Runs the report against the device and prints its lines.
+// The quick part of Info: finds the device and prints the report from the
+// card's first blocks (and the learned checksums), ending with the form line
+// and the closing rule. Runs in a moment; safe on the GUI thread.
 InfoReport info_report(Reporter& reporter);
+
+// The rest of Info, for a card the quick part could not name: reads the whole
+// card as the dump does and names it by its contents (learning its first
+// block for the next time), or says it is not in the list. Stops when the
+// reporter says so. Returns false when the card could not be read or the
+// read was stopped.
+bool identify_by_contents(Reporter& reporter, InfoReport& report);
+
+// Whether `window` (8192 bytes read from card offset 0x1800, in either byte
+// form) holds a game table as the multi-game builder writes it: at least one
+// entry, each with its fixed bytes, a size code, a 128 KiB unit that fits in
+// 8 MiB and a name of printable bytes, and the end marker within the window.
+bool is_game_table(const std::uint8_t* window, std::size_t length);
+
+// Whether the first 0x1800 bytes of `first_block` are one of the built-in
+// menu programs, in either byte form.
+bool is_builtin_menu(const std::uint8_t* first_block, std::size_t length);
 
 // The game names of a multi-game table window of `length` bytes (at most
 // 8192), read as the report reads them: entries of 32 bytes from the start,

@@ -21,11 +21,13 @@ QString Worker::translated(const char* source) const {
     return QCoreApplication::translate(metaObject()->className(), source);
 }
 
-void Worker::runOperation(const std::function<int(quelpa::Reporter&)>& operation) {
+void Worker::runOperation(const std::function<int(quelpa::Reporter&)>& operation,
+                          const char* context) {
     cancelFlag.storeRelease(0);
     WorkerReporter reporter(
         *this, [this](QString text) { emit show(text); },
-        [this](int ile, int max) { emit set_progress(ile, max); }, metaObject()->className());
+        [this](int ile, int max) { emit set_progress(ile, max); },
+        context ? context : metaObject()->className());
     const int outcome = operation(reporter) == 1 ? 1 : 0;
     emit error(outcome);
 }

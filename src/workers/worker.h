@@ -36,8 +36,10 @@ public slots:
 protected:
     // Runs one operation: clears the flag, hands the operation a reporter
     // that emits this worker's signals, then emits its outcome (1 success,
-    // 0 failure or stop) as the last signal of the run.
-    void runOperation(const std::function<int(quelpa::Reporter&)>& operation);
+    // 0 failure or stop) as the last signal of the run. Texts are translated
+    // under `context`, by default this worker's class name.
+    void runOperation(const std::function<int(quelpa::Reporter&)>& operation,
+                      const char* context = nullptr);
 
     // The translation of `source` under this worker's class name.
     QString translated(const char* source) const;

@@ -104,8 +104,10 @@ class BadInput : public CliTest {
 
     // Runs quelpa-cli with a 20 s limit (status 124 when it hit it).
     quelpa::testing::Outcome limited(const std::vector<std::string>& args, Kind kind) {
-        std::string cmd = "cd " + quelpa::testing::quote(dir.string()) + " && " +
-                          as_unprivileged(kind) + "timeout 20 " + quelpa::testing::quote(QUELPA_CLI);
+        std::string cmd = "cd " + quelpa::testing::quote(dir.string()) +
+                          " && XDG_DATA_HOME=" + quelpa::testing::quote(dir.string() + "/.data") +
+                          " " + as_unprivileged(kind) + "timeout 20 " +
+                          quelpa::testing::quote(QUELPA_CLI);
         for (const auto& a : args)
             cmd += " " + quelpa::testing::quote(a);
         const fs::path out = dir.parent_path() / (dir.filename().string() + ".out");

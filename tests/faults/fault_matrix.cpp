@@ -8,6 +8,7 @@
 // path given as the first argument.
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -593,6 +594,9 @@ class Matrix {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Learned card checksums of the window and of quelpa-cli stay here.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
     const std::string out_path = argc > 1 ? argv[1] : "reliability.md";
     const std::vector<Op> ops = {Op::Info, Op::Dump, Op::Flash, Op::Update};
     Matrix matrix;

@@ -143,6 +143,28 @@ TEST(FlashCli, AnUnplugDuringWritingIsAFailureThatSaysSo) {
     EXPECT_EQ(o.out.find("Flash finished"), std::string::npos) << o.out;
 }
 
+// The card gets the patched image; the file keeps its region check.
+TEST(FlashCli, RegionFreePatchesTheImageInMemoryOnly) {
+    EmuMount m;
+    ASSERT_TRUE(m.start({"--card=flash-v3"}).empty());
+    Bytes game = pattern(131072, 5);
+    const std::uint8_t check[] = {0xAD, 0x00, 0x10, 0x29, 0x40, 0xF0, 0x0C};
+    std::copy(std::begin(check), std::end(check), game.begin() + 0x100);
+    const std::string image = write_file(m, "image.pce", game);
+    const Outcome o = run_cli(m, {"flash", image, "--region-free"});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("Region checks patched: 1"), std::string::npos) << o.out;
+    EXPECT_EQ(flashtest::read_text(image), std::string(game.begin(), game.end()));
+
+    const std::string dumped = m.base + "/dumped.pce";
+    const Outcome d = run_cli(m, {"dump", dumped});
+    ASSERT_EQ(d.status, 0) << d.out << d.err;
+    Bytes patched = game;
+    patched[0x105] = 0x80; // BEQ became BRA
+    EXPECT_EQ(flashtest::read_text(dumped).substr(0, game.size()),
+              std::string(patched.begin(), patched.end()));
+}
+
 TEST(FlashCli, NoDeviceAtTheMountPoint) {
     EmuMount m; // not started: nothing is mounted there
     const std::string image = write_file(m, "image.pce", pattern(8192, 1));

@@ -23,6 +23,9 @@ emu_stop() {
 }
 
 emu_start() {
+  # The programs' learned card checksums stay in the test's folder.
+  export XDG_DATA_HOME
+  XDG_DATA_HOME="$(dirname "$1")/xdg-data"
   emu_mnt="$1"; shift
   mkdir -p "$emu_mnt"
   "$EMU" "$emu_mnt" "$@" 2>"$emu_mnt.stderr" &

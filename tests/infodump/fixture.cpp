@@ -3,12 +3,22 @@
 //   infodump_fixture banked OUT            2.5 MiB banked card the card table names
 //   infodump_fixture multigame GAMES OUT   multi-game image of the test games,
 //                                          printing the table's names
+//   infodump_fixture known ROW OUT          a card the table names from its
+//                                          first block (ROW is one of those)
+//   infodump_fixture forged SIZE pce|tgx OUT  a card of SIZE bytes whose whole
+//                                          image has the CRC-32 of a list row
+//                                          (one outside the eight with a known
+//                                          first block where the size has one),
+//                                          printing that row's title
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../operations/op_fixtures.h"
 #include "romtools/multirom.h"
+#include "romtools/transforms.h"
 
 namespace {
 
@@ -43,6 +53,33 @@ int main(int argc, char** argv) {
             std::printf("%d:%s\n", e.number, e.name.c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: infodump_fixture banked OUT | multigame GAMES_DIR OUT\n");
+    if (kind == "known" && argc == 4) {
+        const int row = std::atoi(argv[2]);
+        if (row < 0 || row >= quelpa::kCardCount || !quelpa::card_head_crc_known(row))
+            return 1;
+        const quelpa::CardRecord card = quelpa::card_record(row);
+        auto image = quelpa::test::made_up_image(static_cast<std::size_t>(card.size), 41);
+        quelpa::test::force_head_crc(image, card.head_crc32);
+        return write(argv[3], image) ? 0 : 1;
+    }
+    if (kind == "forged" && argc == 5) {
+        const auto size = static_cast<std::int32_t>(std::stol(argv[2], nullptr, 0));
+        const int row = quelpa::test::row_of_size(size);
+        if (row < 0)
+            return 1;
+        // A seed of its own per size: cards that begin alike are one card to
+        // the learned checksums.
+        auto image = quelpa::test::made_up_image(static_cast<std::size_t>(size),
+                                                 31 + static_cast<std::uint32_t>(size >> 15));
+        if (size == 0x280000)
+            std::memcpy(&image[0x7FFF9], "NEC HE", 6); // how the banked card announces itself
+        quelpa::test::force_image_crc(image, row);
+        if (std::string(argv[3]) == "tgx")
+            quelpa::reverseBits(image.data(), size);
+        std::printf("%s\n", quelpa::card_record(row).title.c_str());
+        return write(argv[4], image) ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: infodump_fixture banked OUT | multigame GAMES_DIR OUT | "
+                         "known ROW OUT | forged SIZE pce|tgx OUT\n");
     return 2;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # quelpa-cli info and dump against quelpa-emu mounted over FUSE.
-#   test_cli.sh QUELPA_EMU QUELPA_CLI FIXTURE_DIR WORK_DIR
+#   test_cli.sh QUELPA_EMU QUELPA_CLI FIXTURE_DIR WORK_DIR FIXTURE_MAKER
 set -euo pipefail
-EMU="$1"; CLI="$2"; FIX="$3"; WORK="$4"
+EMU="$1"; CLI="$2"; FIX="$3"; WORK="$4"; MAKE="$5"
 source "$(dirname "$0")/emu_mount.sh"
 rm -rf "$WORK"; mkdir -p "$WORK"
 trap emu_stop EXIT
@@ -48,6 +48,34 @@ status=0; QUELPA_DEVICE="$WORK/mnt" "$CLI" dump "$WORK/old.pce" --force >/dev/nu
 [ "$status" = 1 ] || fail "unplugged dump: status $status"
 grep -q '^Dump rom fail!$' "$WORK/unplug.err" || fail "unplugged dump messages: $(cat "$WORK/unplug.err")"
 [ "$(cat "$WORK/old.pce")" = old ] || fail "unplugged dump changed the file"
+
+# Cards of the list the first block does not name: named by their contents in
+# each layout and form, then from the learned checksums without a card read.
+emu_stop
+for card in "0x40000 pce" "0x60000 tgx" "0x280000 pce"; do
+  set -- $card
+  title=$("$MAKE" forged "$1" "$2" "$WORK/forged.pce")
+  emu_start "$WORK/mnt" --image="$WORK/forged.pce" --trace="$WORK/forged-trace.txt"
+  export QUELPA_DEVICE="$WORK/mnt"
+  quick=$("$CLI" info --quick --json 2>/dev/null)
+  [[ "$quick" == *'"identified_by": "none"'* ]] || fail "$card: info --quick: $quick"
+  "$CLI" info >"$WORK/forged.txt" 2>/dev/null || fail "$card: info exit status"
+  grep -qxF "$title" "$WORK/forged.txt" || fail "$card: not named: $(cat "$WORK/forged.txt")"
+  grep -q '^Recognised by its whole contents' "$WORK/forged.txt" || fail "$card: how it was named"
+  selects=$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/forged-trace.txt" || true)
+  json=$("$CLI" info --json 2>/dev/null)
+  [[ "$json" == *'"identified_by": "learned"'* ]] || fail "$card: second info: $json"
+  [ "$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/forged-trace.txt" || true)" = "$selects" ] \
+    || fail "$card: the second info selected banks"
+  emu_stop
+done
+"$CLI" learned >"$WORK/learned.txt" 2>/dev/null || fail "learned"
+[ "$(wc -l <"$WORK/learned.txt")" = 3 ] || fail "learned rows: $(cat "$WORK/learned.txt")"
+"$CLI" learned --export "$WORK/shared.tsv" 2>/dev/null || fail "learned --export"
+printf '0badc0de\t262144\t00000000\tnot a card of the list\n' >>"$WORK/shared.tsv"
+XDG_DATA_HOME="$WORK/other-user" "$CLI" learned --import "$WORK/shared.tsv" >"$WORK/import.txt" \
+  || fail "learned --import"
+grep -q '^3 added, 0 already learned, 1 refused' "$WORK/import.txt" || fail "import: $(cat "$WORK/import.txt")"
 
 # No reader/writer at the chosen place.
 emu_stop

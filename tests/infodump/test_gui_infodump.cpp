@@ -55,6 +55,8 @@ class TestGuiInfoDump : public QObject {
   private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
+        // Learned card checksums stay in the test's folder.
+        qputenv("XDG_DATA_HOME", dir.filePath("xdg-data").toUtf8());
         mountpoint = dir.filePath("mnt");
         QVERIFY(QDir().mkpath(mountpoint));
         emu.setProgram(QUELPA_EMU_PATH);

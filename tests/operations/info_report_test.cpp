@@ -11,6 +11,7 @@
 #include "installed_emulator.h"
 #include "op_fixtures.h"
 #include "operations/info_report.h"
+#include "romtools/multirom.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -152,12 +153,22 @@ TEST(InfoReport, FlashCards) {
     put_table(multi, {"ALPHA", "BETA", "SUPER GAME"});
     const std::string pad = std::string(26, ' ');
     auto name = [&](const std::string& n) { return n + pad.substr(n.size()); };
-    const Lines games = {"--Cartridge information--", "Title name: MultiGames",
-                         "1:" + name("ALPHA"), "2:" + name("BETA"), "3:" + name("SUPER GAME")};
+    const Lines heading = {"--Cartridge information--", "Title name: MultiGames"};
+    const Lines games = concat({heading, {"1:" + name("ALPHA"), "2:" + name("BETA"),
+                                          "3:" + name("SUPER GAME")}});
+    // The same image in the TurboGrafx-16 form: every byte reversed.
+    Image multi_tgx = multi;
+    reverseBits(multi_tgx.data(), static_cast<std::int32_t>(multi_tgx.size()));
+    // The built-in menu in front, and a table of no game at all.
+    Image menu_only = test::made_up_image(0x20000, 6);
+    std::memcpy(menu_only.data(), kBuiltinPceMenu, kMenuImageLength);
+    put_table(menu_only, {});
     Image zero_table = multi;
     zero_table[kMultiGameTableOffset] = 0;
     Image no_names = multi;
     no_names[kMultiGameTableOffset + 5] = 0;
+    Image no_end = multi;
+    no_end[kMultiGameTableOffset + 3 * 32] = 0x8A; // what follows the table is no entry
     Image erased(0x40000, 0xFF);
 
     struct Case {
@@ -165,33 +176,51 @@ TEST(InfoReport, FlashCards) {
         ChipFamily family;
         const Image* image;
         Lines card;
-        std::string form;
+        bool needs_read;
     };
     const Lines v1 = {"--Flash cart information--", "Flash type: V1."};
     const Lines v3 = {"--Flash cart information--", "Flash type: V3(support sf2)."};
     const Case cases[] = {
-        {"V3 multi-game", ChipFamily::V3, &multi, concat({v3, {""}, games}), kPce},
-        {"V1 never lists", ChipFamily::V1, &multi, concat({v1, {""}}), kPce},
-        {"V3 table byte 0 is 0", ChipFamily::V3, &zero_table, concat({v3, {""}}), kPce},
-        {"V3 first name empty", ChipFamily::V3, &no_names,
-         concat({v3, {""}, {"--Cartridge information--", "Title name: MultiGames"}}), kPce},
-        {"V3 erased: the table window reads 0xFF", ChipFamily::V3, &erased,
-         concat({v3, {""}, {"--Cartridge information--", "Title name: MultiGames"}}), kPce},
+        {"V3 multi-game", ChipFamily::V3, &multi, concat({v3, {""}, games}), false},
+        {"V3 multi-game in the TurboGrafx-16 form", ChipFamily::V3, &multi_tgx,
+         concat({v3, {""}, games}), false},
+        {"V3 built-in menu, no games", ChipFamily::V3, &menu_only, concat({v3, {""}, heading}),
+         false},
+        {"V1 never lists; without the menu it is read as one game", ChipFamily::V1, &multi,
+         concat({v1, {""}}), true},
+        {"V1 with the built-in menu", ChipFamily::V1, &menu_only,
+         concat({v1,
+                 {""},
+                 heading,
+                 {"The card starts with the built-in menu program; its game list is shown for "
+                  "V3 cards only."}}),
+         false},
+        {"V3 table byte 0 is 0: one game", ChipFamily::V3, &zero_table, concat({v3, {""}}), true},
+        {"V3 first name empty: no table", ChipFamily::V3, &no_names, concat({v3, {""}}), true},
+        {"V3 entries without an end marker: no table", ChipFamily::V3, &no_end,
+         concat({v3, {""}}), true},
+        {"V3 erased", ChipFamily::V3, &erased,
+         concat({v3, {""}, {"The flash card is empty (erased)."}}), false},
     };
     for (const Case& c : cases) {
         ManualClock clock;
         InfoReport report;
         {
             InstalledEmulator emu(flash_card(c.family, *c.image, clock), clock);
-            EXPECT_EQ(run_report(&report), concat({kDevice, c.card, {c.form, "<hr><br>"}}))
+            const std::string form = detectRomForm(c.image->data(), 0x2000) == RomForm::Tgx ? kTgx
+                                                                                          : kPce;
+            EXPECT_EQ(run_report(&report), concat({kDevice, c.card, {form, "<hr><br>"}}))
                 << c.what;
         }
         EXPECT_EQ(report.flash_type, c.family == ChipFamily::V1 ? 5 : 3) << c.what;
+        EXPECT_EQ(report.needs_read, c.needs_read) << c.what;
+        EXPECT_NE(report.multigame, c.needs_read || c.image == &erased) << c.what;
     }
 }
 
-TEST(InfoReport, FullTableWithoutEndMarkerListsAll256) {
+TEST(InfoReport, FullTableWithoutEndMarkerListsAll256BehindTheMenu) {
     Image image = test::made_up_image(0x40000, 9);
+    std::memcpy(image.data(), kBuiltinPceMenu, kMenuImageLength);
     std::vector<std::string> names;
     for (int k = 0; k < 256; ++k)
         names.push_back("G" + std::to_string(k + 1));

@@ -62,7 +62,10 @@ protected:
     // `prefix` goes before it in the shell (environment settings, ulimit).
     Outcome run(const std::vector<std::string>& args, const std::string& prefix = "",
                 const std::string& program = cliProgram()) {
-        std::string cmd = "cd " + quote(dir.string()) + " && " + prefix + "exec " + quote(program);
+        // Learned card checksums stay in the test folder.
+        std::string cmd = "cd " + quote(dir.string()) + " && XDG_DATA_HOME=" +
+                          quote((dir / ".data").string()) + " " + prefix + "exec " +
+                          quote(program);
         for (const auto& a : args)
             cmd += " " + quote(a);
         cmd += " >" + quote((dir / ".out").string()) + " 2>" + quote((dir / ".err").string()) +

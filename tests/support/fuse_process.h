@@ -29,7 +29,8 @@ inline bool mounted_at(const std::string& mountpoint) {
 }
 
 // Starts `args` (program path first) with stdout and stderr in `out_path`,
-// stdin from /dev/null and, when `device` is set, QUELPA_DEVICE=device. The
+// stdin from /dev/null, XDG_DATA_HOME beside `out_path` and, when `device`
+// is set, QUELPA_DEVICE=device. The
 // child ends with the test. Returns its pid.
 inline pid_t spawn(const std::vector<std::string>& args, const std::string& out_path,
                    const std::string& device = {}) {
@@ -46,6 +47,10 @@ inline pid_t spawn(const std::vector<std::string>& args, const std::string& out_
             dup2(null, STDIN_FILENO);
         if (!device.empty())
             setenv("QUELPA_DEVICE", device.c_str(), 1);
+        // The program's learned card checksums stay beside its output, never
+        // in the user's data folder.
+        const std::string data = out_path.substr(0, out_path.rfind('/') + 1) + "xdg-data";
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
         std::vector<char*> argv;
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

@@ -144,6 +144,10 @@ class TestToolsDialog : public QObject {
              "<html><head/><body><p>Batch conversion.</p></body></html>", false, false},
             {"radioButtonMultiROM", "QCheckBox", "gridLayout", 1, 1, "Make MultiROM", none, true,
              false},
+            {"checkBoxRegionFree", "QCheckBox", "gridLayout", 2, 0, "Region free",
+             "<html><head/><body><p>Patch the region check of American (TurboGrafx-16) cards so "
+             "the output also runs on a PC Engine.</p></body></html>",
+             true, false},
             {"radioButtonToPCE", "QRadioButton", "gridLayout_2", 0, 0, "Format to PCE",
              "<html><head/><body><p>Output ROM can play on PCE.</p></body></html>", true, true},
             {"radioButtonToTGX", "QRadioButton", "gridLayout_2", 0, 1, "Format to TGX",
@@ -216,6 +220,10 @@ class TestToolsDialog : public QObject {
             QCOMPARE(d.windowTitle(), QString::fromUtf8("ROM 工具"));
             QCOMPARE(child<QPushButton>(d, "pushButtonConversion")->text(),
                      QString::fromUtf8("转换"));
+            QCOMPARE(child<QCheckBox>(d, "checkBoxRegionFree")->text(),
+                     QString::fromUtf8("去除区域限制"));
+            QVERIFY(child<QCheckBox>(d, "checkBoxRegionFree")->toolTip().contains(
+                QString::fromUtf8("区域检查")));
             fake.openAnswers = QStringList{path("in.pce")};
             d.f_conversion();
             QCOMPARE(fake.asked[0].caption, QString::fromUtf8("选择 ROM 文件。"));
@@ -492,6 +500,51 @@ class TestToolsDialog : public QObject {
         QCOMPARE(quint8(plain[0x1840]), quint8(0xFF));
         if (menuFile)
             QVERIFY(plain.left(0x1800) == menu.left(0x1800));
+    }
+
+    // "Region free" patches the region check in both flows and says how many
+    // places it changed.
+    void regionFree_data() {
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<bool>("withCheck");
+        QTest::addColumn<QString>("message");
+        const QString patched = "Conversion OK.\nRegion check patched at 1 place.";
+        QTest::newRow("single file") << false << true << patched;
+        QTest::newRow("single file, no check")
+            << false << false << QString("Conversion OK.\nNo region check found.");
+        QTest::newRow("MultiROM") << true << true << patched;
+    }
+
+    void regionFree() {
+        QFETCH(bool, multi);
+        QFETCH(bool, withCheck);
+        QFETCH(QString, message);
+        const QByteArray check("\xAD\x00\x10\x29\x40\xF0\x0C", 7);
+        QByteArray game = plainImage(0x20000);
+        if (withCheck)
+            game.replace(0x40, check.size(), check);
+        QByteArray expected = game;
+        if (withCheck)
+            expected[0x45] = static_cast<char>(0x80);
+        QDir(dir->path()).mkpath("games");
+        write("games/us.pce", reversed(game)); // a TurboGrafx-16 dump
+
+        Tools d;
+        child<QCheckBox>(d, "checkBoxRegionFree")->click();
+        if (multi) {
+            child<QCheckBox>(d, "radioButtonMultiROM")->click();
+            fake.folderAnswers = QStringList{path("games")};
+            d.f_setInputPath();
+        }
+        fake.openAnswers = QStringList{path("games/us.pce")};
+        fake.saveAnswers = QStringList{path("out.pce")};
+        d.f_conversion();
+
+        QCOMPARE(texts(), QStringList{message});
+        const QByteArray saved = read("out.pce");
+        QVERIFY(saved.right(0x20000) == expected);
+        if (multi) // the menu and its table are left alone
+            QCOMPARE(saved.mid(0x1800 + 5, 3), QByteArray("US "));
     }
 
     // A game that yields no bytes gets its own box; the others are saved.

@@ -223,6 +223,16 @@ private:
 
 class LinuxPlatform : public Platform {
 public:
+    // $XDG_DATA_HOME/quelpa, by default ~/.local/share/quelpa.
+    std::string data_dir() override {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        if (xdg && xdg[0] == '/')
+            return std::string(xdg) + "/quelpa";
+        const char* home = std::getenv("HOME");
+        if (home && home[0] == '/')
+            return std::string(home) + "/.local/share/quelpa";
+        return {};
+    }
     std::vector<Volume> list_volumes() override {
         SysfsProbe probe;
         return volumes_from_mounts(parse_mountinfo(read_text_file("/proc/self/mountinfo")), probe);

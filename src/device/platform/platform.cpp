@@ -39,6 +39,7 @@ public:
                            std::size_t length) override {
         return native().write_file(path, data, length);
     }
+    std::string data_dir() override { return native().data_dir(); }
 
 private:
     std::string root_;

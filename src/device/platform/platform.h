@@ -63,6 +63,13 @@ public:
     // files the data has reached the device when this returns.
     virtual WriteResult write_file(const std::string& path, const std::uint8_t* data,
                                    std::size_t length) = 0;
+
+    // The folder where the program keeps the user's own data (the learned
+    // card checksums), without a trailing separator; it may not exist yet.
+    // Empty when there is none: then nothing is kept. Only the operating
+    // system's platforms have one, so tests that install their own platform
+    // never touch the user's files.
+    virtual std::string data_dir() { return {}; }
 };
 
 // The platform in use: the one of this OS unless another was installed.

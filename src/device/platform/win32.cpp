@@ -22,6 +22,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <cstdlib>
 #include <windows.h>
 
 #include "device/platform/platform.h"
@@ -123,6 +124,13 @@ private:
 
 class Win32Platform : public Platform {
 public:
+    // %APPDATA%\Quelpa.
+    std::string data_dir() override {
+        const wchar_t* appdata = _wgetenv(L"APPDATA");
+        if (!appdata || !*appdata)
+            return {};
+        return narrow(appdata) + "\\Quelpa";
+    }
     std::vector<Volume> list_volumes() override {
         QuietErrors quiet;
         std::vector<Volume> volumes;

@@ -1,0 +1,110 @@
+// Info in the window for a card the first block does not name: the quick
+// lines at once, then the whole card read on a worker with progress and Stop,
+// the window answering events meanwhile, and the next Info served from the
+// learned checksums.
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+
+#include "../card_database/forge_crc.h"
+#include "card.h"
+#include "console.h"
+#include "device/card_database.h"
+#include "gui.h"
+#include "installed_emulator.h"
+#include "operations/clock.h"
+#include "romtools/transforms.h"
+#include "workers/infothread.h"
+
+namespace {
+
+QStringList lines(Console* console) {
+    return console->toPlainText().split('\n');
+}
+
+bool idle(const Gui& g) {
+    return g.infoButton->isEnabled() && !g.stopButton->isEnabled();
+}
+
+// A forged 384 KiB card (split layout) of a list row outside the eight with
+// a known first block, in the TurboGrafx-16 form.
+std::vector<std::uint8_t> forged_card(int& row) {
+    row = -1;
+    for (int r = 0; r < quelpa::kCardCount && row < 0; ++r)
+        if (quelpa::card_record(r).size == 0x60000 && !quelpa::card_head_crc_known(r))
+            row = r;
+    std::vector<std::uint8_t> image(0x60000);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+    image[0x1FFE] = 0x00;
+    image[0x1FFF] = 0xE0;
+    force_crc(image.data(), image.size(), quelpa::card_record(row).image_crc32);
+    quelpa::reverseBits(image.data(), static_cast<std::int32_t>(image.size()));
+    return image;
+}
+
+} // namespace
+
+class TestGuiInfo : public QObject {
+    Q_OBJECT
+  private slots:
+    void unknownCardIsReadOnAWorkerThenLearned() {
+        QTemporaryDir data;
+        int row = -1;
+        quelpa::SystemClock clock;
+        quelpa::emu::DeviceConfig config;
+        config.faults.read_delay_ms = 40; // long enough to see the window busy
+        quelpa::emu::InstalledEmulator emu(
+            std::make_unique<quelpa::emu::HuCard>(forged_card(row),
+                                                  quelpa::emu::HuCardLayout::Split384),
+            clock, config);
+        emu.platform().set_data_dir(data.path().toStdString());
+        const QString title = QString::fromStdString(quelpa::card_record(row).title);
+        Gui g;
+
+        // Stop during the read: the run ends as a failure, names nothing.
+        g.infoButton->click();
+        QVERIFY(g.console->toPlainText().contains("Type: TGX Cartridge"));
+        QVERIFY(!g.infoButton->isEnabled() && !g.dumpButton->isEnabled());
+        QVERIFY(g.stopButton->isEnabled());
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 5000); // events flow while the card is read
+        QVERIFY(!idle(g));
+        g.stopButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 10000);
+        QVERIFY(lines(g.console).contains("Stopped: the card was not identified."));
+        QVERIFY(lines(g.console).contains(">Failure!"));
+        QVERIFY(!lines(g.console).contains(title));
+
+        // The next run is not stopped and names the card by its contents.
+        g.console->clear();
+        g.infoButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        QStringList got = lines(g.console);
+        QVERIFY2(got.contains(title), qPrintable(got.join('\n')));
+        QVERIFY(got.contains("Size: 393216"));
+        QVERIFY(got.contains(">Success!"));
+        QVERIFY(std::any_of(got.begin(), got.end(), [](const QString& l) {
+            return l.startsWith("Recognised by its whole contents");
+        }));
+
+        // And the one after that from the learned table, without a worker.
+        g.console->clear();
+        g.infoButton->click();
+        QVERIFY(idle(g));
+        got = lines(g.console);
+        QVERIFY(got.contains(title));
+        QVERIFY(got.contains("Named from the learned table (recognised earlier by its whole "
+                             "contents)."));
+    }
+};
+
+QTEST_MAIN(TestGuiInfo)
+#include "test_gui_info.moc"
