@@ -132,6 +132,7 @@ Faults (random ones repeat with the same seed):
   --restart-never-returns   after a restart the drive never comes back
   --update-begin-fails      the CMD.CMD write carrying OP_UPDATE_BEGIN fails
   -h, --help                this text
+  --version                 the program's version
 )";
 }
 
@@ -148,6 +149,10 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
             o.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            o.version = true;
             continue;
         }
         if (arg.rfind("--", 0) != 0) {
@@ -278,7 +283,7 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         model.resize(12, '_');
         o.device.identity = model + firmware_version;
     }
-    if (o.help)
+    if (o.help || o.version)
         return true;
     if (o.mountpoint.empty()) {
         error = "no mount point given";

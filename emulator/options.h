@@ -30,6 +30,7 @@ struct EmulatorOptions {
     // wine looks for the label of a drive that is a plain folder.
     bool windows_label = false;
     bool help = false;
+    bool version = false;
 
     // The card kind in effect: explicit, else a HuCard when an image is given.
     CardKind card_kind() const;

@@ -21,6 +21,7 @@
 
 #include "device.h"
 #include "options.h"
+#include "version/version.h"
 
 using namespace quelpa;
 using namespace quelpa::emu;
@@ -199,6 +200,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << usage_text();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "quelpa-emu " << quelpa::version_text() << "\n";
         return 0;
     }
     if (!folder_is_empty(options.mountpoint, error)) {

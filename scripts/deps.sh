@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/deps.sh [build|test|run]   (default: test)
+# Usage: scripts/deps.sh [build|test|run|package]   (default: test)
 set -euo pipefail
 
 purpose="${1:-test}"
@@ -9,7 +9,9 @@ purpose="${1:-test}"
 packages=(build-essential cmake ninja-build pkg-config
           qtbase5-dev qttools5-dev qttools5-dev-tools
           libgtest-dev libgmock-dev libbenchmark-dev
-          libfuse3-dev fuse3 cc65)
+          libfuse3-dev fuse3 cc65
+          # The man pages are written from the programs' --help.
+          help2man)
 # The tests also run the menu programs in a PC Engine emulator under a
 # virtual X server, and mount the emulated reader/writer.
 if [[ "$purpose" == test ]]; then
@@ -26,10 +28,19 @@ if [[ "$purpose" == test ]]; then
              # thread model: GCC 12's win32 one has no std::mutex.
              g++-mingw-w64-x86-64-posix wine wine64
              # The GUI is also built and tested with Qt 6.
-             qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools)
+             qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+             # Chinese captions need a font with their glyphs.
+             fonts-wqy-microhei
+             # The installed tree and the .deb are checked: desktop entry,
+             # metainfo, man pages, computed package dependencies.
+             desktop-file-utils appstream man-db dpkg-dev file zsh)
+fi
+if [[ "$purpose" == package ]]; then
+  # scripts/package.sh: the .deb's dependencies, and the Windows .zip.
+  packages+=(dpkg-dev g++-mingw-w64-x86-64-posix)
 fi
 if [[ "$purpose" == run ]]; then
-  packages+=(xvfb xauth)
+  packages+=(xvfb xauth fonts-wqy-microhei)
 fi
 
 missing=()

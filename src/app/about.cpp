@@ -1,5 +1,11 @@
 #include "about.h"
 
+#include "startup.h"
+#include "version/version.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -13,10 +19,20 @@ About::About(QWidget* parent) : QDialog(parent) {
     groupLayout = new QVBoxLayout(groupBox);
 
     nameLabel = new QLabel(tr("Quelpa"), groupBox);
-    noticeLabel = new QLabel(QStringLiteral("Quelpa is free software, released under the MIT licence."),
-                             groupBox);
-    webLabel = new QLabel(tr("Web site: ") + QStringLiteral("<a href=\"%1\">%1</a>").arg(kHomePage),
-                          groupBox);
+    noticeLabel =
+        new QLabel(QStringLiteral("Version %1. Quelpa is free software, released under the "
+                                  "MIT licence.")
+                       .arg(QString::fromStdString(quelpa::version_text())),
+                   groupBox);
+    // Until the project has a public address, its home is the documentation
+    // installed with the program, opened in the desktop's viewer.
+    const QString docs = documentationFile(QCoreApplication::applicationDirPath());
+    webLabel = new QLabel(
+        tr("Web site: ") +
+            QStringLiteral("<a href=\"%1\">%2</a>")
+                .arg(QUrl::fromLocalFile(docs).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                     docs.toHtmlEscaped()),
+        groupBox);
     webLabel->setOpenExternalLinks(true);
     webLabel->setTextFormat(Qt::RichText);
     descriptionLabel = new QLabel(

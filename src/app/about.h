@@ -7,9 +7,6 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-// The project's own home page, shown in the About dialog.
-inline constexpr const char* kHomePage = "https://example.org/quelpa";
-
 class About : public QDialog {
     Q_OBJECT
 public:

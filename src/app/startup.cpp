@@ -1,8 +1,15 @@
 #include "startup.h"
 
+#include "version/version.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTranslator>
+
+#include <cstdio>
+#include <cstring>
 
 void setupApplication(QApplication& app) {
     app.setStyle(QStringLiteral("fusion"));
@@ -18,4 +25,54 @@ bool installTranslation(QApplication& app, QTranslator& translator, const QStrin
     (void)translator.load(path, QString(), QString(), QString());
     app.installTranslator(&translator);
     return true;
+}
+
+bool isSimplifiedChinese(const QLocale& locale) {
+    if (locale.language() != QLocale::Chinese)
+        return false;
+    if (locale.script() == QLocale::SimplifiedHanScript)
+        return true;
+    if (locale.script() == QLocale::TraditionalHanScript)
+        return false;
+    // zh_TW, zh_HK and zh_MO write traditional characters.
+    const auto country = locale.country();
+    return country != QLocale::Taiwan && country != QLocale::HongKong && country != QLocale::Macau;
+}
+
+QString installedTranslationDir(const QString& exeDir) {
+    return QDir::cleanPath(exeDir + QStringLiteral("/" QUELPA_TRANSLATIONS_FROM_BIN));
+}
+
+QString documentationFile(const QString& exeDir) {
+    return QDir::cleanPath(exeDir + QStringLiteral("/" QUELPA_DOCS_FROM_BIN "/README.md"));
+}
+
+bool installTranslationFor(QApplication& app, QTranslator& translator, const QString& exeDir,
+                           const QLocale& locale) {
+    if (installTranslation(app, translator, exeDir))
+        return true;
+    return isSimplifiedChinese(locale) &&
+           installTranslation(app, translator, installedTranslationDir(exeDir));
+}
+
+bool answeredCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quelpa %s\n", quelpa::version_text().c_str());
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: quelpa [Qt options]\n"
+                        "\n"
+                        "The window of the PC Engine HuCard reader/writer: Info, Dump, Flash,\n"
+                        "firmware Update and the ROM tools. The user interface is in Simplified\n"
+                        "Chinese when the locale is (LANG=zh_CN.UTF-8), else in English; a\n"
+                        "quelpa_chs.qm next to the program always switches it to Chinese.\n"
+                        "\n"
+                        "  --version  print the version\n"
+                        "  -h, --help print this text\n");
+            return true;
+        }
+    }
+    return false;
 }

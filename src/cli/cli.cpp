@@ -4,6 +4,7 @@
 #include "device/reader_lock.h"
 
 #include "device/discovery.h"
+#include "version/version.h"
 
 #include <algorithm>
 #include <atomic>
@@ -45,7 +46,9 @@ void printToolHelp(std::FILE* out) {
                  "program uses the reader/writer, wait for it instead of failing at once.\n"
                  "One program at a time uses a reader/writer.\n"
                  "\n"
-                 "Run '%s COMMAND --help' for a command's options.\n"
+                 "Run '%s COMMAND --help' for a command's options; --version, also after\n"
+                 "any command, prints the version.\n"
+                 "\n"
                  "Exit status: 0 success, 1 the operation failed, 2 bad usage.\n",
                  kProgram);
 }
@@ -92,6 +95,10 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
             parsed.help = true;
             continue;
         }
+        if (arg == "--version") {
+            parsed.version = true;
+            continue;
+        }
         const std::size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         auto spec = std::find_if(options.begin(), options.end(),
@@ -133,6 +140,11 @@ void warning(const Command& command, const std::string& message) {
 
 int printHelp(const Command& command) {
     std::fputs(command.help, stdout);
+    return kExitOk;
+}
+
+int printVersion() {
+    std::printf("%s %s\n", kProgram, quelpa::version_text().c_str());
     return kExitOk;
 }
 
@@ -188,6 +200,8 @@ int runMain(int argc, char** argv) {
         printToolHelp(stdout);
         return kExitOk;
     }
+    if (name == "--version")
+        return printVersion();
     const Command* command = findCommand(name);
     if (!command) {
         std::fprintf(stderr, "%s: unknown command '%s'\nTry '%s --help' for the commands.\n",
@@ -342,6 +356,8 @@ std::string JsonObject::str() const {
 int checkArgs(const Command& command, const ParsedArgs& args, const std::vector<std::string>& missing) {
     if (args.help)
         return printHelp(command);
+    if (args.version)
+        return printVersion();
     if (!args.error.empty())
         return usageError(command, args.error);
     if (args.positionals.size() < missing.size())

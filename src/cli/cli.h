@@ -52,6 +52,7 @@ struct ParsedArgs {
     std::map<std::string, std::string> values;
     std::set<std::string> flags;
     bool help = false;
+    bool version = false;
     // Set when the arguments do not fit the options; the text for a usage error.
     std::string error;
 
@@ -59,7 +60,8 @@ struct ParsedArgs {
     std::string value(const std::string& name, const std::string& fallback = {}) const;
 };
 
-// Parses options (--name, --name=value, --name value; -h and --help always)
+// Parses options (--name, --name=value, --name value; -h, --help and
+// --version always)
 // and positional arguments; "--" ends the options.
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
 
@@ -71,8 +73,10 @@ int failure(const Command& command, const std::string& message);
 void warning(const Command& command, const std::string& message);
 // Prints the subcommand's help on stdout; returns 0.
 int printHelp(const Command& command);
+// Prints "quelpa-cli VERSION" on stdout; returns 0.
+int printVersion();
 
-// The checks a subcommand makes first: --help, option errors and the number
+// The checks a subcommand makes first: --help, --version, option errors and the number
 // of positional arguments. `missing[k]` names what is missing when only k
 // arguments were given ("input and output file", then "output file"), so
 // missing.size() arguments are wanted. Returns -1 when the subcommand goes

@@ -79,6 +79,10 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
     if (!json)
         for (const std::string& line : reporter.lines)
             std::printf("%s\n", line.c_str());
+    else if (!report.device_found)
+        // Why no device was found (and how to mount an attached one).
+        for (const std::string& line : reporter.lines)
+            std::fprintf(stderr, "%s\n", line.c_str());
     if (json) {
         cli::JsonObject j;
         j.add("device_found", report.device_found);

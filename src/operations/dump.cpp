@@ -17,6 +17,7 @@
 #include "operations/html_text.h"
 #include "operations/learned_cards.h"
 #include "operations/reader_claim.h"
+#include "operations/unmounted_hint.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -120,6 +121,9 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
     DumpResult result;
     if (!find_device("PCE")) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not open device."));
+        report_unmounted(
+            r, QT_TRANSLATE_NOOP("DumpThread", "A reader/writer is attached but not mounted: "),
+            QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
         return result;
     }
     ReaderLock lock;

@@ -15,6 +15,7 @@
 #include "operations/flash_chip.h"
 #include "operations/host_files.h"
 #include "operations/reader_claim.h"
+#include "operations/unmounted_hint.h"
 #include "romtools/region.h"
 #include "romtools/transforms.h"
 
@@ -94,6 +95,10 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     FlashOutcome outcome;
     if (!find_device("PCE")) {
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Can not open device."));
+        report_unmounted(
+            reporter,
+            QT_TRANSLATE_NOOP("FlashThread", "A reader/writer is attached but not mounted: "),
+            QT_TRANSLATE_NOOP("FlashThread", "Mount it, then try again: "));
         return outcome;
     }
     ReaderLock lock;

@@ -13,6 +13,7 @@
 #include "operations/flash_chip.h"
 #include "operations/html_text.h"
 #include "operations/learned_cards.h"
+#include "operations/unmounted_hint.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
 #include "operations/reader_claim.h"
@@ -198,6 +199,9 @@ InfoReport info_report(Reporter& r) {
     InfoReport report;
     if (!find_device("PCE")) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
+        report_unmounted(r,
+                         QT_TRANSLATE_NOOP("Gui", "A reader/writer is attached but not mounted: "),
+                         QT_TRANSLATE_NOOP("Gui", "Mount it, then try again: "));
         if (!boot_loader_seen().empty()) {
             report.boot_loader = true;
             report.identity = boot_loader_seen();

@@ -11,12 +11,15 @@
 #include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include "console.h"
 #include "device/platform/platform.h"
 #include "dialogs.h"
 #include "gui.h"
+#include "startup.h"
+#include "version/version.h"
 #include "workers/dumpthread.h"
 #include "workers/flashthread.h"
 #include "workers/upfwthread.h"
@@ -49,6 +52,24 @@ struct ScriptedDialogs : dialogs::Provider {
     }
 };
 
+// No mounted volume, and one reader/writer attached but not mounted.
+struct UnmountedOnly : quelpa::platform::Platform {
+    std::vector<quelpa::platform::Volume> list_volumes() override { return {}; }
+    std::string join(const std::string& root, const std::string& name) override {
+        return root + "/" + name;
+    }
+    std::unique_ptr<quelpa::platform::UncachedFile> open_uncached(const std::string&) override {
+        return nullptr;
+    }
+    quelpa::platform::WriteResult write_file(const std::string&, const std::uint8_t*,
+                                             std::size_t) override {
+        return {};
+    }
+    std::vector<quelpa::platform::UnmountedVolume> unmounted_volumes() override {
+        return {{"/dev/sdb1", "PCE_PCB02"}};
+    }
+};
+
 bool idle(const Gui& g) {
     return g.infoButton->isEnabled() && g.dumpButton->isEnabled() && g.flashButton->isEnabled() &&
            g.updateButton->isEnabled() && !g.stopButton->isEnabled();
@@ -73,6 +94,9 @@ private slots:
     void startupState() {
         Gui g;
         QVERIFY(g.windowTitle().startsWith("Quelpa 2.0 build - "));
+        // The title's number is the one the programs print with --version.
+        QVERIFY(g.windowTitle().startsWith(
+            QString("Quelpa %1 build - ").arg(quelpa::version_number())));
         const QString date = g.windowTitle().mid(QString("Quelpa 2.0 build - ").size());
         QVERIFY2(QRegularExpression("^[A-Z][a-z]{2} [ 123]\\d \\d{4}$").match(date).hasMatch(),
                  qPrintable(date));
@@ -239,6 +263,20 @@ private slots:
         QVERIFY(toolsModal);
     }
 
+    void infoNamesAReaderThatIsNotMounted() {
+        UnmountedOnly os;
+        quelpa::platform::install(&os);
+        Gui g;
+        g.infoButton->click();
+        quelpa::platform::install(nullptr);
+        const QStringList lines = paragraphs(g.console);
+        const int at = lines.indexOf("Can not find device.");
+        QVERIFY2(at >= 0, qPrintable(lines.join('|')));
+        QCOMPARE(lines.mid(at + 1, 2),
+                 QStringList({"A reader/writer is attached but not mounted: /dev/sdb1 (PCE_PCB02)",
+                              "Mount it, then try again: udisksctl mount -b /dev/sdb1"}));
+    }
+
     void aboutDialogTexts() {
         Gui g;
         QTimer::singleShot(0, [&] {
@@ -252,8 +290,15 @@ private slots:
             const auto labels = box->findChildren<QLabel*>();
             QCOMPARE(labels.size(), 4);
             QCOMPARE(labels[0]->text(), QString("Quelpa"));
+            QVERIFY(labels[1]->text().contains(QString::fromStdString(quelpa::version_text())));
             QVERIFY(labels[2]->text().startsWith("Web site: "));
             QVERIFY(labels[2]->openExternalLinks());
+            // The link opens the documentation beside the program, in the
+            // build tree as after installing.
+            const QString docs = documentationFile(QCoreApplication::applicationDirPath());
+            QVERIFY(labels[2]->text().contains(
+                "href=\"" + QUrl::fromLocalFile(docs).toString(QUrl::FullyEncoded) + "\""));
+            QVERIFY2(QFile::exists(docs), qPrintable(docs));
             QVERIFY(labels[3]->text().startsWith("This program and device, called set, enables to:\n"));
             auto* close = w->findChild<QPushButton*>();
             QCOMPARE(close->text(), QString("Close"));

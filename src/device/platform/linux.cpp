@@ -3,7 +3,8 @@
 // Volumes: the mounted file systems of /proc/self/mountinfo, ordered by mount
 // point. A mount counts as removable when its block device (or the disk it is
 // a partition of) has sysfs "removable" set or sits below a USB controller;
-// its label comes from udev's /dev/disk/by-label links. The emulated
+// its label comes from udev's /dev/disk/by-label links. The same two sources
+// name a reader/writer that is attached but not mounted (sysfs.cpp). The emulated
 // reader/writer's FUSE mount (source "quelpa-emu:LABEL") is removable with
 // that label.
 //
@@ -20,6 +21,7 @@
 
 #include "device/platform/mountinfo.h"
 #include "device/platform/platform.h"
+#include "device/platform/sysfs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -61,44 +63,11 @@ std::string sysfs_device_dir(const MountEntry& m) {
     return resolved;
 }
 
-bool removable_flag(const std::string& dir) {
-    const std::string text = read_text_file(dir + "/removable");
-    return !text.empty() && text[0] == '1';
-}
-
-// Decodes udev's \xNN escapes in by-label names.
-std::string decode_udev_name(const std::string& name) {
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
-            std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
-            out.push_back(static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16)));
-            i += 3;
-        } else {
-            out.push_back(name[i]);
-        }
-    }
-    return out;
-}
-
 class SysfsProbe : public BlockDeviceProbe {
 public:
     bool removable(const MountEntry& m) override {
         const std::string dir = sysfs_device_dir(m);
-        if (dir.empty())
-            return false;
-        // A partition has no removable flag of its own; its disk is the parent.
-        if (removable_flag(dir) || removable_flag(dir.substr(0, dir.rfind('/'))))
-            return true;
-        // A USB ancestor: /sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/...
-        std::size_t pos = 0;
-        while ((pos = dir.find("/usb", pos)) != std::string::npos) {
-            pos += 4;
-            if (pos < dir.size() && std::isdigit(static_cast<unsigned char>(dir[pos])))
-                return true;
-        }
-        return false;
+        return !dir.empty() && sysfs_removable(dir);
     }
 
     std::string label(const MountEntry& m) override {
@@ -236,6 +205,11 @@ public:
     std::vector<Volume> list_volumes() override {
         SysfsProbe probe;
         return volumes_from_mounts(parse_mountinfo(read_text_file("/proc/self/mountinfo")), probe);
+    }
+
+    std::vector<UnmountedVolume> unmounted_volumes() override {
+        return find_unmounted_volumes(parse_mountinfo(read_text_file("/proc/self/mountinfo")),
+                                      "/dev/disk/by-label", "/sys/class/block");
     }
 
     std::string join(const std::string& root, const std::string& name) override {

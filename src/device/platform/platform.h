@@ -24,6 +24,13 @@ struct Volume {
     std::string label;
 };
 
+// A removable block device whose label names a device ("PCE..." or
+// "GEN...") but that is not mounted, so discovery cannot reach its files.
+struct UnmountedVolume {
+    std::string device; // "/dev/sdb1"
+    std::string label;
+};
+
 // An open device file that bypasses the system's file cache: every read
 // reaches the device, which computes its files on every read.
 class UncachedFile {
@@ -63,6 +70,12 @@ public:
     // files the data has reached the device when this returns.
     virtual WriteResult write_file(const std::string& path, const std::uint8_t* data,
                                    std::size_t length) = 0;
+
+    // Attached reader/writers the system has not mounted, for the hint that
+    // follows a failed discovery. They never count as devices. Empty where
+    // the system mounts every removable volume itself (Windows), and for a
+    // volume list restricted to one root.
+    virtual std::vector<UnmountedVolume> unmounted_volumes() { return {}; }
 
     // The folder where the program keeps the user's own data (the learned
     // card checksums), without a trailing separator; it may not exist yet.

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Makes the packages in dist/: the Debian package quelpa_VERSION_ARCH.deb and
+# a .tar.gz of the installed tree from an optimised build in build-package/,
+# and, when MinGW-w64 is installed, quelpa-VERSION-windows-x64.zip with
+# quelpa-cli.exe and the documentation from a Windows build in
+# build-package-win64/.
+#   scripts/package.sh [--no-windows]
+# Then: sudo apt install ./dist/quelpa_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+windows=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-windows) windows=0 ;;
+    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "package.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+scripts/deps.sh build
+scripts/deps.sh package
+mkdir -p dist
+
+native=$root/build-package
+cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DQUELPA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$native" -j"$(nproc)"
+(cd "$native" && cpack -G "DEB;TGZ" -B "$native/packages")
+cp "$native"/packages/*.deb "$native"/packages/*.tar.gz dist/
+
+if ((windows)); then
+  # The built-in firmware package is the one the native build made.
+  win=$root/build-package-win64
+  cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DQUELPA_BUILD_GUI=OFF -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_BUILD_TESTS=OFF \
+    -DQUELPA_FIRMWARE_PACKAGE="$native/src/firmware/package/firmware_package.bin" >/dev/null
+  cmake --build "$win" -j"$(nproc)"
+  (cd "$win" && cpack -G ZIP -B "$win/packages")
+  cp "$win"/packages/*.zip dist/
+fi
+ls -l dist
