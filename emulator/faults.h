@@ -39,6 +39,9 @@ struct Faults {
 
     // A started flash erase never ends (set on the flash card).
     bool erase_never_finishes = false;
+    // The flash card comes up still erasing for this long (ms, 0: not), as a
+    // flash stopped during its erase leaves it for the next program.
+    int erase_running_ms = 0;
 
     // Firmware mode: writes to this firmware page (0..23, < 0: none) never
     // reach it, so its check fails; a restart never comes back; the write of

@@ -36,6 +36,12 @@ FlashCard::FlashCard(const FlashCardConfig& config, Clock& clock,
     array_.assign(config_.capacity, 0xFF);
     std::copy_n(initial.begin(), std::min<std::size_t>(initial.size(), array_.size()),
                 array_.begin());
+    if (config_.erase_running_ms > 0) {
+        // The erase began before: the array is erased already, reads show
+        // the busy status until it ends.
+        std::fill(array_.begin(), array_.end(), 0xFF);
+        busy_until_ms_ = clock_.now_ms() + config_.erase_running_ms;
+    }
 }
 
 std::uint32_t FlashCard::window_offset() const {
@@ -56,7 +62,10 @@ bool FlashCard::erase_busy() {
 void FlashCard::read(std::uint32_t address, std::uint8_t* dst, std::size_t length) {
     if (erase_busy()) {
         // DQ7 low (erase not done), DQ3 high (erase running), DQ6 and DQ2
-        // toggling on every read: never 0xFF.
+        // toggling on every read: never 0xFF. The device spends one status
+        // read of its own on every request, so the same address never reads
+        // the same twice running.
+        toggle_ ^= 0x44;
         for (std::size_t i = 0; i < length; ++i) {
             toggle_ ^= 0x44;
             dst[i] = static_cast<std::uint8_t>(0x08 | toggle_);

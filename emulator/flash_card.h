@@ -42,6 +42,7 @@ struct FlashCardConfig {
     int chip_erase_ms = 2000;
     int sector_erase_ms = 100;
     bool erase_never_finishes = false; // fault: a started erase stays busy
+    int erase_running_ms = 0; // fault: busy this long from the start (a stopped flash's erase)
 };
 
 class FlashCard : public Card {

@@ -124,6 +124,9 @@ Faults (random ones repeat with the same seed):
   --cmd-write-fails         writes of CMD.CMD fail
   --write-delay-ms=MS       every CMD.CMD write takes MS milliseconds
   --erase-never-finishes    a flash erase never ends
+  --erase-running-ms=MS     the flash card comes up still erasing for MS
+                            milliseconds, as a flash stopped during its erase
+                            leaves it
   --bad-firmware-page=K     writes to firmware page K (0..23) never arrive, so
                             the page fails its check
   --restart-never-returns   after a restart the drive never comes back
@@ -138,6 +141,7 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         "label", "identity", "key", "trace", "card", "image", "layout", "capacity",
         "erase-ms", "sector-erase-ms", "seed", "unplug-after-commands", "unplug-after-ms",
         "unplug-mode", "short-reads", "failing-reads", "bit-flips", "write-delay-ms",
+        "erase-running-ms",
         "firmware-version", "boot-loader", "restart-ms", "bad-firmware-page"};
     std::string firmware_version;
     Faults& f = o.device.faults;
@@ -244,6 +248,9 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             f.cmd_write_fails = true;
         } else if (name == "erase-never-finishes") {
             f.erase_never_finishes = true;
+        } else if (name == "erase-running-ms") {
+            ok = parse_long(value, 0, 600000, number);
+            f.erase_running_ms = static_cast<int>(number);
         } else if (name == "firmware-version") {
             ok = parse_long(value, 0, 9999, number);
             firmware_version = std::to_string(number);
@@ -338,6 +345,7 @@ std::unique_ptr<Card> make_card(const EmulatorOptions& o, Clock& clock, std::str
         config.chip_erase_ms = o.chip_erase_ms;
         config.sector_erase_ms = o.sector_erase_ms;
         config.erase_never_finishes = o.device.faults.erase_never_finishes;
+        config.erase_running_ms = o.device.faults.erase_running_ms;
         if (image.size() > config.capacity) {
             error = "image is larger than the flash capacity";
             return nullptr;

@@ -48,6 +48,10 @@
         <translation>开始更新固件。</translation>
     </message>
     <message>
+        <source>Waiting for the device to come back (up to 30 s)...</source>
+        <translation>正在等待设备重新连接（最多 30 秒）...</translation>
+    </message>
+    <message>
         <source>Update init error.</source>
         <translation>升级初始化错误。</translation>
     </message>

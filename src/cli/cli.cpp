@@ -2,9 +2,14 @@
 
 #include "device/platform/platform.h"
 #include "romtools/utf8_text.h"
+#include "device/reader_lock.h"
+
+#include "device/discovery.h"
 #include "version/version.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstring>
 
 #ifdef _WIN32
@@ -36,8 +41,10 @@ void printToolHelp(std::FILE* out) {
         std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fprintf(out,
                  "\n"
-                 "Global option: --device MOUNTPOINT  use the reader/writer mounted there\n"
-                 "(as does the environment variable QUELPA_DEVICE).\n"
+                 "Global options: --device MOUNTPOINT  use the reader/writer mounted there\n"
+                 "(as does the environment variable QUELPA_DEVICE); --wait  when another\n"
+                 "program uses the reader/writer, wait for it instead of failing at once.\n"
+                 "One program at a time uses a reader/writer.\n"
                  "\n"
                  "Run '%s COMMAND --help' for a command's options; --version, also after\n"
                  "any command, prints the version.\n"
@@ -154,6 +161,10 @@ int runMain(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         optionsEnded = optionsEnded || arg == "--";
+        if (!optionsEnded && arg == "--wait") {
+            quelpa::set_wait_for_reader(true);
+            continue;
+        }
         if (optionsEnded || (arg != "--device" && arg.rfind("--device=", 0) != 0)) {
             words.push_back(arg);
             continue;
@@ -194,6 +205,41 @@ int runMain(int argc, char** argv) {
         return kExitFailed;
     }
     return status;
+}
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+extern "C" void onInterrupt(int) {
+    g_stop.store(true);
+    // The next Ctrl-C ends the program.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+} // namespace
+
+InterruptGuard::InterruptGuard() {
+    g_stop.store(false);
+    previous_ = std::signal(SIGINT, onInterrupt);
+}
+
+InterruptGuard::~InterruptGuard() {
+    std::signal(SIGINT, previous_ ? previous_ : SIG_DFL);
+}
+
+bool stopRequested() {
+    return g_stop.load();
+}
+
+void bootLoaderHint() {
+    const std::string& boot = quelpa::boot_loader_seen();
+    if (boot.empty())
+        return;
+    std::fprintf(stderr,
+                 "%s: the reader/writer is in its boot loader (%s): a firmware update did not "
+                 "finish; run '%s update' to finish it.\n",
+                 kProgram, boot.c_str(), kProgram);
 }
 
 bool isTerminal(std::FILE* stream) {

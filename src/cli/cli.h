@@ -115,6 +115,25 @@ class ProgressBar {
 
 bool isTerminal(std::FILE* stream);
 
+// While one lives, Ctrl-C asks the running operation to stop at its next
+// check (stopRequested() turns true); a second Ctrl-C ends the program at
+// once.
+class InterruptGuard {
+  public:
+    InterruptGuard();
+    ~InterruptGuard();
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+  private:
+    void (*previous_)(int) = nullptr;
+};
+bool stopRequested();
+
+// When the last search saw a reader/writer only in its boot loader, says so
+// on stderr and that 'quelpa-cli update' finishes the update.
+void bootLoaderHint();
+
 // A flat JSON object written in insertion order, for --json results. Every
 // text in it is valid UTF-8 (jsonQuote); a text value that is not adds
 // "<key>_hex" with its raw bytes, so a file name can still be told exactly.

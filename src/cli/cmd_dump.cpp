@@ -64,8 +64,10 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         result = dump_card(path, reporter);
         reporter.finish();
     }
-    if (!result.ok)
+    if (!result.ok) {
+        cli::bootLoaderHint();
         return cli::kExitFailed;
+    }
     std::string sums = "CRC32 " + hex(result.check.crc32, 8);
     if (result.check.sha1_known) {
         sums += ", SHA-1 ";

@@ -58,6 +58,10 @@ std::string flashName(int type) {
 const char* status(const InfoReport& report) {
     if (!report.device_found)
         return "no_device";
+    if (report.reader_busy)
+        return "reader_busy";
+    if (report.chip_busy)
+        return "chip_busy";
     if (report.read_failed)
         return "read_failed";
     if (report.no_card)
@@ -86,6 +90,8 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
             reporter.bar = nullptr;
         }
     }
+    if (!json && report.boot_loader)
+        cli::bootLoaderHint();
     if (!json)
         for (const std::string& line : reporter.lines)
             std::printf("%s\n", cli::shown(line, true).c_str());
@@ -97,7 +103,13 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
         cli::JsonObject j;
         j.add("status", status(report));
         j.add("device_found", report.device_found);
-        if (report.device_found) {
+        if (report.reader_busy)
+            j.add("reader_busy", true);
+        if (report.chip_busy)
+            j.add("chip_busy", true);
+        if (report.boot_loader)
+            j.add("boot_loader", report.identity);
+        if (report.device_found && !report.reader_busy && !report.chip_busy) {
             j.add("device", report.identity).add("flash_type", flashName(report.flash_type));
             j.add("identified", report.identified);
             j.add("identified_by", identified_by_name(report.identified_by));
@@ -139,10 +151,12 @@ const cli::Command kInfo{
     "A card its first blocks do not name (nor the learned checksums, see\n"
     "'quelpa-cli learned') is then read whole, as a dump reads it, and named by\n"
     "its contents; its first block is learned for the next time.\n"
-    "Exit status 1 when no reader/writer is found, when the card cannot be\n"
-    "read, or when no card answers (the slot reads as erased bytes); the JSON\n"
-    "object's \"status\" then says which: no_device, read_failed or no_card\n"
-    "(ok otherwise).\n"
+    "Exit status 1 when no reader/writer is found, another program uses it, the\n"
+    "flash chip stays busy, the card cannot be read, or no card answers (the\n"
+    "slot reads as erased bytes); the JSON object's \"status\" then says which:\n"
+    "no_device, reader_busy, chip_busy, read_failed or no_card (ok otherwise).\n"
+    "A reader/writer found in its boot loader (an update that did not finish)\n"
+    "is named; 'quelpa-cli update' finishes it.\n"
     "\n"
     "  --quick  keep to the first blocks: never read the whole card\n"
     "  --json   print the same facts as one JSON object; identified_by says how\n"

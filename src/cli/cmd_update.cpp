@@ -27,7 +27,7 @@ class CliReporter : public quelpa::Reporter {
         percent_ = static_cast<int>(std::clamp<long>(100L * ile / max, 0, 100));
         draw();
     }
-    bool cancelled() override { return false; }
+    bool cancelled() override { return cli::stopRequested(); }
     void done() {
         if (percent_ >= 0)
             std::fputc('\n', stderr);
@@ -73,6 +73,7 @@ int runUpdate(const cli::Command& self, const std::vector<std::string>& args) {
     if (!a.has("--yes") && cli::isTerminal(stdin) && !confirmed())
         return cli::failure(self, "update cancelled; the device was not touched");
 
+    cli::InterruptGuard guard;
     CliReporter reporter;
     quelpa::SystemClock clock;
     const int outcome =

@@ -16,6 +16,7 @@ constexpr const char* kGenericId = "GEN";
 constexpr std::size_t kIdentityReadSize = 1024;
 
 std::string g_device_root;
+std::string g_boot_loader_seen;
 char g_device_identity[kIdentityMaxLength + 1] = {};
 std::uint8_t g_identity_buffer[kIdentityReadSize] = {};
 
@@ -29,6 +30,7 @@ bool begins_with_id(const char* text, std::size_t length, const char* id) {
 
 bool find_device(const char* id) {
     g_device_root.clear();
+    g_boot_loader_seen.clear();
     if (!id || std::strlen(id) < 3)
         return false;
 
@@ -55,10 +57,17 @@ bool find_device(const char* id) {
             std::memcpy(g_device_identity, g_identity_buffer, kIdentityMaxLength);
             g_device_identity[kIdentityMaxLength] = 0;
             g_device_root = volume.root;
+            g_boot_loader_seen.clear();
             return true;
         }
+        if (std::strncmp(identity, "BOOT", 4) == 0 && g_boot_loader_seen.empty())
+            g_boot_loader_seen = identity;
     }
     return false;
+}
+
+const std::string& boot_loader_seen() {
+    return g_boot_loader_seen;
 }
 
 const std::string& device_root() {

@@ -21,6 +21,11 @@ namespace quelpa {
 // On failure device_root() is empty, so no command can reach a wrong drive.
 bool find_device(const char* id);
 
+// The identity of a reader/writer the last find_device saw in its boot
+// loader (identity "BOOT..."; an update that did not finish leaves it so),
+// when it found none in normal mode; empty otherwise.
+const std::string& boot_loader_seen();
+
 // The root of the device's volume ("E:" on Windows, a mount point on Linux).
 const std::string& device_root();
 

@@ -3,6 +3,7 @@
 #include "device/protocol.h"
 #include "firmware/fw_link.h"
 #include "firmware/identity.h"
+#include "operations/reader_claim.h"
 
 #include <cstring>
 #include <string>
@@ -67,6 +68,26 @@ std::uint32_t firmware_page_address(std::size_t k) {
     return kFirmwareBase + static_cast<std::uint32_t>(kFirmwarePageSize * k);
 }
 
+// Looks for the device in its boot loader and starts the update there, for
+// up to kRebootLookMs. It may come back under another volume (mounted again
+// elsewhere), so the volumes are searched again, for a "BOOT" identity only.
+bool boot_loader_back(Reporter& r, Clock& clock) {
+    const std::int64_t start = clock.now_ms();
+    bool said = false;
+    for (;;) {
+        if (fw_find_device(0, "BOO") && fw_update_begin() != 0)
+            return true;
+        if (clock.now_ms() - start >= kRebootLookMs || r.cancelled())
+            return false;
+        if (!said) {
+            r.show(QT_TRANSLATE_NOOP("UpFWThread",
+                                     "Waiting for the device to come back (up to 30 s)..."));
+            said = true;
+        }
+        clock.wait_ms(kRebootLookStepMs);
+    }
+}
+
 } // namespace
 
 int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
@@ -74,6 +95,11 @@ int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
 
     if (!fw_find_device(0, nullptr))
         return fail(r, QT_TRANSLATE_NOOP("UpFWThread", "Can not found device Driver."));
+    ReaderLock lock;
+    if (!claim_reader(lock, fw_root(), r, clock)) {
+        r.progress(1, 1);
+        return 0;
+    }
     const char* identity = fw_identity();
     r.show(QT_TRANSLATE_NOOP("UpFWThread", "Device: "), identity_text(identity));
 
@@ -108,7 +134,7 @@ int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
     }
 
     r.show(QT_TRANSLATE_NOOP("UpFWThread", "Start update firmware."));
-    if (fw_update_begin() == 0) {
+    if (!boot_loader_back(r, clock)) {
         r.show(QT_TRANSLATE_NOOP("UpFWThread", "Update init error."));
         r.progress(100, 100);
         return 0;

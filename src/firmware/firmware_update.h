@@ -20,6 +20,11 @@ namespace quelpa {
 constexpr int kRebootCountdownSteps = 5;
 constexpr int kRebootStepMs = 1000;
 constexpr int kPageEraseWaitMs = 100;
+// After the countdown the boot loader is looked for this long, once every
+// kRebootLookMs: a reader that re-enumerates and is mounted again by the
+// desktop can take longer than the countdown.
+constexpr int kRebootLookMs = 30000;
+constexpr int kRebootLookStepMs = 500;
 
 // Runs the whole update; 1 when every page is current, 0 on any failure
 // (after a message that names it). Messages are marked for translation under

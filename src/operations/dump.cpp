@@ -11,9 +11,12 @@
 #include "device/identify.h"
 #include "device/protocol.h"
 #include "operations/buffers.h"
+#include "operations/clock.h"
+#include "operations/erase.h"
 #include "operations/host_files.h"
 #include "operations/html_text.h"
 #include "operations/learned_cards.h"
+#include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
 #include "romtools/transforms.h"
 
@@ -130,6 +133,23 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
             QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
         return result;
     }
+    ReaderLock lock;
+    SystemClock clock;
+    if (!claim_reader(lock, device_root(), r, clock))
+        return fail(r, result);
+
+    // A card start puts a flash card's window on its start and the card in
+    // run mode, whatever the last operation left: the dump reads the card
+    // as a console would.
+    if (!card_start().complete(kBlockSize)) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Can not send commands to the device; the card was not read."));
+        return fail(r, result);
+    }
+    // A flash card still erasing (a stopped flash leaves its erase going)
+    // reads as status bytes, not as the card: wait for it.
+    if (wait_chip_ready(r, clock) != EraseOutcome::Erased)
+        return fail(r, result);
 
     CardRead card = read_card(rom_buffer(), r, false);
     if (!card.ok)

@@ -14,15 +14,42 @@ namespace quelpa {
 
 namespace {
 
+enum class Look { Empty, NotEmpty, Unreadable };
+
 // The work buffer holds the 1 KiB read from the card and, right behind it,
 // the empty pattern it is compared with.
-bool card_reads_empty() {
+Look look_at_card() {
     std::uint8_t* read = work_buffer();
     std::uint8_t* empty = work_buffer() + kEmptyCheckSize;
     std::memset(empty, 0xFF, kEmptyCheckSize);
     if (read_dump(read, kEmptyCheckSize, 0) != static_cast<std::size_t>(kEmptyCheckSize))
-        return false;
-    return std::memcmp(read, empty, kEmptyCheckSize) == 0;
+        return Look::Unreadable;
+    return std::memcmp(read, empty, kEmptyCheckSize) == 0 ? Look::Empty : Look::NotEmpty;
+}
+
+bool card_reads_empty() {
+    return look_at_card() == Look::Empty;
+}
+
+// Counts reads that fail in a row; a successful one starts again.
+class GoneWatch {
+  public:
+    // True once kGoneAfterFailedReads reads in a row failed.
+    bool gone(bool read_failed) {
+        failed_ = read_failed ? failed_ + 1 : 0;
+        return failed_ >= kGoneAfterFailedReads;
+    }
+
+  private:
+    int failed_ = 0;
+};
+
+EraseOutcome report_gone(Reporter& reporter) {
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                    "The device went away (the card can no longer be read); "
+                                    "the card is not completely erased."));
+    reporter.progress(100, 100);
+    return EraseOutcome::Gone;
 }
 
 bool sent(const WriteResult& result, std::size_t blocks) {
@@ -62,7 +89,38 @@ void delay_ms(Clock& clock, int ms) {
     clock.wait_ms(ms);
 }
 
+EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock) {
+    const std::int64_t start = clock.now_ms();
+    GoneWatch watch;
+    bool said = false;
+    for (;;) {
+        const ChipActivity activity = chip_activity();
+        if (activity == ChipActivity::Idle)
+            return EraseOutcome::Erased;
+        if (watch.gone(activity == ChipActivity::Unreadable))
+            return report_gone(reporter);
+        if (activity == ChipActivity::Busy && !said) {
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                            "The flash chip is still busy (an erase that was "
+                                            "stopped goes on); waiting for it..."));
+            said = true;
+        }
+        if (clock.now_ms() - start > kEraseTimeoutMs) {
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Erase chip time out..."));
+            reporter.progress(100, 100);
+            return EraseOutcome::TimedOut;
+        }
+        if (reporter.cancelled()) {
+            reporter.progress(100, 100);
+            return EraseOutcome::Cancelled;
+        }
+        delay_ms(clock, kSectorErasePollMs);
+    }
+}
+
 EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock) {
+    if (const EraseOutcome ready = wait_chip_ready(reporter, clock); ready != EraseOutcome::Erased)
+        return ready;
     if (image_area_reads_empty(size))
         return EraseOutcome::Erased;
 
@@ -79,6 +137,7 @@ EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock) {
         return EraseOutcome::Cancelled;
     };
 
+    GoneWatch watch;
     if (type == FLASH_TYPE_V1 || size > kChipEraseThreshold) {
         if (!sent(erase_chip(type), 7))
             return EraseOutcome::SendFailed;
@@ -89,7 +148,10 @@ EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock) {
             if (t > kEraseTimeoutMs)
                 return timed_out();
             delay_ms(clock, kChipErasePollMs);
-            empty = card_reads_empty();
+            const Look look = look_at_card();
+            empty = look == Look::Empty;
+            if (watch.gone(look == Look::Unreadable))
+                return report_gone(reporter);
             if (!empty && reporter.cancelled())
                 return cancelled();
         }
@@ -113,8 +175,13 @@ EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock) {
                 reporter.progress(off + kEraseSectorSize / 2, size);
                 if (t > kEraseTimeoutMs)
                     return timed_out();
-                if (card_reads_empty())
+                const Look look = look_at_card();
+                if (look == Look::Empty)
                     break;
+                if (watch.gone(look == Look::Unreadable))
+                    return report_gone(reporter);
+                if (reporter.cancelled())
+                    return cancelled();
             }
             if (reporter.cancelled())
                 return cancelled();

@@ -26,18 +26,30 @@ constexpr int kEmptyCheckSize = 1024;
 // (when the thread has an event loop); the wait never keeps a core busy.
 void delay_ms(Clock& clock, int ms);
 
+// Reads of the card that fail this many times in a row mean the reader/writer
+// went away.
+constexpr int kGoneAfterFailedReads = 3;
+
 enum class EraseOutcome {
-    Erased,    // the card was empty, or now reads empty
-    TimedOut,  // "Erase chip time out..." was shown
-    Cancelled, // the user asked to stop
-    SendFailed // an erase command did not reach the device
+    Erased,     // the card was empty, or now reads empty
+    TimedOut,   // "Erase chip time out..." was shown
+    Cancelled,  // the user asked to stop
+    SendFailed, // an erase command did not reach the device
+    Gone        // the card could no longer be read; said so
 };
+
+// Waits while the chip erases or programs (an earlier run that was stopped
+// leaves an erase going on the chip), polling every kSectorErasePollMs,
+// within the erase limit of 100 s; Stop works between polls. Erased when the
+// chip is idle; TimedOut and Gone are reported.
+EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock);
 
 // Erases the card for an image of `size` bytes unless all of them already
 // read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and images above 4 MiB,
 // with a chip erase; otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
-// reads empty, within one budget of 100 s for the whole erase. Reports progress; on a time-out or a
-// stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or FLASH_TYPE_V3.
+// reads empty, within one budget of 100 s for the whole erase; Stop works at every poll, and a card
+// that can no longer be read ends it (Gone). Waits first for a chip that is still busy. Reports
+// progress; on a time-out or a stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or FLASH_TYPE_V3.
 EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock);
 
 } // namespace quelpa

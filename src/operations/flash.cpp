@@ -1,6 +1,7 @@
 #include "flash.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "operations/flash_chip.h"
 #include "operations/host_files.h"
 #include "operations/html_text.h"
+#include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
 #include "romtools/region.h"
 #include "romtools/transforms.h"
@@ -95,6 +97,14 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
             QT_TRANSLATE_NOOP("FlashThread", "Mount it, then try again: "));
         return outcome;
     }
+    ReaderLock lock;
+    if (!claim_reader(lock, device_root(), reporter, clock))
+        return outcome;
+    // Whatever happens below, a console or the next operation finds the card
+    // as a fresh start leaves it, not on the last window written.
+    struct CardRestart {
+        ~CardRestart() { card_start(); }
+    } restart_at_end;
 
     if (!sent(card_start()) || !unlock_registers() ||
         !sent(bus_write(kRegisterMode, kModeFlashWork)) ||
@@ -104,6 +114,14 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
         return outcome;
     }
 
+    // A chip still erasing (a stopped run leaves its erase going) answers
+    // status bytes that could pass for an id: the probe waits for it.
+    switch (wait_chip_ready(reporter, clock)) {
+    case EraseOutcome::Erased:
+        break;
+    default:
+        return outcome;
+    }
     const int type = probe_flash_type();
     outcome.type = type;
     if (type == FLASH_TYPE_NONE) {
@@ -137,6 +155,7 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
         break;
     case EraseOutcome::TimedOut:
     case EraseOutcome::Cancelled:
+    case EraseOutcome::Gone:
         return outcome;
     case EraseOutcome::SendFailed:
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Can not send the erase commands to the "
@@ -199,8 +218,35 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     }
 
     reporter.progress(n, n);
+    const std::int64_t written_ms = clock.now_ms() - started;
+    if (request.verify) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verifying the card..."));
+        const VerifyOutcome check = verify_flash(rom, n, reporter);
+        if (!check.read) {
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verify failed: the card could not be "
+                                                           "read back; it may not hold the image."));
+            reporter.progress(100, 100);
+            return outcome;
+        }
+        if (check.first_difference >= 0) {
+            char where[96];
+            std::snprintf(where, sizeof where, "%ld (0x%lX), %ld", check.first_difference,
+                          static_cast<unsigned long>(check.first_difference), check.differing);
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                            "Verify failed: the card differs from the image. "
+                                            "First differing offset, bytes that differ: "),
+                          where);
+            reporter.progress(100, 100);
+            return outcome;
+        }
+        outcome.verified = true;
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verified: the card matches the image."));
+    } else {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "Not verified: the card was not read back."));
+    }
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flash finished. Time: "),
-                  std::to_string((clock.now_ms() - started) / 1000) + "s");
+                  std::to_string(written_ms / 1000) + "s");
     reporter.progress(100, 100);
     outcome.ok = true;
     return outcome;
@@ -220,14 +266,16 @@ VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& report
         if (!sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit))) ||
             read_dump(window.data(), aligned, 0) != aligned)
             return outcome;
-        const auto diff = std::mismatch(window.begin(), window.begin() + length, image + base);
-        if (diff.first != window.begin() + length) {
-            outcome.read = true;
-            outcome.first_difference = base + static_cast<long>(diff.first - window.begin());
-            return outcome;
+        for (int i = 0; i < length; ++i) {
+            if (window[static_cast<std::size_t>(i)] == image[base + i])
+                continue;
+            if (outcome.first_difference < 0)
+                outcome.first_difference = base + i;
+            ++outcome.differing;
         }
         reporter.progress(base + length, size);
     }
+    card_start();
     outcome.read = true;
     return outcome;
 }

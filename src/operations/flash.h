@@ -23,6 +23,9 @@ struct FlashRequest {
     std::string path;
     // How the file is named in the "FILE: " line (UTF-8); the path when empty.
     std::string display_name;
+    // Read the card back after writing and compare it with the image; the
+    // flash succeeds only when every byte matches.
+    bool verify = true;
     // Patch the region check of the image in memory before writing (the file
     // is not changed), so an American card runs on a PC Engine.
     bool region_free = false;
@@ -34,6 +37,8 @@ struct FlashOutcome {
     int type = 0;
     // Bytes of the image after the size rules; the image stays in rom_buffer().
     int size = 0;
+    // The card was read back and matched the image.
+    bool verified = false;
 };
 
 // Applies the size rules to the `n` bytes at the start of `rom` (8 MiB), an
@@ -45,7 +50,10 @@ struct FlashOutcome {
 int normalize_flash_image(std::uint8_t* rom, int n, int type);
 
 // The whole flash run; reports every step and ends with ok only when every
-// piece of the image reached the device within its time limit.
+// piece of the image reached the device within its time limit and, unless
+// `request.verify` is off, the card read back matches the image. Once it has
+// sent its first command it leaves the card as a card start does (run mode,
+// first window), also when it fails or is stopped.
 FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Clock& clock);
 
 struct VerifyOutcome {
@@ -55,11 +63,15 @@ struct VerifyOutcome {
     // The first offset where the card differs from the image; -1 when every
     // byte matched.
     long first_difference = -1;
+    // How many bytes differ.
+    long differing = 0;
 };
 
 // Reads the card back window by window through DUMP.ROM and compares it
-// with the `size` bytes of `image`. Progress goes to `reporter`. Needs a
-// found device (a flash run finds it).
+// with the `size` bytes of `image`, counting every byte that differs.
+// Progress goes to `reporter`. Needs a found device (a flash run finds it,
+// holds the reader and calls this itself unless told not to). Leaves the card
+// in run mode on its first window, as a card start does.
 VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& reporter);
 
 } // namespace quelpa

@@ -58,14 +58,47 @@ int probe_flash_type() {
     bus_write(kRegisterMode, 0x80);
     bus_write(kRegisterWindow, 0x00);
 
+    // What the addresses hold in read mode: an answer equal to it is card
+    // data, not a chip that switched into identify mode.
+    alignas(4096) std::uint8_t plain[kAnswerSize];
+    bus_write(0x000, 0xF0);
+    if (read_dump(plain, kAnswerSize, 0) != kAnswerSize)
+        return FLASH_TYPE_NONE;
+    auto chip_answered = [&](const std::uint8_t* answer) {
+        return answers_identify(answer) && std::memcmp(answer, plain, kAnswerSize) != 0;
+    };
+
     alignas(4096) std::uint8_t answer[kAnswerSize];
     if (!identify(kSetA, answer))
         return FLASH_TYPE_NONE;
-    if (answers_identify(answer))
+    if (chip_answered(answer))
         return FLASH_TYPE_V1;
     if (!identify(kSetB, answer))
         return FLASH_TYPE_NONE;
-    return answers_identify(answer) ? FLASH_TYPE_V3 : FLASH_TYPE_NONE;
+    return chip_answered(answer) ? FLASH_TYPE_V3 : FLASH_TYPE_NONE;
+}
+
+ChipActivity chip_activity() {
+    alignas(4096) std::uint8_t first[kBlockSize];
+    alignas(4096) std::uint8_t second[kBlockSize];
+    if (read_dump(first, kBlockSize, 0) != kBlockSize ||
+        read_dump(second, kBlockSize, 0) != kBlockSize)
+        return ChipActivity::Unreadable;
+    // A running erase or program toggles DQ6 on every read of the chip. The
+    // mark is that bit changing in every byte between the two reads, or
+    // from byte to byte within a read (a reader whose reads of one block are
+    // an even number of chip reads apart shows only the second). A bit that
+    // flips by chance on the way, or card data, never changes it everywhere.
+    constexpr std::uint8_t kToggleBit = 0x40;
+    bool across = true;
+    bool within = true;
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+        across = across && ((first[i] ^ second[i]) & kToggleBit) != 0;
+        if (i > 0)
+            within = within && ((first[i] ^ first[i - 1]) & kToggleBit) != 0 &&
+                     ((second[i] ^ second[i - 1]) & kToggleBit) != 0;
+    }
+    return across || within ? ChipActivity::Busy : ChipActivity::Idle;
 }
 
 WriteResult erase_chip(int type) {

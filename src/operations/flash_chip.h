@@ -17,8 +17,21 @@ constexpr int FLASH_TYPE_NONE = 0; // no flash chip answered
 // its own command file. Returns false when a command did not reach the device.
 bool unlock_registers();
 
-// Which flash chip the card carries. Needs a found device.
+// Which flash chip the card carries. Needs a found device. A family counts
+// only when its identify answer differs from what the same addresses read
+// outside identify mode, so card data that happens to look like an id
+// (repeating every 64 bytes) never passes for one. The chip must not be busy
+// (see wait_chip_ready).
 int probe_flash_type();
+
+enum class ChipActivity {
+    Idle,      // the card's first bytes read as data
+    Busy,      // an erase or program is running: its toggle bit changes on every read
+    Unreadable // a read failed
+};
+
+// Reads the card's first 512 bytes twice and looks for the toggle bit.
+ChipActivity chip_activity();
 
 // The chip erase sequence: address set A for FLASH_TYPE_V1, else set B.
 WriteResult erase_chip(int type);

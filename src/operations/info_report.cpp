@@ -17,6 +17,7 @@
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_text.h"
+#include "operations/reader_claim.h"
 
 namespace quelpa {
 
@@ -204,16 +205,38 @@ InfoReport info_report(Reporter& r) {
         report_unmounted(r,
                          QT_TRANSLATE_NOOP("Gui", "A reader/writer is attached but not mounted: "),
                          QT_TRANSLATE_NOOP("Gui", "Mount it, then try again: "));
+        if (!boot_loader_seen().empty()) {
+            report.boot_loader = true;
+            report.identity = boot_loader_seen();
+            r.show(QT_TRANSLATE_NOOP("Gui", "A reader/writer is in its boot loader: "),
+                   html_escape(report.identity));
+            r.show(QT_TRANSLATE_NOOP("Gui", "A firmware update did not finish; run Update to "
+                                            "finish it, then the reader/writer works again."));
+        }
         return report;
     }
     report.device_found = true;
     report.identity = device_identity();
+    ReaderLock lock;
+    SystemClock clock;
+    if (!claim_reader(lock, device_root(), r, clock)) {
+        report.reader_busy = true;
+        return report;
+    }
     card_start();
 
     r.show(QT_TRANSLATE_NOOP("Gui", "--Device information--"));
     r.show(QT_TRANSLATE_NOOP("Gui", "Device: "), html_escape(report.identity));
     r.show_raw("");
 
+    // A chip still erasing answers toggling status bytes, which are neither
+    // a chip id nor card data.
+    if (chip_activity() == ChipActivity::Busy) {
+        report.chip_busy = true;
+        r.show(QT_TRANSLATE_NOOP("Gui", "The flash chip is busy (an erase or write is still "
+                                        "running); try Info again in a moment."));
+        return report;
+    }
     report.flash_type = probe_flash_type();
     if (report.flash_type == FLASH_TYPE_V1) {
         r.show(QT_TRANSLATE_NOOP("Gui", "--Flash cart information--"));
@@ -224,6 +247,9 @@ InfoReport info_report(Reporter& r) {
     }
     r.show_raw("");
 
+    // The probe leaves the card in flash work mode: a card start puts it in
+    // run mode on its first window, so the card reads as a console sees it.
+    card_start();
     // A short read leaves zeros behind, which read as an unknown card.
     std::array<std::uint8_t, kCardWindow> buffer{};
     report.read_failed = read_dump(buffer.data(), buffer.size(), 0) != buffer.size();
@@ -293,6 +319,13 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
         return false;
     }
+    // A run of its own: it holds the reader, and starts the card so it reads
+    // from the first window whatever ran between the report and this read.
+    ReaderLock lock;
+    SystemClock clock;
+    if (!claim_reader(lock, device_root(), r, clock))
+        return false;
+    card_start();
     r.show(QT_TRANSLATE_NOOP("Gui", "Reading the whole card to identify it by its contents..."));
     std::uint8_t* rom = rom_buffer();
     const CardRead read = read_card(rom, r, true);

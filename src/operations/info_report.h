@@ -34,6 +34,13 @@ const char* identified_by_name(IdentifiedBy how);
 // What the report found, for front ends that want fields (quelpa-cli info --json).
 struct InfoReport {
     bool device_found = false;
+    // Another program had the reader/writer: nothing was read.
+    bool reader_busy = false;
+    // The flash chip was still erasing or programming: nothing was probed or read.
+    bool chip_busy = false;
+    // No reader/writer in normal mode, but one in its boot loader (an update
+    // that did not finish): its identity in `identity`.
+    bool boot_loader = false;
     std::string identity; // the device's identity text
     int flash_type = 0;   // FLASH_TYPE_V1, FLASH_TYPE_V3 or FLASH_TYPE_NONE
     bool identified = false;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -84,7 +85,13 @@ bool busy(const Gui& g) {
 
 class TestGui : public QObject {
     Q_OBJECT
+    // Buttons pressed here run their operations: discovery is kept to a
+    // folder of this test with no reader/writer in it, so a reader mounted on
+    // the machine is never sent a command.
+    QTemporaryDir noReader_;
 private slots:
+    void initTestCase() { quelpa::platform::restrict_to(noReader_.path().toStdString()); }
+    void cleanupTestCase() { quelpa::platform::restrict_to({}); }
     void startupState() {
         Gui g;
         QVERIFY(g.windowTitle().startsWith("Quelpa 2.0 build - "));

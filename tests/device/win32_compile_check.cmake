@@ -11,6 +11,7 @@ file(GLOB sources ${SOURCE_DIR}/device/*.cpp)
 list(APPEND sources ${SOURCE_DIR}/device/platform/platform.cpp
                     ${SOURCE_DIR}/device/platform/mountinfo.cpp
                     ${SOURCE_DIR}/device/platform/win32.cpp
+                    ${SOURCE_DIR}/device/platform/file_lock_win32.cpp
                     ${SOURCE_DIR}/romtools/transforms.cpp
                     ${SOURCE_DIR}/romtools/utf8_path.cpp
                     ${SOURCE_DIR}/romtools/utf8_text.cpp)

@@ -15,6 +15,8 @@
 #include <QThread>
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -27,6 +29,7 @@
 
 #include "console.h"
 #include "device/platform/platform.h"
+#include "device/reader_lock.h"
 #include "dialogs.h"
 #include "emu_mount.h"
 #include "gui.h"
@@ -41,7 +44,7 @@ using flashtest::EmuMount;
 using flashtest::read_text;
 
 enum class Op { Info, Dump, Flash, Update };
-enum class Path { Gui, Cli };
+enum class Path { Gui, Cli, SecondUser };
 enum class Want { Fail, Ok, Either, NotApplicable };
 
 const char* op_name(Op op) {
@@ -85,6 +88,7 @@ struct Cell {
     bool fast_clock = false;          // GUI: run on FastClock
     std::string why;                  // not applicable: the reason; else a note
     std::string cli_why;              // the CLI column not run: the reason
+    bool real_clock = false;          // GUI Update: the real clock, not the fast one
 };
 
 struct Fault {
@@ -160,18 +164,20 @@ std::vector<Fault> fault_table() {
                   {Op::Dump, fail(kDumpFail, {"--failing-reads=1"})},
                   {Op::Flash, fail("", {"--failing-reads=1"})},
                   {Op::Update, na(fw_only)}}});
-    const std::string no_command = "a linear HuCard's dump sends no command (only a 2.5 MiB card "
-                                   "gets bank selects): the fault cannot touch it";
+    const std::string no_command = "the dump starts the card before reading it (so a flash card "
+                                   "is read from its first window): without commands it reads "
+                                   "nothing";
+    const char kNoCommandDump[] = "Can not send commands to the device; the card was not read.";
     const std::string info_reads = "Info only reads after OP_CARD_START; the card still shows in "
                                    "DUMP.ROM, so the report is right";
     t.push_back({"CMD.CMD cannot be created", "opening CMD.CMD for writing fails",
                  {{Op::Info, ok(kCardLine, {"--cmd-create-fails"}, info_reads)},
-                  {Op::Dump, ok("Dump rom success!", {"--cmd-create-fails"}, no_command)},
+                  {Op::Dump, fail(kNoCommandDump, {"--cmd-create-fails"}, no_command)},
                   {Op::Flash, fail("", {"--cmd-create-fails"})},
                   {Op::Update, fail("", {"--cmd-create-fails"})}}});
     t.push_back({"failed write", "writes of CMD.CMD fail",
                  {{Op::Info, ok(kCardLine, {"--cmd-write-fails"}, info_reads)},
-                  {Op::Dump, ok("Dump rom success!", {"--cmd-write-fails"}, no_command)},
+                  {Op::Dump, fail(kNoCommandDump, {"--cmd-write-fails"}, no_command)},
                   {Op::Flash, fail("", {"--cmd-write-fails"})},
                   {Op::Update, fail("", {"--cmd-write-fails"})}}});
     {
@@ -239,6 +245,39 @@ std::vector<Fault> fault_table() {
                   {Op::Dump, na(update_only)},
                   {Op::Flash, na(update_only)},
                   {Op::Update, fail("Update init error.", {"--update-begin-fails"})}}});
+    const std::string not_flash = "only a flash card erases";
+    t.push_back({"erase still running", "the flash card comes up still erasing for 3 s, as a "
+                 "flash stopped during its erase leaves it",
+                 {{Op::Info, fail("The flash chip is busy", {"--card=flash-v3", "--erase-running-ms=3000"},
+                                  "status bytes are neither a chip id nor card data: "
+                                  "the report says so and probes nothing")},
+                  {Op::Dump, ok("Dump rom success!", {"--card=flash-v3", "--erase-running-ms=3000"},
+                                "the dump waits for the erase, then reads the card")},
+                  {Op::Flash, ok("Flash finished", {"--erase-running-ms=3000"},
+                                 "the flash waits for the erase before its probe, then writes "
+                                 "and verifies")},
+                  {Op::Update, na(not_flash)}}});
+    {
+        Fault f{"slow restart", "after a restart the drive is away for 12 s (a desktop that "
+                "mounts it again late)", {}};
+        const std::string normal = "normal-mode operations never restart the device";
+        f.cells[Op::Info] = na(normal);
+        f.cells[Op::Dump] = na(normal);
+        f.cells[Op::Flash] = na(normal);
+        Cell update = ok("Update firmware successful.", {"--restart-ms=12000"},
+                         "the update looks for the boot loader up to 30 s after its countdown");
+        update.real_clock = true;
+        f.cells[Op::Update] = update;
+        t.push_back(f);
+    }
+    t.push_back({"boot loader", "the device comes up in its boot loader (an update that did "
+                 "not finish)",
+                 {{Op::Info, fail("A reader/writer is in its boot loader: BOOT0301",
+                                  {"--boot-loader-mode"}, "says that Update finishes the job")},
+                  {Op::Dump, fail("Can not open device.", {"--boot-loader-mode"})},
+                  {Op::Flash, fail("Can not open device.", {"--boot-loader-mode"})},
+                  {Op::Update, ok("Update firmware successful.", {"--boot-loader-mode"},
+                                  "the update finishes the job")}}});
     return t;
 }
 
@@ -330,7 +369,7 @@ struct Chooser : dialogs::Provider {
 // Hard limit of one cell: the operation's own time-outs plus a margin.
 int limit_ms(Op op, const Cell& c) {
     if (op == Op::Update)
-        return 30000; // 5 s countdown + 24 pages
+        return 70000; // 5 s countdown + up to 30 s for the boot loader + 24 pages
     if (c.fast_clock)
         return 30000; // 100 s / 20 + the slow commands before it
     return 20000;
@@ -352,11 +391,14 @@ class Matrix {
         write_file(dir + "/old.pce", old_dump);
 
         std::vector<std::string> options = base_options(op, dir);
+        options.push_back("--trace=" + dir + "/trace");
         options.insert(options.end(), cell.options.begin(), cell.options.end());
         if (const std::string why = mount.start(options); !why.empty())
             return {false, "emulator did not start: " + one_line(why)};
 
-        Result r = path == Path::Cli ? run_cli_cell(op, cell, mount) : run_gui_cell(op, cell, mount);
+        Result r = path == Path::Cli          ? run_cli_cell(op, cell, mount)
+                   : path == Path::SecondUser ? run_second_user_cell(op, mount)
+                                              : run_gui_cell(op, cell, mount);
 
         mount.stop();
         // Files the run must not have touched unless it reported success.
@@ -393,15 +435,62 @@ class Matrix {
         return r;
     }
 
+    static std::vector<std::string> cli_args(Op op, const std::string& dir) {
+        switch (op) {
+        case Op::Info: return {"info"};
+        case Op::Dump: return {"dump", dir + "/old.pce"};
+        case Op::Flash: return {"flash", dir + "/game.pce"};
+        case Op::Update: return {"update", "--yes"};
+        }
+        return {};
+    }
+
+    // quelpa-cli, then the window, while this program holds the reader: each
+    // must fail at once and send nothing, whatever the fault (a device
+    // already gone fails without finding it).
+    Result run_second_user_cell(Op op, const EmuMount& mount) {
+        const std::string dir = mount.base;
+        char resolved[PATH_MAX];
+        const std::string root =
+            realpath(mount.mountpoint.c_str(), resolved) ? resolved : mount.mountpoint;
+        const quelpa::ReaderLock held = quelpa::ReaderLock::take(root);
+        std::vector<std::string> args = cli_args(op, dir);
+        if (op == Op::Dump)
+            args.push_back("--force");
+        bool hung = false;
+        const std::string out = dir + "/out.txt";
+        const int status = run_cli(args, mount.mountpoint, out, 10000, hung);
+        const std::string text = read_text(out);
+        const std::string busy = "The reader/writer is in use by another program: ";
+        const bool told = text.find(busy) != std::string::npos ||
+                          text.find("Can not") != std::string::npos;
+        // The trace also notes the device's own events (going away, coming back).
+        bool nothing_sent = true;
+        std::istringstream trace(read_text(dir + "/trace"));
+        for (std::string line; std::getline(trace, line);)
+            nothing_sent = nothing_sent && (line == "UNPLUGGED" || line.rfind("BACK ", 0) == 0);
+        // The window says what the command line said: who holds the reader,
+        // or that no reader was found.
+        const Cell in_use =
+            fail(text.find(busy) != std::string::npos ? busy : std::string("Can not"), {});
+        const Result window = run_gui_cell(op, in_use, mount);
+        bool window_sent_nothing = true;
+        std::istringstream after(read_text(dir + "/trace"));
+        for (std::string line; std::getline(after, line);)
+            window_sent_nothing =
+                window_sent_nothing && (line == "UNPLUGGED" || line.rfind("BACK ", 0) == 0);
+        Result r;
+        r.pass = held.held() && !hung && status == 1 && told && nothing_sent && window.pass &&
+                 window_sent_nothing;
+        r.seen = "CLI " + std::string(hung ? "hung" : "exit " + std::to_string(status)) + ", \"" +
+                 one_line(last_message(text), 60) + "\"; window " + window.seen +
+                 (nothing_sent && window_sent_nothing ? "; nothing sent" : "; COMMANDS SENT");
+        return r;
+    }
+
     Result run_cli_cell(Op op, const Cell& cell, const EmuMount& mount) {
         const std::string dir = mount.base;
-        std::vector<std::string> args;
-        switch (op) {
-        case Op::Info: args = {"info"}; break;
-        case Op::Dump: args = {"dump", dir + "/old.pce"}; break;
-        case Op::Flash: args = {"flash", dir + "/game.pce"}; break;
-        case Op::Update: args = {"update", "--yes"}; break;
-        }
+        std::vector<std::string> args = cli_args(op, dir);
         if (op == Op::Dump && cell.want == Want::Ok)
             args.push_back("--force");
         else if (op == Op::Dump)
@@ -428,7 +517,8 @@ class Matrix {
         quelpa::platform::restrict_to(mount.mountpoint);
         Gui g;
         FastClock fast(kFastFactor);
-        g.upFWThread->setClock(&fast); // the 5 s countdown in 250 ms
+        if (!cell.real_clock)
+            g.upFWThread->setClock(&fast); // the 5 s countdown in 250 ms
         if (cell.fast_clock)
             g.flashThread->setClock(&fast);
         Worker* worker = nullptr;
@@ -518,13 +608,14 @@ int main(int argc, char** argv) {
     std::ostringstream rows;
     for (const Fault& f : fault_table()) {
         rows << "\n### " << f.name << "\n\n" << f.what << ".\n\n";
-        rows << "| operation | expected | GUI (window, worker) | CLI (quelpa-cli) | note |\n"
-                "|---|---|---|---|---|\n";
+        rows << "| operation | expected | GUI (window, worker) | CLI (quelpa-cli) | second user "
+                "(quelpa-cli, then the window, while another program holds the reader) | note |\n"
+                "|---|---|---|---|---|---|\n";
         for (Op op : ops) {
             const Cell& c = f.cells.at(op);
             rows << "| " << op_name(op) << " | ";
             if (c.want == Want::NotApplicable) {
-                rows << "not applicable | – | – | " << c.why << " |\n";
+                rows << "not applicable | – | – | – | " << c.why << " |\n";
                 continue;
             }
             std::string flags;
@@ -532,7 +623,7 @@ int main(int argc, char** argv) {
                 flags += (flags.empty() ? "" : " ") + o;
             rows << (c.want == Want::Ok ? "success" : c.want == Want::Either ? "either" : "failure")
                  << (c.message.empty() ? "" : ", \"" + c.message + "\"") << " (`" << flags << "`) | ";
-            for (Path p : {Path::Gui, Path::Cli}) {
+            for (Path p : {Path::Gui, Path::Cli, Path::SecondUser}) {
                 if (p == Path::Cli && !c.cli_why.empty()) {
                     rows << "not run: " << c.cli_why << " | ";
                     continue;
@@ -547,7 +638,8 @@ int main(int argc, char** argv) {
                 std::snprintf(secs, sizeof secs, "%.1f s", t.elapsed() / 1000.0);
                 rows << (r.pass ? "pass" : "**FAIL**") << ": " << r.seen << " (" << secs << ") | ";
                 std::fprintf(stderr, "%-28s %-6s %-3s %s: %s\n", f.name.c_str(), op_name(op),
-                             p == Path::Gui ? "GUI" : "CLI", r.pass ? "pass" : "FAIL",
+                             p == Path::Gui ? "GUI" : p == Path::Cli ? "CLI" : "2nd",
+                             r.pass ? "pass" : "FAIL",
                              r.seen.c_str());
                 std::fflush(stderr);
             }
@@ -561,8 +653,12 @@ int main(int argc, char** argv) {
            "Each cell mounts a fresh `quelpa-emu` with one fault and runs one operation "
            "against it: from the window (offscreen; Info on the GUI thread, Dump, Flash and "
            "Update through their workers) and from `quelpa-cli` (with `QUELPA_DEVICE` set to "
-           "that mount). A cell passes when the operation ends within the cell's hard limit "
-           "(20 s; 30 s for Update and for the time-out cells) with the expected outcome "
+           "that mount), and from `quelpa-cli` and the window again while this test holds the "
+           "reader, as a second program would (the second-user column: each must fail at once, "
+           "exit status 1 or `error` 0, saying who holds the reader, and the device's trace must "
+           "show no command; a device already gone fails without being found). A cell passes when the operation ends "
+           "within the cell's hard limit "
+           "(20 s; 30 s for the time-out cells, 70 s for Update) with the expected outcome "
            "(`error` 0 or exit status 1 for a failure; `error` 1 or exit status 0 where the "
            "fault is harmless or undetectable), its message shown, no crash, and no existing "
            "file touched by a run that did not report success (the dump's existing output, "

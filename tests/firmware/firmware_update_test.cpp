@@ -205,7 +205,7 @@ TEST(FirmwareUpdate, FailureTable) {
          "BOOT0301",
          [](emu::Faults& f) { f.update_begin_fails = true; },
          false,
-         {"Start update firmware.", "Update init error."},
+         {"Waiting for the device to come back (up to 30 s)...", "Update init error."},
          {100, 100},
          true},
         {"page 5 fails its check",

@@ -99,7 +99,7 @@ TEST(UpFWThread, EveryMessageIsTranslated) {
     config = test::device_config();
     config.faults.bad_firmware_page = 9;
     collect(config);
-    EXPECT_EQ(sources.size(), 17u);
+    EXPECT_EQ(sources.size(), 18u);
 
     QTranslator translator;
     ASSERT_TRUE(translator.load(QUELPA_QM_FILE));

@@ -27,9 +27,10 @@ using quelpa::testing::read_text;
 
 class EmuMount {
   public:
-    EmuMount() {
+    // The mount lies in a new folder whose name begins with `prefix`.
+    explicit EmuMount(const std::string& prefix = "quelpa-flash-") {
         const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/quelpa-flash-XXXXXX";
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
         if (mkdtemp(templ.data())) {
             base = templ;
             mountpoint = base + "/mnt";

@@ -87,13 +87,12 @@ TEST_P(FlashEveryCardSize, WrittenAndReadBackByteForByte) {
     ASSERT_TRUE(why.empty()) << why;
     const std::string image =
         write_file(m, "image.pce", pattern(c.size, static_cast<unsigned>(c.size >> 17)));
-    const Outcome o = run_cli(m, {"flash", image, "--verify"});
+    const Outcome o = run_cli(m, {"flash", image});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_NE(o.out.find("SIZE: " + std::to_string(c.written / 1024) + "KB"), std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("Flash finished. Time: "), std::string::npos);
-    EXPECT_NE(o.out.find("Verified: all " + std::to_string(c.written) + " bytes on the card match"),
-              std::string::npos)
+    EXPECT_NE(o.out.find("Verified: the card matches the image."), std::string::npos)
         << o.out << o.err;
 }
 
@@ -120,7 +119,7 @@ TEST(FlashCli, AUsedCardIsErasedAndTheDeviceOptionChoosesTheMount) {
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_NE(o.out.find("Cartridge is not empty,please wait erase..."), std::string::npos);
     EXPECT_NE(o.out.find("Erase finish. Time: 1s"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("Verified: all 262144 bytes"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Verified: the card matches the image."), std::string::npos) << o.out;
 }
 
 TEST(FlashCli, CtrlCStopsLikeTheStopButton) {
@@ -137,7 +136,7 @@ TEST(FlashCli, AnUnplugDuringWritingIsAFailureThatSaysSo) {
     EmuMount m;
     ASSERT_TRUE(m.start({"--card=flash-v3", "--unplug-after-commands=400"}).empty());
     const std::string image = write_file(m, "image.pce", pattern(1048576, 4));
-    const Outcome o = run_cli(m, {"flash", image, "--verify"});
+    const Outcome o = run_cli(m, {"flash", image});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     EXPECT_NE(o.out.find("the card is only partly written. Stopped at: "), std::string::npos)
         << o.out;
@@ -179,9 +178,10 @@ TEST(FlashCli, Usage) {
     EXPECT_EQ(run_cli(m, {"flash"}).status, 2);
     EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--bogus"}).status, 2);
     EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--device"}).status, 2);
+    EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--verify", "--no-verify"}).status, 2);
     const Outcome help = run_cli(m, {"flash", "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: quelpa-cli flash IN [--verify]"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: quelpa-cli flash IN [--no-verify]"), std::string::npos);
 }
 
 } // namespace

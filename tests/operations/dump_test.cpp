@@ -11,6 +11,8 @@
 #include <iterator>
 
 #include "card.h"
+#include "device/protocol.h"
+#include "flash_card.h"
 #include "emu_platform.h"
 #include "installed_emulator.h"
 #include "op_fixtures.h"
@@ -79,6 +81,23 @@ TEST_F(Dump, BankedCardSelectsEachBankBeforeItsRead) {
     // Made-up bytes: the CRC32 is no known dump's.
     EXPECT_EQ(result.check.row, -1);
     EXPECT_EQ(r.lines[r.lines.size() - 2].rfind("Not a known good dump (no known card", 0), 0u);
+}
+
+// A flash card left on its third window (as a 3 MiB flash leaves it without
+// its final card start) is read from its start: the dump starts the card.
+TEST_F(Dump, AFlashCardLeftOnAnotherWindowIsReadFromItsStart) {
+    Image image = test::made_up_image(3 * 0x100000, 5);
+    emu::FlashCardConfig config;
+    auto card = std::make_unique<emu::FlashCard>(config, clock, image);
+    emu::FlashCard& flash = *card;
+    InstalledEmulator emu(std::move(card), clock);
+    for (std::uint8_t b : kRegisterUnlock)
+        flash.bus_write(kRegisterUnlockAddress, b);
+    flash.bus_write(kRegisterWindow, 0x10);
+    ASSERT_TRUE(dump_card(out, r).ok);
+    const Image saved = read_file(out);
+    ASSERT_GE(saved.size(), 0x8000u);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), image.begin()));
 }
 
 TEST_F(Dump, SmallCardIsReadAsOneChunkAndSavedAtItsSize) {

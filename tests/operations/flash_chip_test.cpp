@@ -44,6 +44,27 @@ TEST(ProbeFlashType, TellsTheFamilyByTheAddressSetItAnswers) {
     }
 }
 
+// Card data that repeats every 64 bytes looks like an id answer; only the
+// family whose identify answer differs from the data counts.
+TEST(ProbeFlashType, CardDataThatRepeatsLikeAnIdIsNotAnAnswer) {
+    std::vector<std::uint8_t> data(0x10000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(0x40 + i % 64);
+    for (auto [family, expected] : {std::pair{ChipFamily::V1, FLASH_TYPE_V1},
+                                    std::pair{ChipFamily::V3, FLASH_TYPE_V3}}) {
+        ManualClock clock;
+        FlashCardConfig config;
+        config.family = family;
+        InstalledEmulator emu(std::make_unique<FlashCard>(config, clock, data), clock);
+        ASSERT_TRUE(find_device("PCE"));
+        EXPECT_EQ(probe_flash_type(), expected);
+    }
+    ManualClock clock;
+    InstalledEmulator emu(std::make_unique<HuCard>(data, HuCardLayout::Linear), clock);
+    ASSERT_TRUE(find_device("PCE"));
+    EXPECT_EQ(probe_flash_type(), FLASH_TYPE_NONE);
+}
+
 TEST(ProbeFlashType, NoChipAnswers) {
     std::vector<std::uint8_t> rom(0x40000);
     for (std::size_t i = 0; i < rom.size(); ++i)

@@ -15,6 +15,7 @@
 #include "flash_card.h"
 #include "installed_emulator.h"
 #include "operations/buffers.h"
+#include "operations/erase.h"
 #include "operations/flash.h"
 #include "operations/flash_chip.h"
 #include "recorder.h"
@@ -145,10 +146,15 @@ TEST(FlashImage, SizeRules) {
         const auto trace = rig.trace();
         const auto info = std::find(trace.begin(), trace.end(), "REQUEST_INFO");
         std::vector<std::string> windows;
-        for (auto it = info; it != trace.end(); ++it)
+        // The read-back after the write starts with a card start.
+        for (auto it = info; it != trace.end() && *it != "CARD_START"; ++it)
             if (it->rfind("BUS_WRITE 0x00FFE0 ", 0) == 0)
                 windows.push_back(it->substr(19));
         EXPECT_EQ(windows, row.windows);
+        // Left as a card start leaves it, not on the last window written.
+        EXPECT_EQ(rig.card->window_offset(), 0u);
+        EXPECT_FALSE(rig.card->work_mode());
+        EXPECT_FALSE(rig.card->registers_unlocked());
         const int pieces = static_cast<int>((row.written.size() + 8191) / 8192);
         EXPECT_EQ(count_prefix(trace, "WRITE_V"), pieces * 17) << "17 blocks a piece";
         EXPECT_EQ(count_prefix(trace, "BUS_WRITE 0x000AAA 0x10"), row.chip_erase ? 1 : 0);
@@ -193,6 +199,7 @@ TEST(FlashImage, RunReportsItsStepsAndEndsWithFullProgress) {
                            "Cartridge is not empty,please wait erase...", "Erase finish. Time: 2s",
                            "<span style=\"color:#FF0000;\">Flash Unknow ROM.</span>",
                            "Flashing cartridge,please wait ...", "FILE: " + path, "SIZE: 1024KB",
+                           "Verifying the card...", "Verified: the card matches the image.",
                            "Flash finished. Time: 0s"}));
     const auto n = r.progresses.size();
     EXPECT_EQ(r.progresses[n - 2], std::make_pair(MiB, MiB));
@@ -340,9 +347,105 @@ TEST(VerifyFlash, FindsTheFirstDifferenceThroughTheWindows) {
     EXPECT_EQ(v.last_progress(), std::make_pair(2621440, 2621440));
     Bytes other = image;
     other[0x123457] ^= 0x40;
+    other[0x234567] ^= 0x01;
     VerifyOutcome differs = verify_flash(other.data(), out.size, v);
     EXPECT_TRUE(differs.read);
     EXPECT_EQ(differs.first_difference, 0x123457);
+    EXPECT_EQ(differs.differing, 2);
+}
+
+// Something else changes the card between the write and the read-back (as a
+// second program at the reader once did): the flash fails and says where.
+TEST(FlashImage, ACardThatDiffersWhenReadBackIsAFailureNamingOffsetAndCount) {
+    const Bytes image = pattern(2 * MiB, 5);
+    Rig rig(ChipFamily::V3);
+    Recorder r;
+    const Bytes zeros(16, 0x00);
+    r.stop = [&] {
+        // After the last piece: program zeros over 16 bytes of the second window.
+        if (rig.card->array()[2 * MiB - 1] == image[2 * MiB - 1])
+            rig.card->program(ChipFamily::V3, 0x100000 + 0x20, zeros.data(), zeros.size());
+        return false;
+    };
+    const FlashOutcome out = rig.flash(write_image(image), r);
+    EXPECT_FALSE(out.ok);
+    int differing = 0;
+    for (int i = 0; i < 16; ++i)
+        differing += image[static_cast<std::size_t>(0x100020 + i)] != 0 ? 1 : 0;
+    EXPECT_TRUE(r.saw("Verify failed: the card differs from the image. First differing offset, "
+                      "bytes that differ: 1048608 (0x100020), " +
+                      std::to_string(differing)));
+    EXPECT_FALSE(r.saw("Flash finished. Time: 0s"));
+}
+
+TEST(FlashImage, NoVerifyWritesWithoutReadingBackAndSaysSo) {
+    Rig rig(ChipFamily::V1);
+    Recorder r;
+    FlashRequest request{write_image(pattern(8192, 2)), ""};
+    request.verify = false;
+    const FlashOutcome out = flash_cartridge(request, r, rig.clock);
+    EXPECT_TRUE(out.ok);
+    EXPECT_FALSE(out.verified);
+    EXPECT_TRUE(r.saw("Not verified: the card was not read back."));
+    EXPECT_FALSE(r.saw("Verifying the card..."));
+}
+
+// A flash stopped during its erase leaves the chip erasing; the next flash
+// waits for it instead of taking its status bytes for a chip id.
+TEST(FlashImage, AnEraseLeftRunningIsWaitedForBeforeTheProbe) {
+    for (const ChipFamily family : {ChipFamily::V1, ChipFamily::V3}) {
+        FlashCardConfig slow;
+        slow.chip_erase_ms = 30000;
+        slow.sector_erase_ms = 30000;
+        Rig rig(family, pattern(4096, 6), {}, slow);
+        Recorder stopped;
+        stopped.stop = [] { return true; };
+        ASSERT_FALSE(rig.flash(write_image(pattern(MiB, 7)), stopped).ok);
+        ASSERT_TRUE(rig.card->erase_busy());
+
+        Recorder r;
+        const Bytes image = pattern(MiB, 8);
+        const FlashOutcome out = rig.flash(write_image(image), r);
+        ASSERT_TRUE(out.ok) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_EQ(out.type, family == ChipFamily::V1 ? FLASH_TYPE_V1 : FLASH_TYPE_V3);
+        EXPECT_TRUE(r.saw("The flash chip is still busy (an erase that was stopped goes on); "
+                          "waiting for it..."));
+        EXPECT_EQ(rig.flash_bytes(0, MiB), image);
+    }
+}
+
+TEST(FlashImage, AReaderThatGoesAwayDuringTheEraseEndsTheRunSayingSo) {
+    FlashCardConfig slow;
+    slow.chip_erase_ms = 60000;
+    emu::DeviceConfig config;
+    config.faults.unplug_after_ms = 5000;
+    Rig rig(ChipFamily::V1, pattern(4096, 6), config, slow);
+    Recorder r;
+    EXPECT_FALSE(rig.flash(write_image(pattern(MiB, 7)), r).ok);
+    EXPECT_TRUE(r.saw("The device went away (the card can no longer be read); the card is not "
+                      "completely erased."));
+    EXPECT_LT(rig.clock.now_ms(), 5000 + (kGoneAfterFailedReads + 1) * kChipErasePollMs);
+}
+
+TEST(FlashImage, AChipThatNeverStopsErasingEndsAtTheLimitOrAtStop) {
+    FlashCardConfig stuck;
+    stuck.erase_never_finishes = true;
+    Rig rig(ChipFamily::V3, pattern(4096, 6), {}, stuck);
+    Recorder first;
+    first.stop = [] { return true; };
+    ASSERT_FALSE(rig.flash(write_image(pattern(MiB, 7)), first).ok);
+
+    Recorder r;
+    int polls = 0;
+    r.stop = [&] { return ++polls > 3; };
+    const std::int64_t before = rig.clock.now_ms();
+    EXPECT_FALSE(rig.flash(write_image(pattern(MiB, 8)), r).ok);
+    EXPECT_LE(rig.clock.now_ms() - before, 4 * kSectorErasePollMs + 1000) << "Stop within a poll";
+
+    Recorder timed;
+    EXPECT_FALSE(rig.flash(write_image(pattern(MiB, 8)), timed).ok);
+    EXPECT_TRUE(timed.saw("Erase chip time out..."));
+    EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V"), 0);
 }
 
 } // namespace

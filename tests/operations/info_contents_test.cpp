@@ -175,10 +175,11 @@ TEST_F(InfoByContents, StopEndsTheReadAndTheNextRunIsUnaffected) {
     test::RecordingReporter quick;
     InfoReport report = info_report(quick);
     StoppingReporter stopping;
+    const auto reads_before = emu->device().stats().dump_reads;
     EXPECT_FALSE(identify_by_contents(stopping, report));
     EXPECT_TRUE(has(stopping.lines, "Stopped: the card was not identified."));
     EXPECT_EQ(report.identified_by, IdentifiedBy::None);
-    EXPECT_LT(emu->device().stats().dump_reads, 6) << "the read ended early";
+    EXPECT_LT(emu->device().stats().dump_reads - reads_before, 6) << "the read ended early";
 
     test::RecordingReporter again;
     EXPECT_TRUE(identify_by_contents(again, report));

@@ -83,6 +83,10 @@ Platform& current() {
     return restricted.active() ? static_cast<Platform&>(restricted) : native();
 }
 
+Platform* installed_platform() {
+    return installed.load();
+}
+
 void install(Platform* platform) {
     installed.store(platform);
 }

@@ -99,5 +99,7 @@ void restrict_to(const std::string& root);
 void install(Platform* platform);
 // The implementation for this operating system.
 Platform& native();
+// The platform install() put in place, or nullptr when the OS one is used.
+Platform* installed_platform();
 
 } // namespace quelpa::platform

@@ -1,0 +1,57 @@
+#pragma once
+// One program at a time per reader/writer. Every operation that sends
+// commands or reads the card holds this lock for its whole run, so a second
+// program (another window, a script, the command line) can never mix its
+// commands into a running flash or read a card in the middle of one.
+//
+// The lock is an operating-system lock on a file of ours in the user's
+// runtime folder, named after the reader's volume; never a file on the
+// reader's drive. The system releases it when the holder ends, however it
+// ends.
+
+#include <memory>
+#include <string>
+
+#include "device/platform/file_lock.h"
+
+namespace quelpa {
+
+class ReaderLock {
+public:
+    enum class State {
+        None,  // not tried yet
+        Held,  // ours until this object goes
+        Busy,  // another program holds it; holder() names it
+        Failed // no lock file could be made or locked
+    };
+
+    ReaderLock() = default;
+    // Tries once, without waiting, to take the lock of the volume at `root`.
+    static ReaderLock take(const std::string& root);
+
+    State state() const { return state_; }
+    bool held() const { return state_ == State::Held; }
+    // The holder of a busy lock as it names itself: "quelpa-cli (process 1234)".
+    const std::string& holder() const { return holder_; }
+    // The lock file's path.
+    const std::string& path() const { return path_; }
+
+private:
+    std::unique_ptr<platform::FileLock> lock_;
+    State state_ = State::None;
+    std::string holder_;
+    std::string path_;
+};
+
+// The lock file of the volume at `root` (the root names it: a volume of an
+// emulated reader inside this process is told apart by the process and its
+// platform). Empty when there is no folder for lock files.
+std::string reader_lock_path(const std::string& root);
+
+// Whether an operation that finds the reader in use waits for it (the
+// command line's --wait) instead of giving up at once. Set before the
+// operation starts.
+void set_wait_for_reader(bool wait);
+bool wait_for_reader();
+
+} // namespace quelpa

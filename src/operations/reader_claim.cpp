@@ -1,0 +1,38 @@
+#include "operations/reader_claim.h"
+
+namespace quelpa {
+
+bool claim_reader(ReaderLock& lock, const std::string& root, Reporter& r, Clock& clock) {
+    bool said_waiting = false;
+    for (;;) {
+        lock = ReaderLock::take(root);
+        if (lock.held())
+            return true;
+        if (lock.state() == ReaderLock::State::Failed) {
+            r.show(QT_TRANSLATE_NOOP("Reader",
+                                     "Warning: the reader/writer could not be reserved for this "
+                                     "run; another program could use it at the same time."));
+            return true;
+        }
+        if (!wait_for_reader()) {
+            r.show(QT_TRANSLATE_NOOP("Reader",
+                                     "The reader/writer is in use by another program: "),
+                   lock.holder());
+            r.show(QT_TRANSLATE_NOOP("Reader",
+                                     "Nothing was sent to it; try again when that program has "
+                                     "finished."));
+            return false;
+        }
+        if (!said_waiting) {
+            r.show(QT_TRANSLATE_NOOP("Reader",
+                                     "Waiting for the reader/writer, in use by another program: "),
+                   lock.holder());
+            said_waiting = true;
+        }
+        if (r.cancelled())
+            return false;
+        clock.wait_ms(kReaderWaitPollMs);
+    }
+}
+
+} // namespace quelpa
