@@ -42,6 +42,8 @@ struct Faults {
     // The flash card comes up still erasing for this long (ms, 0: not), as a
     // flash stopped during its erase leaves it for the next program.
     int erase_running_ms = 0;
+    // A card start leaves the flash card's window register as it was.
+    bool start_keeps_window = false;
 
     // Firmware mode: writes to this firmware page (0..23, < 0: none) never
     // reach it, so its check fails; a restart never comes back; the write of

@@ -172,7 +172,10 @@ void FlashCard::start_erase(std::uint32_t offset, std::uint32_t length, int late
 void FlashCard::start() {
     unlocked_ = false;
     unlock_progress_ = 0;
+    const std::uint8_t window = registers_[0];
     registers_.fill(0);
+    if (config_.start_keeps_window)
+        registers_[0] = window;
     identify_ = false;
     program_next_ = false;
     cycle_ = 0;

@@ -43,6 +43,7 @@ struct FlashCardConfig {
     int sector_erase_ms = 100;
     bool erase_never_finishes = false; // fault: a started erase stays busy
     int erase_running_ms = 0; // fault: busy this long from the start (a stopped flash's erase)
+    bool start_keeps_window = false; // a card start leaves the window register alone
 };
 
 class FlashCard : public Card {

@@ -127,6 +127,8 @@ Faults (random ones repeat with the same seed):
   --erase-running-ms=MS     the flash card comes up still erasing for MS
                             milliseconds, as a flash stopped during its erase
                             leaves it
+  --start-keeps-window      a card start leaves the flash card's window
+                            register as it was (readers may differ here)
   --bad-firmware-page=K     writes to firmware page K (0..23) never arrive, so
                             the page fails its check
   --restart-never-returns   after a restart the drive never comes back
@@ -248,6 +250,8 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             f.cmd_write_fails = true;
         } else if (name == "erase-never-finishes") {
             f.erase_never_finishes = true;
+        } else if (name == "start-keeps-window") {
+            f.start_keeps_window = true;
         } else if (name == "erase-running-ms") {
             ok = parse_long(value, 0, 600000, number);
             f.erase_running_ms = static_cast<int>(number);
@@ -346,6 +350,7 @@ std::unique_ptr<Card> make_card(const EmulatorOptions& o, Clock& clock, std::str
         config.sector_erase_ms = o.sector_erase_ms;
         config.erase_never_finishes = o.device.faults.erase_never_finishes;
         config.erase_running_ms = o.device.faults.erase_running_ms;
+        config.start_keeps_window = o.device.faults.start_keeps_window;
         if (image.size() > config.capacity) {
             error = "image is larger than the flash capacity";
             return nullptr;

@@ -68,19 +68,26 @@ std::string reader_lock_path(const std::string& root) {
 
 ReaderLock ReaderLock::take(const std::string& root) {
     ReaderLock lock;
-    lock.path_ = reader_lock_path(root);
-    if (lock.path_.empty()) {
-        lock.state_ = State::Failed;
-        return lock;
-    }
     const std::string owner =
         platform::program_name() + "\n" + std::to_string(platform::process_id()) + "\n";
     platform::LockState state = platform::LockState::Failed;
     std::string current;
-    lock.lock_ = platform::try_lock_file(lock.path_, owner, state, &current);
+    if (platform::installed_platform()) {
+        lock.path_ = reader_lock_path(root);
+        if (lock.path_.empty()) {
+            lock.state_ = State::Failed;
+            lock.reason_ = "no folder for lock files";
+            return lock;
+        }
+        lock.lock_ = platform::try_lock_file(lock.path_, owner, state, &current, &lock.reason_);
+    } else {
+        lock.path_ = root;
+        lock.lock_ = platform::try_lock_volume(root, owner, state, &current, &lock.reason_);
+    }
     switch (state) {
     case platform::LockState::Taken:
         lock.state_ = State::Held;
+        lock.reason_.clear();
         break;
     case platform::LockState::Busy:
         lock.state_ = State::Busy;
@@ -88,6 +95,8 @@ ReaderLock ReaderLock::take(const std::string& root) {
         break;
     case platform::LockState::Failed:
         lock.state_ = State::Failed;
+        if (lock.reason_.empty())
+            lock.reason_ = "unknown error";
         break;
     }
     return lock;

@@ -4,10 +4,13 @@
 // program (another window, a script, the command line) can never mix its
 // commands into a running flash or read a card in the middle of one.
 //
-// The lock is an operating-system lock on a file of ours in the user's
-// runtime folder, named after the reader's volume; never a file on the
-// reader's drive. The system releases it when the holder ends, however it
-// ends.
+// The lock belongs to the reader's volume itself, so every program meets on
+// it whatever path, mount, user or environment it reaches the reader by: on
+// Linux an advisory lock on the volume's root folder (nothing is written on
+// the drive), on Windows a lock file named after the volume's serial number
+// in the folder all users share. A reader emulated inside this process has a
+// lock file of its own in the user's runtime folder. The system releases the
+// lock when the holder ends, however it ends.
 
 #include <memory>
 #include <string>
@@ -22,7 +25,7 @@ public:
         None,  // not tried yet
         Held,  // ours until this object goes
         Busy,  // another program holds it; holder() names it
-        Failed // no lock file could be made or locked
+        Failed // the lock could not be taken; reason() says why
     };
 
     ReaderLock() = default;
@@ -33,19 +36,22 @@ public:
     bool held() const { return state_ == State::Held; }
     // The holder of a busy lock as it names itself: "quelpa-cli (process 1234)".
     const std::string& holder() const { return holder_; }
-    // The lock file's path.
+    // What was locked: the lock file's path, or the volume's root.
     const std::string& path() const { return path_; }
+    // Why a Failed lock could not be taken.
+    const std::string& reason() const { return reason_; }
 
 private:
     std::unique_ptr<platform::FileLock> lock_;
     State state_ = State::None;
     std::string holder_;
     std::string path_;
+    std::string reason_;
 };
 
-// The lock file of the volume at `root` (the root names it: a volume of an
-// emulated reader inside this process is told apart by the process and its
-// platform). Empty when there is no folder for lock files.
+// The lock file of a reader emulated inside this process, at `root` (told
+// apart by the process and its platform). Empty when there is no folder for
+// lock files.
 std::string reader_lock_path(const std::string& root);
 
 // Whether an operation that finds the reader in use waits for it (the

@@ -135,11 +135,23 @@ template <typename Between> void read_banked(CardReader& card, std::uint8_t* rom
     }
 }
 
-void read_linear(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r) {
-    for (std::int32_t off = 0; off < size && card.go_on(); off += kDumpChunk) {
+void read_linear(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r,
+                 std::int32_t from = 0) {
+    for (std::int32_t off = from; off < size && card.go_on(); off += kDumpChunk) {
         r.progress(off + kDumpChunk, size);
         card.read(rom + off, kDumpChunk, static_cast<std::uint64_t>(off));
     }
+}
+
+// Whether the `size` bytes at `rom` are the whole image of a card of the
+// list of that size: its CRC-32 (in either byte form) names a row. The SHA-1
+// is not asked here: a read it disagrees with would be matched at this same
+// size by its CRC-32 as an unknown card anyway, and the dump's check reports
+// the disagreement.
+bool proven_by_list(const std::uint8_t* rom, std::int32_t size) {
+    DualCrc crc;
+    crc.update(rom, static_cast<std::size_t>(size));
+    return crc.lookup(size).row >= 0;
 }
 
 } // namespace
@@ -207,6 +219,19 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, bool stoppable) {
         read_linear(card, rom, size, r);
     }
 
+    if (result.identified && card.go_on() && !proven_by_list(rom, size)) {
+        // Read on as a card the list does not know: the first 1 MiB as it
+        // lies on the card (the banked plan read it so already; a linear plan
+        // read its start).
+        result.identified = false;
+        result.first_block_disproved = true;
+        if (size == kSplitCardSize)
+            read_linear(card, rom, kUnknownCardSize, r);
+        else if (size < kUnknownCardSize)
+            read_linear(card, rom, kUnknownCardSize, r, size);
+        size = kUnknownCardSize;
+    }
+
     if (!result.identified && card.go_on()) {
         result.banked_announced = announces_banked_card(rom);
         if (result.banked_announced) {
@@ -229,8 +254,15 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, bool stoppable) {
             result.match = match_by_contents(rom, kUnknownCardSize, matched);
             if (result.match.row >= 0 && matched == kSplitCardSize)
                 std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
-            if (result.match.row >= 0)
+            if (result.match.row >= 0) {
                 size = matched;
+            } else if (result.banked_announced) {
+                // Not a card of the list, but it carries the mark and its
+                // banks were read: kept whole, never cut to its first 1 MiB.
+                std::memcpy(rom, rom + kScratch, kBankedCardSize);
+                size = kBankedCardSize;
+                result.banked_kept = true;
+            }
         }
     }
     result.ok = card.ok() && !card.stopped();

@@ -5,6 +5,13 @@
 // card is read as 1 MiB and its real size is worked out from the data by
 // matching the whole-image CRC-32 of every known card.
 //
+// A size the first block suggests is kept only when the whole image of that
+// size then matches the list (its CRC-32; the dump reports the SHA-1's
+// verdict): a translation or a hack
+// keeps its original's first block but not its size, and cutting it there
+// would lose the rest of the card. Otherwise the card is read again as one
+// the list does not know.
+//
 // Plans by size: 384 KiB cards keep their last 128 KiB at card address
 // 0x80000; 2.5 MiB cards show bank k (0..3) of their upper 2 MiB at 0x80000
 // after a bus write to 0x1FF0 + k; every other card is read linearly in
@@ -41,10 +48,16 @@ ImageMatch match_by_contents(const std::uint8_t* rom, std::int32_t available, st
 struct CardRead {
     bool ok = false;               // every read reached the device
     bool stopped = false;          // a stop request ended the read
-    bool identified = false;       // the first-512-byte lookup named the card
+    bool identified = false;       // the first block named the card and the whole card proved it
     CardInfo info;                 // that row (and the form of the first block)
+    // The first block named a card (`info`) whose known dump the whole card
+    // does not match; it was read as an unknown card instead.
+    bool first_block_disproved = false;
     std::uint32_t first_crc32 = 0; // of the first 8 KiB as the card gave them
     bool banked_announced = false; // an unknown card carried the 2.5 MiB mark
+    // An unknown card that carries the mark and whose banks did not match
+    // the list: saved whole at 2.5 MiB, never cut to its first 1 MiB.
+    bool banked_kept = false;
     std::int32_t size = 0;         // bytes of the image at the start of the buffer
     ImageMatch match;              // an unknown card recognised by its contents
 };

@@ -13,6 +13,7 @@
 #include "operations/buffers.h"
 #include "operations/clock.h"
 #include "operations/erase.h"
+#include "operations/flash_chip.h"
 #include "operations/host_files.h"
 #include "operations/html_text.h"
 #include "operations/learned_cards.h"
@@ -138,27 +139,51 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
     if (!claim_reader(lock, device_root(), r, clock))
         return fail(r, result);
 
-    // A card start puts a flash card's window on its start and the card in
-    // run mode, whatever the last operation left: the dump reads the card
-    // as a console would.
-    if (!card_start().complete(kBlockSize)) {
+    // A card start puts the card in run mode; the window of a flash card is
+    // set here too, since readers differ in what their card start does with
+    // it: the dump reads the card as a console would, from its first window.
+    if (!card_start().complete(kBlockSize) || !select_first_window()) {
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "Can not send commands to the device; the card was not read."));
         return fail(r, result);
     }
     // A flash card still erasing (a stopped flash leaves its erase going)
     // reads as status bytes, not as the card: wait for it.
-    if (wait_chip_ready(r, clock) != EraseOutcome::Erased)
+    if (wait_chip_ready(r, clock,
+                        QT_TRANSLATE_NOOP("DumpThread",
+                                          "The flash chip stayed busy for 100 seconds; the card "
+                                          "was not read. Take it out, put it back and try "
+                                          "again.")) != EraseOutcome::Erased)
         return fail(r, result);
 
     CardRead card = read_card(rom_buffer(), r, false);
     if (!card.ok)
         return read_failed(r, result);
+    // An empty slot reads as erased bytes, as does an erased flash card:
+    // there is no card data to save, and the output stays as it was.
+    const std::uint8_t* read = rom_buffer();
+    if (std::all_of(read, read + card.size, [](std::uint8_t b) { return b == 0xFF; })) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "No card answers: the reader reads only erased bytes (an empty "
+                                 "slot or an erased flash card). No file was written."));
+        return fail(r, result);
+    }
     result.identified = card.identified;
     const std::int32_t size = card.size;
+    if (card.first_block_disproved)
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "The first block names a card of the list, but the whole card "
+                                 "does not match its known dump (a translation or a hack keeps "
+                                 "the first block), so its size is not taken from the list: "),
+               html_escape(card.info.title) + " (" + std::to_string(card.info.size) + " bytes)");
     if (!result.identified) {
         result.size_worked_out = card.match.row >= 0;
-        if (result.size_worked_out)
+        if (card.banked_kept)
+            r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                     "The card is not in the card table; it carries the 2.5 MiB "
+                                     "banked mark, so it is saved whole with its banks (bytes): "),
+                   std::to_string(size));
+        else if (result.size_worked_out)
             r.show(QT_TRANSLATE_NOOP("DumpThread",
                                      "The card is not in the card table; its data match a known "
                                      "dump of this size, which is saved (bytes): "),

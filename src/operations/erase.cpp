@@ -89,7 +89,9 @@ void delay_ms(Clock& clock, int ms) {
     clock.wait_ms(ms);
 }
 
-EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock) {
+const char* const kEraseTimeoutText = QT_TRANSLATE_NOOP("FlashThread", "Erase chip time out...");
+
+EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock, const char* timeout_text) {
     const std::int64_t start = clock.now_ms();
     GoneWatch watch;
     bool said = false;
@@ -106,7 +108,7 @@ EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock) {
             said = true;
         }
         if (clock.now_ms() - start > kEraseTimeoutMs) {
-            reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Erase chip time out..."));
+            reporter.show(timeout_text);
             reporter.progress(100, 100);
             return EraseOutcome::TimedOut;
         }

@@ -30,6 +30,8 @@ void delay_ms(Clock& clock, int ms);
 // went away.
 constexpr int kGoneAfterFailedReads = 3;
 
+extern const char* const kEraseTimeoutText;
+
 enum class EraseOutcome {
     Erased,     // the card was empty, or now reads empty
     TimedOut,   // "Erase chip time out..." was shown
@@ -41,8 +43,11 @@ enum class EraseOutcome {
 // Waits while the chip erases or programs (an earlier run that was stopped
 // leaves an erase going on the chip), polling every kSectorErasePollMs,
 // within the erase limit of 100 s; Stop works between polls. Erased when the
-// chip is idle; TimedOut and Gone are reported.
-EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock);
+// chip is idle; TimedOut and Gone are reported, a time-out with
+// `timeout_text` (a run that erases next says its erase timed out; a dump
+// says the chip stayed busy).
+EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock,
+                             const char* timeout_text = kEraseTimeoutText);
 
 // Erases the card for an image of `size` bytes unless all of them already
 // read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and images above 4 MiB,

@@ -149,6 +149,15 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     }
     const int n = normalize_flash_image(rom, static_cast<int>(file.count), type);
     outcome.size = n;
+    outcome.image_bytes = static_cast<int>(file.count);
+    // A 384 KiB image laid out as 1 MiB is whole; a cut one is not.
+    const bool cut = n < outcome.image_bytes;
+    if (cut)
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "The card's chip holds less than the image: only the "
+                                        "first part will be written, and the card cannot run the "
+                                        "game. Bytes written, bytes in the image: "),
+                      std::to_string(n) + ", " + std::to_string(outcome.image_bytes));
 
     switch (erase_flash(type, n, reporter, clock)) {
     case EraseOutcome::Erased:
@@ -218,6 +227,7 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     }
 
     reporter.progress(n, n);
+    outcome.written_bytes = cut ? n : outcome.image_bytes;
     const std::int64_t written_ms = clock.now_ms() - started;
     if (request.verify) {
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verifying the card..."));
@@ -240,14 +250,26 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
             return outcome;
         }
         outcome.verified = true;
-        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verified: the card matches the image."));
+        if (cut)
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verified: the card matches the part "
+                                                           "of the image that was written."));
+        else
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verified: the card matches the image."));
     } else {
         reporter.show(QT_TRANSLATE_NOOP("FlashThread",
                                         "Not verified: the card was not read back."));
     }
+    reporter.progress(100, 100);
+    if (cut) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "Not finished: only part of the image was written, as "
+                                        "much as the card's chip holds. Bytes written, bytes in "
+                                        "the image: "),
+                      std::to_string(n) + ", " + std::to_string(outcome.image_bytes));
+        return outcome;
+    }
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flash finished. Time: "),
                   std::to_string(written_ms / 1000) + "s");
-    reporter.progress(100, 100);
     outcome.ok = true;
     return outcome;
 }

@@ -37,8 +37,15 @@ struct FlashOutcome {
     int type = 0;
     // Bytes of the image after the size rules; the image stays in rom_buffer().
     int size = 0;
-    // The card was read back and matched the image.
+    // The card was read back and matched what was written.
     bool verified = false;
+    // Bytes of the image in the file (its header dropped), and how many of
+    // them the card received (0 before writing). Fewer written than the
+    // image holds (a 2.5 MiB image on a V1 card) is never a success: the
+    // card cannot run the game.
+    int image_bytes = 0;
+    int written_bytes = 0;
+    bool partial() const { return written_bytes > 0 && written_bytes < image_bytes; }
 };
 
 // Applies the size rules to the `n` bytes at the start of `rom` (8 MiB), an
@@ -50,8 +57,10 @@ struct FlashOutcome {
 int normalize_flash_image(std::uint8_t* rom, int n, int type);
 
 // The whole flash run; reports every step and ends with ok only when every
-// piece of the image reached the device within its time limit and, unless
-// `request.verify` is off, the card read back matches the image. Once it has
+// piece of the whole image reached the device within its time limit and,
+// unless `request.verify` is off, the card read back matches the image. When
+// the chip holds less than the image, the run says so before writing, writes
+// what fits, and its last line says that only that part was written. Once it has
 // sent its first command it leaves the card as a card start does (run mode,
 // first window), also when it fails or is stopped.
 FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Clock& clock);

@@ -84,21 +84,22 @@ ChipActivity chip_activity() {
     if (read_dump(first, kBlockSize, 0) != kBlockSize ||
         read_dump(second, kBlockSize, 0) != kBlockSize)
         return ChipActivity::Unreadable;
-    // A running erase or program toggles DQ6 on every read of the chip. The
-    // mark is that bit changing in every byte between the two reads, or
-    // from byte to byte within a read (a reader whose reads of one block are
-    // an even number of chip reads apart shows only the second). A bit that
-    // flips by chance on the way, or card data, never changes it everywhere.
+    // A running erase or program toggles DQ6 on every read of the chip, so
+    // the mark is that bit changing in every byte between the two reads. A
+    // pattern within one read proves nothing: card data may alternate the
+    // bit from byte to byte (and then reads the same twice), and a card once
+    // taken for busy that way could never be erased or read again. A bit
+    // that flips by chance on the way never changes it everywhere.
     constexpr std::uint8_t kToggleBit = 0x40;
     bool across = true;
-    bool within = true;
-    for (std::size_t i = 0; i < kBlockSize; ++i) {
-        across = across && ((first[i] ^ second[i]) & kToggleBit) != 0;
-        if (i > 0)
-            within = within && ((first[i] ^ first[i - 1]) & kToggleBit) != 0 &&
-                     ((second[i] ^ second[i - 1]) & kToggleBit) != 0;
-    }
-    return across || within ? ChipActivity::Busy : ChipActivity::Idle;
+    for (std::size_t i = 0; i < kBlockSize && across; ++i)
+        across = ((first[i] ^ second[i]) & kToggleBit) != 0;
+    return across ? ChipActivity::Busy : ChipActivity::Idle;
+}
+
+bool select_first_window() {
+    return unlock_registers() && bus_write(kRegisterWindow, 0x00).complete(kBlockSize) &&
+           bus_write(kRegisterMode, 0x00).complete(kBlockSize);
 }
 
 WriteResult erase_chip(int type) {

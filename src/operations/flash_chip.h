@@ -30,8 +30,16 @@ enum class ChipActivity {
     Unreadable // a read failed
 };
 
-// Reads the card's first 512 bytes twice and looks for the toggle bit.
+// Reads the card's first 512 bytes twice: the chip is busy only when the same
+// bytes read differently (its toggle bit changes between reads). Card data
+// reads the same twice, whatever pattern it holds.
 ChipActivity chip_activity();
+
+// Puts a flash card's window on the card's start, in run mode, whatever the
+// reader's card start does with the register block (readers differ); on a
+// card without the block the writes reach nothing. Dump and Info call it
+// before they read a card. False when a command did not reach the device.
+bool select_first_window();
 
 // The chip erase sequence: address set A for FLASH_TYPE_V1, else set B.
 WriteResult erase_chip(int type);

@@ -248,8 +248,10 @@ InfoReport info_report(Reporter& r) {
     r.show_raw("");
 
     // The probe leaves the card in flash work mode: a card start puts it in
-    // run mode on its first window, so the card reads as a console sees it.
+    // run mode, and the first window is set here too (readers differ in what
+    // their card start does with it), so the card reads as a console sees it.
     card_start();
+    select_first_window();
     // A short read leaves zeros behind, which read as an unknown card.
     std::array<std::uint8_t, kCardWindow> buffer{};
     report.read_failed = read_dump(buffer.data(), buffer.size(), 0) != buffer.size();
@@ -326,6 +328,7 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
     if (!claim_reader(lock, device_root(), r, clock))
         return false;
     card_start();
+    select_first_window();
     r.show(QT_TRANSLATE_NOOP("Gui", "Reading the whole card to identify it by its contents..."));
     std::uint8_t* rom = rom_buffer();
     const CardRead read = read_card(rom, r, true);

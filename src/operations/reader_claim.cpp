@@ -1,5 +1,7 @@
 #include "operations/reader_claim.h"
 
+#include "operations/html_text.h"
+
 namespace quelpa {
 
 bool claim_reader(ReaderLock& lock, const std::string& root, Reporter& r, Clock& clock) {
@@ -9,10 +11,12 @@ bool claim_reader(ReaderLock& lock, const std::string& root, Reporter& r, Clock&
         if (lock.held())
             return true;
         if (lock.state() == ReaderLock::State::Failed) {
-            r.show(QT_TRANSLATE_NOOP("Reader",
-                                     "Warning: the reader/writer could not be reserved for this "
-                                     "run; another program could use it at the same time."));
-            return true;
+            // Running without the lock could mix another program's commands
+            // into this run's: nothing is sent.
+            r.show(QT_TRANSLATE_NOOP("Reader", "The reader/writer could not be reserved for this "
+                                               "run, so nothing was sent to it: "),
+                   html_escape(lock.reason()));
+            return false;
         }
         if (!wait_for_reader()) {
             r.show(QT_TRANSLATE_NOOP("Reader",

@@ -17,8 +17,9 @@ constexpr int kReaderWaitPollMs = 250;
 // Takes the lock of the reader at `root` into `lock`. When another program
 // holds it: with wait_for_reader() set, waits (saying so once) until it is
 // free or the user stops; otherwise reports the holder at once. True when
-// the run may go on: the lock is held, or no lock file could be made at all
-// (reported, since nothing then keeps a second program out).
+// the run may go on, which is only when the lock is held: a lock that cannot
+// be taken for any other reason is reported with the reason and refuses the
+// run, since nothing would then keep a second program out.
 bool claim_reader(ReaderLock& lock, const std::string& root, Reporter& r, Clock& clock);
 
 } // namespace quelpa

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -270,6 +271,21 @@ std::vector<Fault> fault_table() {
         f.cells[Op::Update] = update;
         t.push_back(f);
     }
+    t.push_back({"empty slot", "no card: every byte of the slot reads 0xFF",
+                 {{Op::Info, fail("No card answers", {"--card=none"})},
+                  {Op::Dump, fail("No card answers", {"--card=none"},
+                                  "erased bytes are never saved as a dump")},
+                  {Op::Flash, fail("can not find flash cart.", {"--card=none"})},
+                  {Op::Update, na("the update talks to the reader, not to the card")}}});
+    const std::vector<std::string> alternating = {"--card=flash-v3",
+                                                  "--image=@DIR@/alternating.bin"};
+    t.push_back({"data like a busy chip", "a flash card whose first 512 bytes alternate 0x00 and "
+                 "0x40 (the toggle bit changing from byte to byte)",
+                 {{Op::Info, ok("Flash type: V3(support sf2).", alternating,
+                                "it reads the same twice: card data, not a busy chip")},
+                  {Op::Dump, ok("Dump rom success!", alternating, "read at once, no wait")},
+                  {Op::Flash, ok("Flash finished", alternating, "erased and written at once")},
+                  {Op::Update, na(not_flash)}}});
     t.push_back({"boot loader", "the device comes up in its boot loader (an update that did "
                  "not finish)",
                  {{Op::Info, fail("A reader/writer is in its boot loader: BOOT0301",
@@ -389,10 +405,26 @@ class Matrix {
         write_file(dir + "/card.bin", card);
         write_file(dir + "/game.pce", image);
         write_file(dir + "/old.pce", old_dump);
+        std::string alternating = card;
+        for (std::size_t i = 0; i < 512; ++i)
+            alternating[i] = static_cast<char>(i % 2 ? 0x40 : 0x00);
+        write_file(dir + "/alternating.bin", alternating);
 
         std::vector<std::string> options = base_options(op, dir);
         options.push_back("--trace=" + dir + "/trace");
-        options.insert(options.end(), cell.options.begin(), cell.options.end());
+        for (std::string option : cell.options) {
+            // A cell's own card image replaces the operation's.
+            if (option.rfind("--image=", 0) == 0) {
+                option = "--image=" + dir + option.substr(option.find("@DIR@") + 5);
+                options.erase(std::remove_if(options.begin(), options.end(),
+                                             [](const std::string& o) {
+                                                 return o == "--demo-image" ||
+                                                        o.rfind("--image=", 0) == 0;
+                                             }),
+                              options.end());
+            }
+            options.push_back(option);
+        }
         if (const std::string why = mount.start(options); !why.empty())
             return {false, "emulator did not start: " + one_line(why)};
 
@@ -412,6 +444,7 @@ class Matrix {
             r.seen += "; the existing output file was destroyed";
         }
         std::remove((dir + "/card.bin").c_str());
+        std::remove((dir + "/alternating.bin").c_str());
         std::remove((dir + "/game.pce").c_str());
         std::remove((dir + "/old.pce").c_str());
         std::remove((dir + "/out.txt").c_str());

@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     if (kind == "banked" && argc == 3) {
         auto image = quelpa::test::made_up_image(0x280000, 21);
         quelpa::test::force_head_crc(image, quelpa::card_record(264).head_crc32);
+        // The whole image too: a size from the first block holds only when
+        // the whole card then matches (its SHA-1 cannot).
+        quelpa::test::force_image_crc(image, 264);
         return write(argv[2], image) ? 0 : 1;
     }
     if (kind == "multigame" && argc == 4) {
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
         const quelpa::CardRecord card = quelpa::card_record(row);
         auto image = quelpa::test::made_up_image(static_cast<std::size_t>(card.size), 41);
         quelpa::test::force_head_crc(image, card.head_crc32);
+        quelpa::test::force_image_crc(image, row);
         return write(argv[3], image) ? 0 : 1;
     }
     if (kind == "forged" && argc == 5) {

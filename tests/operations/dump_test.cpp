@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -17,6 +18,7 @@
 #include "installed_emulator.h"
 #include "op_fixtures.h"
 #include "operations/dump.h"
+#include "operations/flash.h"
 
 namespace quelpa {
 namespace {
@@ -44,10 +46,12 @@ class Dump : public ::testing::Test {
         std::ifstream in(path, std::ios::binary);
         return Image(std::istreambuf_iterator<char>(in), {});
     }
+    // The bus writes of the read itself: the dump first sets a flash card's
+    // window through the register block (0xFFE0..0xFFE4), on every card.
     static std::vector<std::string> bus_writes(emu::Device& device) {
         std::vector<std::string> out;
         for (const auto& line : device.trace())
-            if (line.rfind("BUS_WRITE", 0) == 0)
+            if (line.rfind("BUS_WRITE", 0) == 0 && line.rfind("BUS_WRITE 0x00FFE", 0) != 0)
                 out.push_back(line);
         return out;
     }
@@ -65,6 +69,7 @@ const std::vector<std::string> kBankSelects = {"BUS_WRITE 0x001FF0 0x00", "BUS_W
 TEST_F(Dump, BankedCardSelectsEachBankBeforeItsRead) {
     Image image = test::made_up_image(kBankedCardSize, 11);
     test::force_head_crc(image, card_record(264).head_crc32);
+    test::force_image_crc(image, 264);
     InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Banked), clock);
     const DumpResult result = dump_card(out, r);
     ASSERT_TRUE(result.ok);
@@ -78,9 +83,11 @@ TEST_F(Dump, BankedCardSelectsEachBankBeforeItsRead) {
                                           {kBankedCardSize, kBankedCardSize},
                                           {100, 100}}));
     EXPECT_EQ(r.lines.back(), "Dump rom success!");
-    // Made-up bytes: the CRC32 is no known dump's.
-    EXPECT_EQ(result.check.row, -1);
-    EXPECT_EQ(r.lines[r.lines.size() - 2].rfind("Not a known good dump (no known card", 0), 0u);
+    // Made-up bytes with a forged CRC-32: the SHA-1 cannot agree.
+    EXPECT_EQ(result.check.row, 264);
+    EXPECT_FALSE(result.check.sha1_matches);
+    EXPECT_EQ(r.lines[r.lines.size() - 2].rfind("Not a known good dump: the size and CRC32", 0),
+              0u);
 }
 
 // A flash card left on its third window (as a 3 MiB flash leaves it without
@@ -100,9 +107,91 @@ TEST_F(Dump, AFlashCardLeftOnAnotherWindowIsReadFromItsStart) {
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), image.begin()));
 }
 
+// Whatever a reader's card start does with a flash card's window (readers
+// differ), a dump after a flash above 2 MiB reads the card from its start.
+TEST_F(Dump, AfterAFlashAboveTwoMiBTheCardIsReadFromItsStartOnEveryReader) {
+    const Image image = test::made_up_image(kBankedCardSize, 21);
+    const std::string image_path = (dir_ / "big.pce").string();
+    std::ofstream(image_path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    for (const bool start_keeps_window : {false, true}) {
+        SCOPED_TRACE(start_keeps_window ? "card start keeps the window" : "card start resets it");
+        emu::FlashCardConfig config;
+        config.start_keeps_window = start_keeps_window;
+        emu::DeviceConfig device;
+        device.key = {1, 2, 3, 4, 5, 6, 7, 8};
+        InstalledEmulator emu(std::make_unique<emu::FlashCard>(config, clock), clock, device);
+        test::RecordingReporter flashing;
+        ASSERT_TRUE(flash_cartridge(FlashRequest{image_path, ""}, flashing, clock).ok);
+        r = {};
+        ASSERT_TRUE(dump_card(out, r).ok);
+        const Image saved = read_file(out);
+        ASSERT_EQ(saved.size(), 0x100000u);
+        EXPECT_TRUE(std::equal(saved.begin(), saved.end(), image.begin()));
+    }
+}
+
+TEST_F(Dump, AnEmptySlotIsAFailureAndLeavesTheFileAlone) {
+    std::ofstream(out) << "old";
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<emu::Card>()> card;
+    } cases[] = {
+        {"no card", [] { return std::make_unique<emu::NoCard>(); }},
+        {"an erased flash card",
+         [this] { return std::make_unique<emu::FlashCard>(emu::FlashCardConfig{}, clock); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstalledEmulator emu(c.card(), clock);
+        r = {};
+        EXPECT_FALSE(dump_card(out, r).ok);
+        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
+                            "No card answers: the reader reads only erased bytes (an empty slot or "
+                            "an erased flash card). No file was written."),
+                  r.lines.end());
+        EXPECT_EQ(r.lines.back(), "Dump rom fail!");
+        EXPECT_EQ(read_file(out), (Image{'o', 'l', 'd'}));
+    }
+}
+
+// A translation or a hack keeps its original's first block: the card table
+// names the original, whose size the whole card then disproves.
+TEST_F(Dump, ASizeFromTheFirstBlockIsKeptOnlyWhenTheWholeCardMatches) {
+    int row = -1;
+    for (int k = 0; k < kCardCount && row < 0; ++k)
+        if (card_record(k).size == 0x40000 && card_head_crc_known(k))
+            row = k;
+    ASSERT_GE(row, 0);
+    Image image = test::made_up_image(0x100000, 22);
+    test::force_head_crc(image, card_record(row).head_crc32);
+    InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock);
+    const DumpResult result = dump_card(out, r);
+    ASSERT_TRUE(result.ok);
+    EXPECT_FALSE(result.identified);
+    EXPECT_EQ(read_file(out), image) << "saved whole, not cut to 256 KiB";
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
+                        "The first block names a card of the list, but the whole card does not "
+                        "match its known dump (a translation or a hack keeps the first block), so "
+                        "its size is not taken from the list: " +
+                            card_record(row).title + " (262144 bytes)"),
+              r.lines.end());
+}
+
+// The 2.5 MiB mark on a card the list does not know: its banks are kept.
+TEST_F(Dump, AnUnknownCardWithTheBankedMarkIsSavedWholeWithItsBanks) {
+    Image image = test::made_up_image(kBankedCardSize, 23);
+    std::memcpy(&image[0x7FFF9], "NEC HE", 6);
+    InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Banked), clock);
+    ASSERT_TRUE(dump_card(out, r).ok);
+    EXPECT_EQ(read_file(out), image);
+}
+
 TEST_F(Dump, SmallCardIsReadAsOneChunkAndSavedAtItsSize) {
     Image image = test::made_up_image(0x8000, 12);
     test::force_head_crc(image, card_record(319).head_crc32);
+    test::force_image_crc(image, 319);
     InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock);
     ASSERT_TRUE(dump_card(out, r).ok);
     EXPECT_EQ(read_file(out), image);

@@ -138,10 +138,31 @@ TEST(FlashImage, SizeRules) {
         Rig rig(row.family, row.chip_erase ? pattern(4096, 9) : Bytes{});
         Recorder r;
         const FlashOutcome out = rig.flash(write_image(row.file), r);
-        ASSERT_TRUE(out.ok) << (r.lines.empty() ? "" : r.lines.back());
         EXPECT_EQ(out.size, static_cast<int>(row.written.size()));
         EXPECT_TRUE(r.saw(row.size_line));
-        EXPECT_TRUE(r.saw("Flash finished. Time: 0s"));
+        EXPECT_TRUE(out.verified);
+        // The header aside, a cut image is never a finished flash: said
+        // before writing and in the last line, and a failure.
+        const int image_bytes = static_cast<int>(row.file.size() % 4096 == 512
+                                                     ? row.file.size() - 512
+                                                     : row.file.size());
+        EXPECT_EQ(out.image_bytes, image_bytes);
+        const bool cut = row.family == ChipFamily::V1 && image_bytes == 2621440;
+        EXPECT_EQ(out.written_bytes, cut ? MiB : image_bytes);
+        EXPECT_EQ(out.partial(), cut);
+        EXPECT_EQ(out.ok, !cut) << (r.lines.empty() ? "" : r.lines.back());
+        if (cut) {
+            const std::string counts = "1048576, 2621440";
+            EXPECT_TRUE(r.saw("The card's chip holds less than the image: only the first part "
+                              "will be written, and the card cannot run the game. Bytes written, "
+                              "bytes in the image: " + counts));
+            EXPECT_EQ(r.lines.back(), "Not finished: only part of the image was written, as much "
+                                      "as the card's chip holds. Bytes written, bytes in the "
+                                      "image: " + counts);
+            EXPECT_FALSE(r.saw("Flash finished. Time: 0s"));
+        } else {
+            EXPECT_EQ(r.lines.back(), "Flash finished. Time: 0s");
+        }
         EXPECT_EQ(rig.flash_bytes(0, row.written.size()), row.written);
         const auto trace = rig.trace();
         const auto info = std::find(trace.begin(), trace.end(), "REQUEST_INFO");
@@ -392,6 +413,24 @@ TEST(FlashImage, NoVerifyWritesWithoutReadingBackAndSaysSo) {
 
 // A flash stopped during its erase leaves the chip erasing; the next flash
 // waits for it instead of taking its status bytes for a chip id.
+// Data whose toggle bit alternates from byte to byte reads the same twice:
+// it is card data, and the card can be flashed, erased and read again.
+TEST(FlashImage, DataThatAlternatesTheToggleBitIsNotABusyChip) {
+    Bytes image = pattern(131072, 5);
+    for (int i = 0; i < 512; ++i)
+        image[static_cast<std::size_t>(i)] = i % 2 ? 0x40 : 0x00;
+    Rig rig(ChipFamily::V3);
+    Recorder first;
+    ASSERT_TRUE(rig.flash(write_image(image), first).ok);
+    EXPECT_EQ(chip_activity(), ChipActivity::Idle);
+    Recorder again;
+    const std::int64_t before = rig.clock.now_ms();
+    ASSERT_TRUE(rig.flash(write_image(pattern(131072, 6)), again).ok) << again.lines.back();
+    EXPECT_FALSE(again.saw("The flash chip is still busy (an erase that was stopped goes on); "
+                           "waiting for it..."));
+    EXPECT_LT(rig.clock.now_ms() - before, 10000);
+}
+
 TEST(FlashImage, AnEraseLeftRunningIsWaitedForBeforeTheProbe) {
     for (const ChipFamily family : {ChipFamily::V1, ChipFamily::V3}) {
         FlashCardConfig slow;

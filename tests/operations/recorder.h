@@ -30,6 +30,12 @@ struct Recorder : Reporter {
                 return true;
         return false;
     }
+    bool saw_prefix(const std::string& start) const {
+        for (const auto& l : lines)
+            if (l.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
     std::pair<int, int> last_progress() const {
         return progresses.empty() ? std::pair{-1, -1} : progresses.back();
     }

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -47,6 +53,123 @@ TEST(ReaderLock, TheSecondTakerIsToldWhoHoldsItUntilTheHolderLetsGo) {
 
     first = ReaderLock();
     EXPECT_TRUE(ReaderLock::take("/emu").held());
+}
+
+// A real folder stands for a reader's volume here: the lock is the volume's
+// own, whatever path names it, whoever asks and whatever their environment.
+class VolumeLock : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quelpa-volume-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ::chmod(dir.c_str(), 0755); // another user must reach the volume
+        volume = dir + "/m";
+        std::filesystem::create_directory(volume);
+        ::chmod(volume.c_str(), 0755);
+        std::filesystem::create_directory_symlink(volume, dir + "/link");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Runs `take` in a child process (after `prepare`, as the child) and
+    // returns the state of the lock it got, or -1 when the child could not
+    // prepare.
+    static int in_child(const std::function<bool()>& prepare,
+                        const std::function<ReaderLock()>& take) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (!prepare())
+                ::_exit(100);
+            ::_exit(static_cast<int>(take().state()));
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) != 100 ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string dir;
+    std::string volume;
+};
+
+TEST_F(VolumeLock, EveryPathAndEnvironmentMeetsTheSameLock) {
+    ReaderLock first = ReaderLock::take(volume);
+    ASSERT_TRUE(first.held()) << first.reason();
+    const std::string other_runtime = dir + "/runtime";
+    std::filesystem::create_directory(other_runtime);
+    const struct {
+        const char* name;
+        std::string root;
+        const char* runtime;
+    } cases[] = {
+        {"the same path", volume, nullptr},
+        {"a trailing slash", volume + "/", nullptr},
+        {"a symbolic link", dir + "/link", nullptr},
+        {"another runtime folder", volume, other_runtime.c_str()},
+        {"no runtime folder", volume, ""},
+    };
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string restore = saved ? saved : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.runtime)
+            ::setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+        const ReaderLock second = ReaderLock::take(c.root);
+        EXPECT_EQ(second.state(), ReaderLock::State::Busy);
+        EXPECT_EQ(second.holder(), holder_text());
+        if (saved)
+            ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    // Nothing of the lock is left on the volume or beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(volume), {}), 0);
+
+    first = ReaderLock();
+    EXPECT_TRUE(ReaderLock::take(dir + "/link").held());
+}
+
+TEST_F(VolumeLock, ABindMountOfTheVolumeMeetsTheSameLock) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    const ReaderLock first = ReaderLock::take(volume);
+    ASSERT_TRUE(first.held());
+    const std::string bound = dir + "/b";
+    std::filesystem::create_directory(bound);
+    // The child mounts in a namespace of its own, so nothing outlives it.
+    const int state = in_child(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount(volume.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        },
+        [&] { return ReaderLock::take(bound); });
+    if (state < 0)
+        GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(state, static_cast<int>(ReaderLock::State::Busy));
+}
+
+TEST_F(VolumeLock, AnotherUserMeetsTheSameLock) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing user needs root";
+    const ReaderLock first = ReaderLock::take(volume);
+    ASSERT_TRUE(first.held());
+    auto as_nobody = [] { return ::setgid(65534) == 0 && ::setuid(65534) == 0; };
+    EXPECT_EQ(in_child(as_nobody, [&] { return ReaderLock::take(volume); }),
+              static_cast<int>(ReaderLock::State::Busy));
+}
+
+TEST_F(VolumeLock, ALockThatCannotBeTakenRefusesTheRunAndSaysWhy) {
+    ManualClock clock;
+    const std::string missing = dir + "/gone";
+    const ReaderLock lock = ReaderLock::take(missing);
+    EXPECT_EQ(lock.state(), ReaderLock::State::Failed);
+    EXPECT_NE(lock.reason().find("No such file"), std::string::npos) << lock.reason();
+    test::Recorder r;
+    ReaderLock claimed;
+    EXPECT_FALSE(claim_reader(claimed, missing, r, clock));
+    EXPECT_TRUE(r.saw("The reader/writer could not be reserved for this run, so nothing was sent "
+                      "to it: " +
+                      missing + ": No such file or directory"));
 }
 
 struct Op {
@@ -96,6 +219,33 @@ TEST_F(EveryOperation, FindsTheReaderHeldAndSendsNothing) {
         EXPECT_TRUE(r.saw("The reader/writer is in use by another program: " + holder_text()));
         EXPECT_TRUE(emu.device().trace().empty()) << emu.device().trace().front();
     }
+}
+
+TEST_F(EveryOperation, ALockFileThatCannotBeMadeRefusesTheRunAndSendsNothing) {
+    // What stands where the in-process reader's lock file goes: a folder,
+    // or a link to somewhere else.
+    const std::string elsewhere = ::testing::TempDir() + "quelpa-lock-elsewhere";
+    for (const bool folder : {true, false}) {
+        for (const Op& op : operations(image, dump_to)) {
+            SCOPED_TRACE(std::string(op.name) + (folder ? " over a folder" : " over a link"));
+            ManualClock clock;
+            InstalledEmulator emu(std::make_unique<emu::FlashCard>(emu::FlashCardConfig{}, clock),
+                                  clock, test::device_config());
+            const std::string path = reader_lock_path("/emu");
+            if (folder)
+                std::filesystem::create_directory(path);
+            else
+                std::filesystem::create_symlink(elsewhere, path);
+            test::Recorder r;
+            EXPECT_FALSE(op.run(r, clock));
+            EXPECT_TRUE(r.saw_prefix("The reader/writer could not be reserved for this run, so "
+                                     "nothing was sent to it: " +
+                                     path));
+            EXPECT_TRUE(emu.device().trace().empty());
+            std::filesystem::remove(path);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
 }
 
 TEST_F(EveryOperation, WaitsForTheReaderWhenToldAndStopEndsTheWait) {

@@ -26,8 +26,21 @@ enum class LockState {
 // (if given) receives the text the holder stored. A lock file that its last
 // holder removed before it was taken here is opened again, so two programs
 // never both hold locks on different files of the same name.
+// `reason` (if given) says why, when the state is Failed.
 std::unique_ptr<FileLock> try_lock_file(const std::string& path, const std::string& owner,
-                                        LockState& state, std::string* current_owner = nullptr);
+                                        LockState& state, std::string* current_owner = nullptr,
+                                        std::string* reason = nullptr);
+
+// Tries, without waiting, to take the lock of the volume mounted at `root`:
+// one lock per volume, whatever path, mount, user or environment a program
+// reaches it by. On Linux an advisory lock on the volume's root folder, which
+// every mount of it shares; on Windows a lock file in the folder all users
+// share, named after the volume's serial number. When busy, `holder` gets
+// "program\npid\n" of the holder as far as the system tells ("" when it does
+// not); when failed, `reason` says why.
+std::unique_ptr<FileLock> try_lock_volume(const std::string& root, const std::string& owner,
+                                          LockState& state, std::string* holder,
+                                          std::string* reason);
 
 // A folder for this user's lock files: the per-user runtime folder, or one
 // of our own in the temporary folder that only this user can use. Created

@@ -1,6 +1,6 @@
-// File locks on Linux: flock() on a file in the user's runtime folder. The
-// lock goes with the open file, so the kernel drops it when the holder's
-// process ends, also on a crash or a kill.
+// File locks on Linux: flock() on an open file or folder. The lock goes with
+// the open file, so the kernel drops it when the holder's process ends, also
+// on a crash or a kill.
 
 #include "device/platform/file_lock.h"
 
@@ -11,7 +11,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace quelpa::platform {
 
@@ -61,15 +65,22 @@ bool private_folder(const std::string& path) {
 } // namespace
 
 std::unique_ptr<FileLock> try_lock_file(const std::string& path, const std::string& owner,
-                                        LockState& state, std::string* current_owner) {
+                                        LockState& state, std::string* current_owner,
+                                        std::string* reason) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
+        if (fd < 0) {
+            if (reason)
+                *reason = path + ": " + std::strerror(errno);
             break;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const bool busy = errno == EWOULDBLOCK;
+            const int error = errno;
+            const bool busy = error == EWOULDBLOCK;
             if (busy && current_owner)
                 *current_owner = read_all(fd);
+            if (!busy && reason)
+                *reason = path + ": " + std::strerror(error);
             ::close(fd);
             state = busy ? LockState::Busy : LockState::Failed;
             return nullptr;
@@ -87,8 +98,87 @@ std::unique_ptr<FileLock> try_lock_file(const std::string& path, const std::stri
         state = LockState::Taken;
         return std::make_unique<FlockLock>(fd, path);
     }
+    if (reason && reason->empty())
+        *reason = path + ": the file kept being replaced";
     state = LockState::Failed;
     return nullptr;
+}
+
+namespace {
+
+class FolderLock : public FileLock {
+public:
+    explicit FolderLock(int fd) : fd_(fd) {}
+    ~FolderLock() override { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+// Who holds the flock on the open folder `fd`, from the kernel's table of
+// locks ("1: FLOCK  ADVISORY  WRITE 1234 00:2d:1 0 EOF"; device numbers in
+// hex) and the holder's /proc entry, which any user may read.
+std::string flock_holder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {};
+    char key[64];
+    std::snprintf(key, sizeof key, "%02x:%02x:%llu", ::major(st.st_dev), ::minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, pid, where;
+        fields >> number >> kind;
+        if (kind == "->") // a program waiting for the lock, not its holder
+            continue;
+        fields >> advisory >> access >> pid >> where;
+        if (kind != "FLOCK" || where != key)
+            continue;
+        // The program's own first argument names it in full (its comm is
+        // cut at 15 bytes); both can be read by any user.
+        std::ifstream cmdline("/proc/" + pid + "/cmdline");
+        std::string name;
+        std::getline(cmdline, name, '\0');
+        name = name.substr(name.find_last_of('/') + 1);
+        if (name.empty()) {
+            std::ifstream comm("/proc/" + pid + "/comm");
+            std::getline(comm, name);
+        }
+        if (name.empty())
+            name = "another program";
+        return name + "\n" + pid + "\n";
+    }
+    return {};
+}
+
+} // namespace
+
+std::unique_ptr<FileLock> try_lock_volume(const std::string& root, const std::string& /*owner*/,
+                                          LockState& state, std::string* holder,
+                                          std::string* reason) {
+    // Read access to the root folder is all it takes: root and the desktop
+    // user, each in their own environment, meet on the same lock.
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (reason)
+            *reason = root + ": " + std::strerror(errno);
+        state = LockState::Failed;
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        state = error == EWOULDBLOCK ? LockState::Busy : LockState::Failed;
+        if (state == LockState::Busy && holder)
+            *holder = flock_holder(fd);
+        if (state == LockState::Failed && reason)
+            *reason = root + ": " + std::strerror(error);
+        ::close(fd);
+        return nullptr;
+    }
+    state = LockState::Taken;
+    return std::make_unique<FolderLock>(fd);
 }
 
 std::string runtime_folder() {

@@ -13,6 +13,7 @@
 #include "device/platform/file_lock.h"
 #include "romtools/utf8_path.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,21 +41,50 @@ std::wstring wide(const std::string& utf8) {
     return quelpa::widen(utf8);
 }
 
+std::string error_text(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
+    if (text)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.'))
+        message.pop_back();
+    return message.empty() ? "error " + std::to_string(error) : quelpa::narrow(message);
+}
+
 } // namespace
 
 std::unique_ptr<FileLock> try_lock_file(const std::string& path, const std::string& owner,
-                                        LockState& state, std::string* current_owner) {
+                                        LockState& state, std::string* current_owner,
+                                        std::string* reason) {
+    // Another user's lock file can be opened for reading only; the lock
+    // needs no more, and the holder's text is then left as it is.
+    bool writable = true;
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        writable = false;
+        h = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (h == INVALID_HANDLE_VALUE) {
+        if (reason)
+            *reason = path + ": " + error_text(GetLastError());
         state = LockState::Failed;
         return nullptr;
     }
     OVERLAPPED at{};
     at.Offset = kLockOffset;
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-        const bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+        const DWORD error = GetLastError();
+        const bool busy = error == ERROR_LOCK_VIOLATION;
+        if (!busy && reason)
+            *reason = path + ": " + error_text(error);
         if (busy && current_owner) {
             char text[512] = {};
             DWORD got = 0;
@@ -65,12 +95,45 @@ std::unique_ptr<FileLock> try_lock_file(const std::string& path, const std::stri
         state = busy ? LockState::Busy : LockState::Failed;
         return nullptr;
     }
-    SetFilePointer(h, 0, nullptr, FILE_BEGIN);
-    SetEndOfFile(h);
-    DWORD written = 0;
-    WriteFile(h, owner.data(), static_cast<DWORD>(owner.size()), &written, nullptr);
+    if (writable) {
+        SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+        SetEndOfFile(h);
+        DWORD written = 0;
+        WriteFile(h, owner.data(), static_cast<DWORD>(owner.size()), &written, nullptr);
+    }
     state = LockState::Taken;
     return std::make_unique<WinLock>(h);
+}
+
+std::unique_ptr<FileLock> try_lock_volume(const std::string& root, const std::string& owner,
+                                          LockState& state, std::string* holder,
+                                          std::string* reason) {
+    // The volume's serial number names the reader whatever letter it got;
+    // the lock file lives in the folder every user of the computer shares.
+    std::wstring root_dir = wide(root);
+    if (root_dir.empty() || (root_dir.back() != L'\\' && root_dir.back() != L'/'))
+        root_dir += L'\\';
+    DWORD serial = 0;
+    if (!GetVolumeInformationW(root_dir.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr,
+                               0)) {
+        if (reason)
+            *reason = root + ": " + error_text(GetLastError());
+        state = LockState::Failed;
+        return nullptr;
+    }
+    wchar_t shared[MAX_PATH + 1] = {};
+    const DWORD n = GetEnvironmentVariableW(L"ProgramData", shared, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+        if (reason)
+            *reason = "no folder shared by all users (ProgramData)";
+        state = LockState::Failed;
+        return nullptr;
+    }
+    const std::wstring folder = std::wstring(shared) + L"\\Quelpa";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    char name[32];
+    std::snprintf(name, sizeof name, "\\reader-%08lX.lock", static_cast<unsigned long>(serial));
+    return try_lock_file(quelpa::narrow(folder) + name, owner, state, holder, reason);
 }
 
 std::string runtime_folder() {
