@@ -113,6 +113,9 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
             j.add("device", report.identity).add("flash_type", flashName(report.flash_type));
             j.add("identified", report.identified);
             j.add("identified_by", identified_by_name(report.identified_by));
+            if (report.identified_by == IdentifiedBy::Learned)
+                j.add("identified_note", "named from the first 8 KiB of a card read whole "
+                                         "before; not checked whole this time");
             if (report.identified)
                 j.add("title", report.card.title)
                     .add("title_local", report.card.title_local)
@@ -150,7 +153,9 @@ const cli::Command kInfo{
     "the card's byte form: the lines of the window's Info report, as plain text.\n"
     "A card its first blocks do not name (nor the learned checksums, see\n"
     "'quelpa-cli learned') is then read whole, as a dump reads it, and named by\n"
-    "its contents; its first block is learned for the next time.\n"
+    "its contents; when its CRC32 and SHA-1 both match the list, its first 8 KiB\n"
+    "are learned for the next time. A card named from the learned checksums is\n"
+    "named by its first 8 KiB only (not checked whole); a dump checks it whole.\n"
     "Exit status 1 when no reader/writer is found, another program uses it, the\n"
     "flash chip stays busy, the card cannot be read, or no card answers (the\n"
     "slot reads as erased bytes); the JSON object's \"status\" then says which:\n"
@@ -161,6 +166,7 @@ const cli::Command kInfo{
     "  --quick  keep to the first blocks: never read the whole card\n"
     "  --json   print the same facts as one JSON object; identified_by says how\n"
     "           the card was named: first-block, learned, contents or none\n"
+    "           (with learned, identified_note says what was not checked)\n"
     "  -h, --help\n",
     runInfo};
 

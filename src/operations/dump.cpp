@@ -181,8 +181,8 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
     result.ok = true;
     result.check = check_known_dump(rom, size);
     show_check(r, result.check);
-    if (!result.identified && card.match.row >= 0 &&
-        learn_card(card.first_crc32, card.match.row) == LearnOutcome::Added)
+    if (!result.identified && card.match.row >= 0 && result.check.row == card.match.row &&
+        learn_card(card.first_crc32, card.match.row, result.check.sha1) == LearnOutcome::Added)
         r.show(QT_TRANSLATE_NOOP(
             "DumpThread", "Learned: the next Info names this card without reading it whole."));
     r.show(QT_TRANSLATE_NOOP("DumpThread", "Dump rom success!"));

@@ -50,8 +50,11 @@ grep -q '^Dump rom fail!$' "$WORK/unplug.err" || fail "unplugged dump messages: 
 [ "$(cat "$WORK/old.pce")" = old ] || fail "unplugged dump changed the file"
 
 # Cards of the list the first block does not name: named by their contents in
-# each layout and form, then from the learned checksums without a card read.
+# each layout and form but not learned (made-up bytes never have the list's
+# SHA-1); named from a proven learned row without a card read, saying that
+# only the first 8 KiB were looked at.
 emu_stop
+learned_file="$(dirname "$WORK/mnt")/xdg-data/quelpa/learned-cards.tsv"
 for card in "0x40000 pce" "0x60000 tgx" "0x280000 pce"; do
   set -- $card
   title=$("$MAKE" forged "$1" "$2" "$WORK/forged.pce")
@@ -62,9 +65,14 @@ for card in "0x40000 pce" "0x60000 tgx" "0x280000 pce"; do
   "$CLI" info >"$WORK/forged.txt" 2>/dev/null || fail "$card: info exit status"
   grep -qxF "$title" "$WORK/forged.txt" || fail "$card: not named: $(cat "$WORK/forged.txt")"
   grep -q '^Recognised by its whole contents' "$WORK/forged.txt" || fail "$card: how it was named"
+  grep -q '^Learned' "$WORK/forged.txt" && fail "$card: learned though the SHA-1 differs"
+  mkdir -p "$(dirname "$learned_file")"
+  "$MAKE" forged "$1" "$2" "$WORK/forged.pce" "$learned_file" >/dev/null
   selects=$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/forged-trace.txt" || true)
   json=$("$CLI" info --json 2>/dev/null)
   [[ "$json" == *'"identified_by": "learned"'* ]] || fail "$card: second info: $json"
+  [[ "$json" == *'"identified_note": "named from the first 8 KiB of a card read whole before; not checked whole this time"'* ]] \
+    || fail "$card: second info, no note: $json"
   [ "$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/forged-trace.txt" || true)" = "$selects" ] \
     || fail "$card: the second info selected banks"
   emu_stop
