@@ -4,6 +4,7 @@
 // same order, or the same facts as one JSON object. A card the first blocks
 // do not name is read whole and named by its contents, unless --quick.
 #include "cli/cli.h"
+#include "device/discovery.h"
 #include "cli/device_stdout.h"
 #include "operations/flash_chip.h"
 #include "operations/html_text.h"
@@ -84,7 +85,10 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
         if (report.needs_read && !a.has("--quick")) {
             cli::ProgressBar bar("info");
             reporter.bar = &bar;
+            // The report printed the discovery line already.
+            set_discovery_lines(false);
             read_ok = identify_by_contents(reporter, report);
+            set_discovery_lines(true);
             report.read_failed = report.read_failed || !read_ok;
             bar.finish();
             reporter.bar = nullptr;

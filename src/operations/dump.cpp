@@ -120,7 +120,7 @@ DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size) {
 DumpResult dump_card(const std::string& path, Reporter& r) {
     DumpResult result;
     // A path the dump may not write is refused before the card is read.
-    const std::string problem = outputProblem(path);
+    const std::string problem = outputCannotBeMade(path);
     if (!problem.empty()) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),
                html_escape(path + " (" + problem + ")"));

@@ -39,6 +39,10 @@ struct FlashOutcome {
     int size = 0;
     // The card was read back and matched the image.
     bool verified = false;
+    // The run got the reader/writer and went on to send it commands; false
+    // when it ended before (no device, or stopped while waiting for another
+    // program to let go of it): then the card is as it was.
+    bool commands_sent = false;
 };
 
 // Applies the size rules to the `n` bytes at the start of `rom` (8 MiB), an
