@@ -94,7 +94,7 @@ done
 "$CLI" learned >"$WORK/learned.txt" 2>/dev/null || fail "learned"
 [ "$(wc -l <"$WORK/learned.txt")" = 3 ] || fail "learned rows: $(cat "$WORK/learned.txt")"
 "$CLI" learned --export "$WORK/shared.tsv" 2>/dev/null || fail "learned --export"
-printf '0badc0de\t262144\t00000000\tnot a card of the list\n' >>"$WORK/shared.tsv"
+printf '0badc0de\t262144\t00000000\t%040d\tnot a card of the list\n' 0 >>"$WORK/shared.tsv"
 XDG_DATA_HOME="$WORK/other-user" "$CLI" learned --import "$WORK/shared.tsv" >"$WORK/import.txt" \
   || fail "learned --import"
 grep -q '^3 added, 0 already learned, 1 refused' "$WORK/import.txt" || fail "import: $(cat "$WORK/import.txt")"
