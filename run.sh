@@ -39,7 +39,10 @@ stop_emulator() {
   fi
   [[ -n "$emu_dir" ]] && rmdir "$emu_dir/mnt" "$emu_dir" 2>/dev/null || true
 }
-if lsblk -rno RM,LABEL,MOUNTPOINT 2>/dev/null | grep -Eq '^1 (PCE|GEN)[^ ]* [^ ]'; then
+# Captured, not piped into grep -q: under pipefail lsblk could die of
+# SIGPIPE when grep stops at its match.
+volumes=$(lsblk -rno RM,LABEL,MOUNTPOINT 2>/dev/null || true)
+if grep -Eq '^1 (PCE|GEN)[^ ]* [^ ]' <<<"$volumes"; then
   echo "run.sh: using the attached reader/writer"
 else
   emu_dir=$(mktemp -d)

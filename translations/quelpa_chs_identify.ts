@@ -8,8 +8,8 @@
         <translation>已学习卡带文件已损坏或格式不符，未使用：</translation>
     </message>
     <message>
-        <source>Named from the learned table (recognised earlier by its whole contents).</source>
-        <translation>名称来自已学习表（此前已按完整内容识别）。</translation>
+        <source>Named from the learned table: from the first 8 KiB of a card read whole before; not checked whole this time.</source>
+        <translation>名称来自已学习表：依据此前完整读取过的卡带的前 8 KiB；本次未完整核对。</translation>
     </message>
     <message>
         <source>The flash card is empty (erased).</source>

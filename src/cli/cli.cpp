@@ -290,6 +290,11 @@ std::string jsonQuote(const std::string& text) {
             const std::size_t n = quelpa::utf8CharLength(text, i);
             if (n == 0) {
                 out += "\xEF\xBF\xBD";
+            } else if (const char32_t bidi = quelpa::bidiControlAt(text, i)) {
+                // The same character to a JSON reader, but it cannot reorder
+                // the line on a terminal.
+                out += quelpa::bidiEscape(bidi);
+                i += n - 1;
             } else {
                 out.append(text, i, n);
                 i += n - 1;

@@ -48,9 +48,10 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
     if (const int status = cli::checkArgs(self, a, {"output file"}); status >= 0)
         return status;
     const std::string& path = a.positionals[0];
-    // Checked before the card is read, which takes a while; the dump checks
-    // the path again when it writes.
-    const std::string problem = outputProblem(path);
+    // Checked before the card is read, which takes a while: the file must be
+    // one the dump may replace and one it can make there. The dump checks the
+    // path again when it writes.
+    const std::string problem = outputCannotBeMade(path);
     if (!problem.empty())
         return cli::failure(self, "cannot write '" + path + "': " + problem);
     std::error_code ec;

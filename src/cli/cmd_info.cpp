@@ -4,6 +4,7 @@
 // same order, or the same facts as one JSON object. A card the first blocks
 // do not name is read whole and named by its contents, unless --quick.
 #include "cli/cli.h"
+#include "device/discovery.h"
 #include "cli/device_stdout.h"
 #include "operations/flash_chip.h"
 #include "operations/html_text.h"
@@ -84,7 +85,10 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
         if (report.needs_read && !a.has("--quick")) {
             cli::ProgressBar bar("info");
             reporter.bar = &bar;
+            // The report printed the discovery line already.
+            set_discovery_lines(false);
             read_ok = identify_by_contents(reporter, report);
+            set_discovery_lines(true);
             report.read_failed = report.read_failed || !read_ok;
             bar.finish();
             reporter.bar = nullptr;
@@ -113,6 +117,9 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
             j.add("device", report.identity).add("flash_type", flashName(report.flash_type));
             j.add("identified", report.identified);
             j.add("identified_by", identified_by_name(report.identified_by));
+            if (report.identified_by == IdentifiedBy::Learned)
+                j.add("identified_note", "named from the first 8 KiB of a card read whole "
+                                         "before; not checked whole this time");
             if (report.identified)
                 j.add("title", report.card.title)
                     .add("title_local", report.card.title_local)
@@ -150,7 +157,9 @@ const cli::Command kInfo{
     "the card's byte form: the lines of the window's Info report, as plain text.\n"
     "A card its first blocks do not name (nor the learned checksums, see\n"
     "'quelpa-cli learned') is then read whole, as a dump reads it, and named by\n"
-    "its contents; its first block is learned for the next time.\n"
+    "its contents; when its CRC32 and SHA-1 both match the list, its first 8 KiB\n"
+    "are learned for the next time. A card named from the learned checksums is\n"
+    "named by its first 8 KiB only (not checked whole); a dump checks it whole.\n"
     "Exit status 1 when no reader/writer is found, another program uses it, the\n"
     "flash chip stays busy, the card cannot be read, or no card answers (the\n"
     "slot reads as erased bytes); the JSON object's \"status\" then says which:\n"
@@ -161,6 +170,7 @@ const cli::Command kInfo{
     "  --quick  keep to the first blocks: never read the whole card\n"
     "  --json   print the same facts as one JSON object; identified_by says how\n"
     "           the card was named: first-block, learned, contents or none\n"
+    "           (with learned, identified_note says what was not checked)\n"
     "  -h, --help\n",
     runInfo};
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +35,51 @@ std::string folderProblem(const std::string& folder) {
         return "not a folder";
     fs::directory_iterator it(path, ec);
     return ec ? ec.message() : std::string();
+}
+
+// Why the folder entry `path` is no game file the builder can read, or empty
+// when it is a regular file (or a link to one).
+std::string notAFile(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    switch (st.type()) {
+    case fs::file_type::regular:
+        return {};
+    case fs::file_type::not_found:
+        return fs::is_symlink(fs::symlink_status(path, ec)) ? "is a symbolic link that leads to no file"
+                                                            : "is gone";
+    case fs::file_type::directory:
+        return "is a folder, not a file";
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return "is a device, not a regular file";
+    case fs::file_type::fifo:
+        return "is a FIFO, not a regular file";
+    case fs::file_type::socket:
+        return "is a socket, not a regular file";
+    default:
+        return ec ? ec.message() : "is not a regular file";
+    }
+}
+
+// The names in `folder` that would be games but are no regular files (the
+// builder lists regular files only), each with why.
+std::vector<std::pair<std::string, std::string>> nonFileGames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(quelpa::pathFromUtf8(folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = quelpa::pathToUtf8(it->path().filename());
+        if (!name.empty() && name[0] != '.')
+            names.push_back(name);
+    }
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const std::string& name : MultiRomBuilder::gameNames(names)) {
+        const std::string why = notAFile(quelpa::pathFromUtf8(folder) / quelpa::pathFromUtf8(name));
+        if (!why.empty())
+            found.emplace_back(name, why);
+    }
+    return found;
 }
 
 // `text` filled with spaces to `width` characters (not bytes), so names in
@@ -94,6 +140,12 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
     const std::string menuFile =
         quelpa::pathToUtf8(quelpa::pathFromUtf8(menuFolder) / menuFileName(toPce));
     std::vector<std::string> unreadable, tooLarge;
+    // Folders, FIFOs, devices and links that lead nowhere are never read.
+    for (const auto& [name, why] : nonFileGames(folder)) {
+        const std::string path = folder + "/" + name;
+        unreadable.push_back(path);
+        cli::warning(self, "'" + path + "' " + why + "; left out");
+    }
     MultiRomBuilder builder(files);
     const bool regionFree = a.has("--region-free");
     builder.setRegionFree(regionFree);
@@ -198,7 +250,8 @@ const cli::Command kMultiRom{
     "The menu is PCEMENU.BIN (with --to pce) or TG16MENU.BIN (with --to tgx)\n"
     "from the current directory when it is there, otherwise the built-in one.\n"
     "Prints the game table: number, name, offset and size of each game.\n"
-    "A game that cannot be read is left out with a warning. OUT is replaced only\n"
+    "A game that cannot be read (also a folder, a FIFO, a device or a link that\n"
+    "leads nowhere) is left out with a warning. OUT is replaced only\n"
     "once the whole image has been written; on any failure it is left as it was.\n"
     "\n"
     "Options:\n"

@@ -17,6 +17,7 @@ constexpr std::size_t kIdentityReadSize = 1024;
 
 std::string g_device_root;
 std::string g_boot_loader_seen;
+bool g_discovery_lines = true;
 char g_device_identity[kIdentityMaxLength + 1] = {};
 std::uint8_t g_identity_buffer[kIdentityReadSize] = {};
 
@@ -48,9 +49,11 @@ bool find_device(const char* id) {
                              kIdentityReadSize, kIdentityOffset);
         g_identity_buffer[kIdentityMaxLength] = 0;
         // The identity is the device's text: shown without control characters.
-        std::printf("FW:%s\n",
-                    visibleText(reinterpret_cast<const char*>(g_identity_buffer)).c_str());
-        std::fflush(stdout);
+        if (g_discovery_lines) {
+            std::printf("FW:%s\n",
+                        visibleText(reinterpret_cast<const char*>(g_identity_buffer)).c_str());
+            std::fflush(stdout);
+        }
 
         const char* identity = reinterpret_cast<const char*>(g_identity_buffer);
         if (begins_with_id(identity, std::strlen(identity), id)) {
@@ -64,6 +67,10 @@ bool find_device(const char* id) {
             g_boot_loader_seen = identity;
     }
     return false;
+}
+
+void set_discovery_lines(bool on) {
+    g_discovery_lines = on;
 }
 
 const std::string& boot_loader_seen() {

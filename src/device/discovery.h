@@ -21,6 +21,11 @@ namespace quelpa {
 // On failure device_root() is empty, so no command can reach a wrong drive.
 bool find_device(const char* id);
 
+// Whether find_device writes its "FW:" lines (on unless turned off). A run
+// that finds the device a second time turns them off meanwhile, so that the
+// line is printed once.
+void set_discovery_lines(bool on);
+
 // The identity of a reader/writer the last find_device saw in its boot
 // loader (identity "BOOT..."; an update that did not finish leaves it so),
 // when it found none in normal mode; empty otherwise.

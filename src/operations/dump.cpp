@@ -121,7 +121,7 @@ DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size) {
 DumpResult dump_card(const std::string& path, Reporter& r) {
     DumpResult result;
     // A path the dump may not write is refused before the card is read.
-    const std::string problem = outputProblem(path);
+    const std::string problem = outputCannotBeMade(path);
     if (!problem.empty()) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),
                html_escape(path + " (" + problem + ")"));
@@ -206,8 +206,8 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
     result.ok = true;
     result.check = check_known_dump(rom, size);
     show_check(r, result.check);
-    if (!result.identified && card.match.row >= 0 &&
-        learn_card(card.first_crc32, card.match.row) == LearnOutcome::Added)
+    if (!result.identified && card.match.row >= 0 && result.check.row == card.match.row &&
+        learn_card(card.first_crc32, card.match.row, result.check.sha1) == LearnOutcome::Added)
         r.show(QT_TRANSLATE_NOOP(
             "DumpThread", "Learned: the next Info names this card without reading it whole."));
     r.show(QT_TRANSLATE_NOOP("DumpThread", "Dump rom success!"));

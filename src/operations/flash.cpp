@@ -100,6 +100,7 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     ReaderLock lock;
     if (!claim_reader(lock, device_root(), reporter, clock))
         return outcome;
+    outcome.commands_sent = true;
     // Whatever happens below, a console or the next operation finds the card
     // as a fresh start leaves it, not on the last window written.
     struct CardRestart {

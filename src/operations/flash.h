@@ -46,6 +46,10 @@ struct FlashOutcome {
     int image_bytes = 0;
     int written_bytes = 0;
     bool partial() const { return written_bytes > 0 && written_bytes < image_bytes; }
+    // The run got the reader/writer and went on to send it commands; false
+    // when it ended before (no device, or stopped while waiting for another
+    // program to let go of it): then the card is as it was.
+    bool commands_sent = false;
 };
 
 // Applies the size rules to the `n` bytes at the start of `rom` (8 MiB), an

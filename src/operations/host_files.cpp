@@ -190,6 +190,32 @@ std::string outputProblem(const std::string& path) {
     return resolveOutput(path).error;
 }
 
+std::string outputCannotBeMade(const std::string& path) {
+    const Output output = resolveOutput(path);
+    if (!output.error.empty())
+        return output.error;
+    std::error_code ec;
+    const fs::path folder =
+        output.path.has_parent_path() ? output.path.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec))
+        return "the folder " + pathToUtf8(folder) + " does not exist";
+    // As writeHostFileAtomic begins: the file it writes first, beside the
+    // target, so whatever would stop that write stops this one.
+    std::FILE* f = nullptr;
+    fs::path tmp;
+    for (int attempt = 0; attempt < 16 && !f; ++attempt) {
+        tmp = temporaryBeside(output.path, attempt);
+        f = createExclusive(tmp);
+        if (!f && errno != EEXIST)
+            break;
+    }
+    if (!f)
+        return errnoText(errno);
+    std::fclose(f);
+    fs::remove(tmp, ec);
+    return {};
+}
+
 HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* data,
                                    std::int64_t length) {
     const Output output = resolveOutput(path);

@@ -49,6 +49,14 @@ HostFileResult readImageFile(const std::string& path, std::uint8_t* buffer, std:
 // why not ("is a FIFO, not a regular file").
 std::string outputProblem(const std::string& path);
 
+// outputProblem, and then whether the file can be made at all: its folder
+// exists and a file of the name the write starts with (the temporary file
+// beside `path`) can be created there, which it is, and removed at once. For
+// a run that does long work before it writes (a dump reads the whole card),
+// so that a folder that is missing or read-only, or a name too long, fails
+// before the work and not after it. Empty when the file can be made.
+std::string outputCannotBeMade(const std::string& path);
+
 // Writes `length` bytes to `path` (under the rule of outputProblem) so that the file either ends up with exactly
 // these bytes or is left as it was: the data goes to a temporary file in the
 // same folder and is renamed over `path`; when a file exists at `path` the

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "romtools/utf8_text.h"
+
 namespace quelpa {
 
 namespace {
@@ -77,7 +79,13 @@ std::string unescaped(const std::string& html, bool strip_tags, bool visible_con
 std::string html_escape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const char32_t bidi = bidiControlAt(text, i)) {
+            out += bidiEscape(bidi);
+            i += bidi == 0x061C ? 1 : 2;
+            continue;
+        }
+        const char c = text[i];
         switch (c) {
         case '&':
             out += "&amp;";

@@ -10,7 +10,9 @@ namespace quelpa {
 
 // `text` with &, <, > and " written as entities, and control characters
 // (also line feeds) and DEL as character references (&#x1b;), so it shows as
-// it is and never breaks or colours a line.
+// it is and never breaks or colours a line. Bidirectional formatting
+// characters (see bidiControlAt) become the visible text \u202e, in the
+// window as on a terminal, so they never reorder a line.
 std::string html_escape(const std::string& text);
 
 // The entities that html_escape writes (and &nbsp;) turned back into

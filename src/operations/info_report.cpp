@@ -125,14 +125,16 @@ int learned_row(Reporter& r, std::uint32_t first_crc32) {
     return table.find(first_crc32);
 }
 
-// Whether the SHA-1 of the image, in the form it matched, is the row's.
-bool sha1_agrees(const std::uint8_t* rom, std::int32_t size, const ImageMatch& match) {
+// The SHA-1 of the image in the PC Engine form (the list's), in the form it
+// matched.
+std::array<std::uint8_t, 20> image_sha1(const std::uint8_t* rom, std::int32_t size,
+                                        const ImageMatch& match) {
     const auto n = static_cast<std::size_t>(size);
     if (!match.reversed)
-        return sha1(rom, n) == card_sha1(match.row);
+        return sha1(rom, n);
     std::vector<std::uint8_t> copy(rom, rom + n);
     reverseBits(copy.data(), size);
-    return sha1(copy.data(), n) == card_sha1(match.row);
+    return sha1(copy.data(), n);
 }
 
 } // namespace
@@ -270,8 +272,11 @@ InfoReport info_report(Reporter& r) {
         report.identified_by = IdentifiedBy::Learned;
         fill_from_row(report.card, learned);
         show_card_lines(r, report.card);
-        r.show(QT_TRANSLATE_NOOP("Gui", "Named from the learned table (recognised earlier by its "
-                                        "whole contents)."));
+        // Only the first 8 KiB were read: the rest of the card may differ
+        // from the card learned, which a dump (it checks the whole image)
+        // would tell.
+        r.show(QT_TRANSLATE_NOOP("Gui", "Named from the learned table: from the first 8 KiB of a "
+                                        "card read whole before; not checked whole this time."));
     } else if (flash && all_bytes(first.data(), first.size(), 0xFF)) {
         report.empty_flash = true;
         r.show(QT_TRANSLATE_NOOP("Gui", "The flash card is empty (erased)."));
@@ -361,7 +366,8 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
     report.identified = true;
     report.identified_by = IdentifiedBy::Contents;
     fill_from_row(report.card, read.match.row);
-    report.sha1_agrees = sha1_agrees(rom, read.size, read.match);
+    const std::array<std::uint8_t, 20> digest = image_sha1(rom, read.size, read.match);
+    report.sha1_agrees = digest == card_sha1(read.match.row);
     show_card_lines(r, report.card);
     // The list's CRC is of the PC Engine form.
     report.contents_crc32 = card_record(read.match.row).image_crc32;
@@ -373,7 +379,8 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Recognised by its whole contents (CRC32), but the SHA-1 "
                                         "differs from the list's: "),
                listed);
-    if (learn_card(read.first_crc32, read.match.row) == LearnOutcome::Added)
+    // Only a card whose SHA-1 agrees is learned (learn_card checks it).
+    if (learn_card(read.first_crc32, read.match.row, digest) == LearnOutcome::Added)
         r.show(QT_TRANSLATE_NOOP("Gui", "Learned: the next Info names this card without reading "
                                         "it whole."));
     return true;

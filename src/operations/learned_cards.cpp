@@ -16,7 +16,9 @@ namespace quelpa {
 
 namespace {
 
-constexpr char kMagic[] = "# Quelpa learned cards 1";
+constexpr char kMagic[] = "# Quelpa learned cards 2";
+// The first format: rows without the SHA-1, learned without checking it.
+constexpr char kMagicUnproven[] = "# Quelpa learned cards 1";
 constexpr char kFileName[] = "learned-cards.tsv";
 // Far more than every card of the list; a bigger file is not ours.
 constexpr std::int64_t kMaxFileSize = 1 << 20;
@@ -52,6 +54,18 @@ bool parse_size(const std::string& text, std::int32_t& value) {
     return true;
 }
 
+bool parse_sha1(const std::string& text, std::array<std::uint8_t, 20>& value) {
+    if (text.size() != 40)
+        return false;
+    for (std::size_t k = 0; k < value.size(); ++k) {
+        std::uint32_t word = 0;
+        if (!parse_hex32("000000" + text.substr(2 * k, 2), word))
+            return false;
+        value[k] = static_cast<std::uint8_t>(word);
+    }
+    return true;
+}
+
 std::vector<std::string> split_tabs(const std::string& line) {
     std::vector<std::string> fields;
     std::string::size_type start = 0;
@@ -68,6 +82,34 @@ std::string hex32(std::uint32_t v) {
     char buf[9];
     std::snprintf(buf, sizeof buf, "%08x", v);
     return buf;
+}
+
+std::string hex_sha1(const std::array<std::uint8_t, 20>& d) {
+    std::string out;
+    for (std::uint8_t b : d)
+        out += hex32(b).substr(6);
+    return out;
+}
+
+// Drops every row whose key another row holds for a different card, counting
+// them; of rows equal in key and card one is kept.
+int drop_shared_keys(std::vector<LearnedRow>& rows) {
+    std::vector<LearnedRow> kept;
+    int dropped = 0;
+    for (const LearnedRow& r : rows) {
+        const bool clash = std::any_of(rows.begin(), rows.end(), [&](const LearnedRow& o) {
+            return o.first_crc32 == r.first_crc32 && o.row != r.row;
+        });
+        const bool twin = std::any_of(kept.begin(), kept.end(), [&](const LearnedRow& o) {
+            return o.first_crc32 == r.first_crc32;
+        });
+        if (clash)
+            ++dropped;
+        else if (!twin)
+            kept.push_back(r);
+    }
+    rows = std::move(kept);
+    return dropped;
 }
 
 bool write_rows(const std::string& path, const std::vector<LearnedRow>& rows, std::string& error) {
@@ -109,15 +151,17 @@ LearnedTable parse_learned(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    bool proven = true;
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (number == 1) {
-            if (line != kMagic) {
+            if (line != kMagic && line != kMagicUnproven) {
                 table.state = LearnedState::Foreign;
                 return table;
             }
+            proven = line == kMagic;
             table.state = LearnedState::Ok;
             continue;
         }
@@ -127,31 +171,38 @@ LearnedTable parse_learned(const std::string& text) {
         LearnedRow row;
         std::int32_t size = 0;
         std::uint32_t crc = 0;
-        if (f.size() < 3 || !parse_hex32(f[0], row.first_crc32) || !parse_size(f[1], size) ||
-            !parse_hex32(f[2], crc)) {
+        std::array<std::uint8_t, 20> sha{};
+        if (f.size() < (proven ? 4u : 3u) || !parse_hex32(f[0], row.first_crc32) ||
+            !parse_size(f[1], size) || !parse_hex32(f[2], crc) ||
+            (proven && !parse_sha1(f[3], sha))) {
             table.state = LearnedState::Damaged;
             table.bad_line = number;
             table.rows.clear();
             return table;
         }
+        if (!proven) {
+            ++table.unproven;
+            continue;
+        }
         row.row = find_card_by_image(size, crc);
-        if (row.row < 0 || learned_conflict(table, row))
+        if (row.row < 0 || sha != card_sha1(row.row))
             ++table.skipped;
-        else if (table.find(row.first_crc32) < 0)
+        else
             table.rows.push_back(row);
     }
     // An empty file is one cut short.
     if (number == 0)
         table.state = LearnedState::Damaged;
+    table.skipped += drop_shared_keys(table.rows);
     return table;
 }
 
 std::string format_learned(const std::vector<LearnedRow>& rows) {
-    std::string text = std::string(kMagic) + "\n# first-8k-crc32\tsize\tcrc32\ttitle\n";
+    std::string text = std::string(kMagic) + "\n# first-8k-crc32\tsize\tcrc32\tsha1\ttitle\n";
     for (const LearnedRow& r : rows) {
         const CardRecord card = card_record(r.row);
         text += hex32(r.first_crc32) + "\t" + std::to_string(card.size) + "\t" +
-                hex32(card.image_crc32) + "\t" + card.title + "\n";
+                hex32(card.image_crc32) + "\t" + hex_sha1(card.sha1) + "\t" + card.title + "\n";
     }
     return text;
 }
@@ -198,7 +249,10 @@ const char* learned_conflict(const LearnedTable& table, const LearnedRow& candid
     return nullptr;
 }
 
-LearnOutcome learn_card(std::uint32_t first_crc32, int row) {
+LearnOutcome learn_card(std::uint32_t first_crc32, int row,
+                        const std::array<std::uint8_t, 20>& sha1) {
+    if (row < 0 || row >= kCardCount || sha1 != card_sha1(row))
+        return LearnOutcome::Unproven;
     const std::string path = learned_file_path();
     if (path.empty())
         return LearnOutcome::NotKept;
@@ -248,17 +302,27 @@ ImportResult import_learned(const std::string& from) {
     }
     table.state = LearnedState::Ok;
     result.refused = incoming.skipped;
+    result.unproven = incoming.unproven;
+    bool changed = false;
     for (const LearnedRow& r : incoming.rows) {
-        if (table.find(r.first_crc32) == r.row)
+        if (table.find(r.first_crc32) == r.row) {
             ++result.already;
-        else if (learned_conflict(table, r))
+        } else if (learned_conflict(table, r)) {
+            // Two cards begin alike: neither may be named from the table.
             ++result.refused;
-        else {
+            table.rows.erase(std::remove_if(table.rows.begin(), table.rows.end(),
+                                            [&](const LearnedRow& o) {
+                                                return o.first_crc32 == r.first_crc32;
+                                            }),
+                             table.rows.end());
+            changed = true;
+        } else {
             table.rows.push_back(r);
             ++result.added;
+            changed = true;
         }
     }
-    if (result.added > 0 && !write_rows(path, table.rows, result.error)) {
+    if (changed && !write_rows(path, table.rows, result.error)) {
         result.error = path + ": " + result.error;
         return result;
     }

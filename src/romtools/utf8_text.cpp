@@ -48,11 +48,40 @@ bool isValidUtf8(const std::string& text) {
     return true;
 }
 
+char32_t bidiControlAt(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t k) {
+        return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+    };
+    // U+061C is D8 9C; U+200E, U+200F, U+202A..U+202E and U+2066..U+2069 are
+    // E2 80 8E.., E2 80 AA.. and E2 81 A6...
+    if (byte(0) == 0xD8 && byte(1) == 0x9C)
+        return 0x061C;
+    if (byte(0) != 0xE2)
+        return 0;
+    const unsigned b1 = byte(1), b2 = byte(2);
+    if (b1 == 0x80 && (b2 == 0x8E || b2 == 0x8F || (b2 >= 0xAA && b2 <= 0xAE)))
+        return 0x2000 + (b2 - 0x80);
+    if (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)
+        return 0x2040 + (b2 - 0x80);
+    return 0;
+}
+
+std::string bidiEscape(char32_t c) {
+    char esc[12];
+    std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
+    return esc;
+}
+
 std::string visibleText(const std::string& text, bool keepLineFeeds) {
     std::string out;
     out.reserve(text.size());
     char esc[8];
     for (std::size_t i = 0; i < text.size();) {
+        if (const char32_t bidi = bidiControlAt(text, i)) {
+            out += bidiEscape(bidi);
+            i += bidi == 0x061C ? 2 : 3;
+            continue;
+        }
         const std::size_t n = utf8CharLength(text, i);
         const unsigned char c = static_cast<unsigned char>(text[i]);
         // C1 controls are U+0080..U+009F, written C2 80..C2 9F.

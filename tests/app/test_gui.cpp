@@ -158,6 +158,11 @@ private slots:
             << QStringList{"FILE: a&b>c.pce"};
         QTest::newRow("line feed inside a name")
             << "Device: " + esc("X\nY") << QStringList{"Device: X", "Y"};
+        QTest::newRow("bidirectional controls in a line with tags")
+            << "<b>FILE: </b>" + esc("a\u202eb\u2066c\u200fd")
+            << QStringList{"FILE: a\\u202eb\\u2066c\\u200fd"};
+        QTest::newRow("bidirectional control in a line without tags")
+            << "Device: " + esc("x\u061cy") << QStringList{"Device: x\\u061cy"};
     }
     void outsideTextsShowAsTheyAre() {
         QFETCH(QString, line);

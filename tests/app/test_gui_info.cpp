@@ -1,7 +1,7 @@
 // Info in the window for a card the first block does not name: the quick
 // lines at once, then the whole card read on a worker with progress and Stop,
-// the window answering events meanwhile, and the next Info served from the
-// learned checksums.
+// the window answering events meanwhile (a card whose SHA-1 is not the list's
+// is not learned), and an Info served from a learned row.
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,9 +14,11 @@
 #include "card.h"
 #include "console.h"
 #include "device/card_database.h"
+#include "device/identify.h"
 #include "gui.h"
 #include "installed_emulator.h"
 #include "operations/clock.h"
+#include "operations/learned_cards.h"
 #include "romtools/transforms.h"
 #include "workers/infothread.h"
 
@@ -52,7 +54,7 @@ std::vector<std::uint8_t> forged_card(int& row) {
 class TestGuiInfo : public QObject {
     Q_OBJECT
   private slots:
-    void unknownCardIsReadOnAWorkerThenLearned() {
+    void unknownCardIsReadOnAWorkerAndALearnedRowNamesIt() {
         QTemporaryDir data;
         int row = -1;
         quelpa::SystemClock clock;
@@ -94,15 +96,26 @@ class TestGuiInfo : public QObject {
         QVERIFY(std::any_of(got.begin(), got.end(), [](const QString& l) {
             return l.startsWith("Recognised by its whole contents");
         }));
+        QVERIFY2(!std::any_of(got.begin(), got.end(),
+                              [](const QString& l) { return l.startsWith("Learned"); }),
+                 "made-up bytes never have the list's SHA-1: nothing is learned");
 
-        // And the one after that from the learned table, without a worker.
+        // With a proven learned row the next one names it from the first
+        // 8 KiB, without a worker.
+        const std::vector<std::uint8_t> card = forged_card(row);
+        const std::string text =
+            quelpa::format_learned({{quelpa::crc32(8192, card.data()), row}});
+        QFile file(data.filePath("learned-cards.tsv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        file.close();
         g.console->clear();
         g.infoButton->click();
         QVERIFY(idle(g));
         got = lines(g.console);
         QVERIFY(got.contains(title));
-        QVERIFY(got.contains("Named from the learned table (recognised earlier by its whole "
-                             "contents)."));
+        QVERIFY(got.contains("Named from the learned table: from the first 8 KiB of a card read "
+                             "whole before; not checked whole this time."));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,6 +324,63 @@ TEST_F(Cli, OutsideTextsReachJsonAndTerminalsIntact) {
     EXPECT_NE(r.out.find("\"name\": \"" + shownName + "\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"file_hex\": \"6261641b5b33316dff2e706365\""), std::string::npos)
         << r.out;
+}
+
+// Names of games that are no regular files are never read: each is named in
+// a warning and in "unreadable".
+TEST_F(Cli, MultiRomWarnsOfGameNamesThatAreNoFiles) {
+    if (std::getenv("QUELPA_TEST_CLI"))
+        GTEST_SKIP() << "FIFOs and /dev/zero are a Linux matter";
+    fs::create_directory(dir / "g");
+    put("g/a.pce", plainImage(0x20000));
+    ASSERT_EQ(::mkfifo((dir / "g/f.pce").c_str(), 0600), 0);
+    fs::create_directory(dir / "g/d.pce");
+    fs::create_symlink(dir / "g/nothing", dir / "g/l.pce");
+    fs::create_symlink("/dev/zero", dir / "g/z.pce");
+
+    const Outcome r = run({"multirom", "--json", "g", "out.pce"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "quelpa-cli multirom: warning: 'g/d.pce' is a folder, not a file; left out\n"
+                     "quelpa-cli multirom: warning: 'g/f.pce' is a FIFO, not a regular file; left "
+                     "out\n"
+                     "quelpa-cli multirom: warning: 'g/l.pce' is a symbolic link that leads to no "
+                     "file; left out\n"
+                     "quelpa-cli multirom: warning: 'g/z.pce' is a device, not a regular file; "
+                     "left out\n");
+    EXPECT_NE(r.out.find("\"unreadable\": [\"g/d.pce\", \"g/f.pce\", \"g/l.pce\", \"g/z.pce\"]"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"file\": \"a.pce\""), std::string::npos) << r.out;
+}
+
+// Bidirectional formatting characters reorder a terminal line: they are
+// escaped like control characters, and only they are.
+TEST(VisibleText, BidiControlsAreEscaped) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"a\u202eb", "a\\u202eb"},  {"\u202a\u202b\u202c\u202d", "\\u202a\\u202b\\u202c\\u202d"},
+        {"\u2066\u2069", "\\u2066\\u2069"}, {"\u200e\u200f", "\\u200e\\u200f"},
+        {"\u061c", "\\u061c"},
+        // Neighbours that are ordinary characters.
+        {"\u2029\u202f\u2065\u206a\u200d\u061b", "\u2029\u202f\u2065\u206a\u200d\u061b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quelpa::visibleText(c.text), c.shown) << c.text;
+}
+
+TEST_F(Cli, BidiControlsInFileNamesReachTheTerminalEscaped) {
+    const std::string name = "evil\u202egnp.pce";
+    put(name, plainImage(0x20000));
+    Outcome r = run({"identify", name});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("\u202e"), std::string::npos);
+    EXPECT_NE(r.out.find("evil\\u202egnp.pce"), std::string::npos) << r.out;
+    r = run({"identify", "--json", name});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("\u202e"), std::string::npos) << "the JSON escape, not the character";
+    EXPECT_NE(r.out.find("\"file\": \"evil\\u202egnp.pce\""), std::string::npos) << r.out;
 }
 
 TEST_F(Cli, MultiRomUsageAndFailures) {

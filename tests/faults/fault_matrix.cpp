@@ -532,12 +532,6 @@ class Matrix {
         const std::string out = dir + "/out.txt";
         const int status = run_cli(args, mount.mountpoint, out, limit_ms(op, cell), hung);
         const std::string text = read_text(out);
-        if (op == Op::Info && status <= 1) {
-            // Info has no outcome code; its exit status says whether a
-            // device was found. A fault shows in what the report says.
-            Result r = judge(cell, cell.want == Want::Ok, text, "exit " + std::to_string(status));
-            return r;
-        }
         if (hung)
             return {false, "hung: killed after " + std::to_string(limit_ms(op, cell) / 1000) +
                                " s; " + one_line(text, 200)};
@@ -697,8 +691,10 @@ int main(int argc, char** argv) {
            "file touched by a run that did not report success (the dump's existing output, "
            "the flash's input). The GUI column of the time-out cells runs the worker on a "
            "clock 20 times fast, so the 5 s piece limit and the 100 s erase limit are "
-           "reached in a fraction of that. Info has no outcome code (`quelpa-cli info` exits 1 "
-           "also when the card could not be read): its cells are judged by what the report says.\n\n"
+           "reached in a fraction of that. The window's Info has no outcome code: its cells "
+           "are judged by what the report says; `quelpa-cli info` exits 1 when the report "
+           "cannot be trusted (no reader, the reader busy, the chip busy, the card unread, no "
+           "card), and its cells by that status and the report.\n\n"
            "Cards: Info and Dump a generated HuCard program (1 MiB, not in the card table); "
            "Flash a 128 KiB image onto a V1 flash card that is not empty; Update a device "
            "with firmware 301.\n\n";

@@ -9,7 +9,11 @@
 //                                          image has the CRC-32 of a list row
 //                                          (one outside the eight with a known
 //                                          first block where the size has one),
-//                                          printing that row's title
+//                                          printing that row's title; with
+//                                          a fifth argument, LEARNED, also
+//                                          adds the row a read whose SHA-1
+//                                          agreed would learn for it to that
+//                                          learned-cards file
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "../operations/op_fixtures.h"
+#include "device/identify.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
 
@@ -66,7 +71,7 @@ int main(int argc, char** argv) {
         quelpa::test::force_image_crc(image, row);
         return write(argv[3], image) ? 0 : 1;
     }
-    if (kind == "forged" && argc == 5) {
+    if (kind == "forged" && (argc == 5 || argc == 6)) {
         const auto size = static_cast<std::int32_t>(std::stol(argv[2], nullptr, 0));
         const int row = quelpa::test::row_of_size(size);
         if (row < 0)
@@ -81,6 +86,23 @@ int main(int argc, char** argv) {
         if (std::string(argv[3]) == "tgx")
             quelpa::reverseBits(image.data(), size);
         std::printf("%s\n", quelpa::card_record(row).title.c_str());
+        if (argc == 6) {
+            const quelpa::CardRecord card = quelpa::card_record(row);
+            std::FILE* old = std::fopen(argv[5], "rb");
+            if (old)
+                std::fclose(old);
+            std::FILE* f = std::fopen(argv[5], "ab");
+            if (!f)
+                return 1;
+            if (!old)
+                std::fputs("# Quelpa learned cards 2\n", f);
+            std::fprintf(f, "%08x\t%d\t%08x\t", quelpa::crc32(8192, image.data()), card.size,
+                         card.image_crc32);
+            for (std::uint8_t b : card.sha1)
+                std::fprintf(f, "%02x", b);
+            std::fprintf(f, "\t%s\n", card.title.c_str());
+            std::fclose(f);
+        }
         return write(argv[4], image) ? 0 : 1;
     }
     std::fprintf(stderr, "usage: infodump_fixture banked OUT | multigame GAMES_DIR OUT | "

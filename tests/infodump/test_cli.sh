@@ -36,6 +36,19 @@ echo old >"$WORK/old.pce"
 status=0; "$CLI" dump "$WORK/old.pce" >/dev/null 2>"$WORK/refuse.err" || status=$?
 [ "$status" = 1 ] || fail "dump over an existing file: status $status"
 [ "$(cat "$WORK/old.pce")" = old ] || fail "existing file changed"
+# An output the dump cannot make (a 254-byte name, whose temporary file's
+# name is too long; a missing folder) fails at once: the card is not read.
+long="$WORK/$(printf 'n%.0s' $(seq 250)).pce"
+for out in "$long:File name too long" "$WORK/no-such-folder/card.pce:does not exist"; do
+  commands=$(wc -l <"$WORK/trace.txt")
+  status=0; "$CLI" dump "${out%:*}" >/dev/null 2>"$WORK/cannot.err" || status=$?
+  [ "$status" = 1 ] || fail "dump to ${out#*:}: status $status"
+  err=$(cat "$WORK/cannot.err")
+  [[ "$err" == "quelpa-cli dump: cannot write '"*"${out#*:}"* ]] || fail "dump to ${out#*:}: $err"
+  [ "$(wc -l <"$WORK/trace.txt")" = "$commands" ] || fail "dump to ${out#*:}: the card was read"
+done
+[ -z "$(find "$WORK" -maxdepth 1 -name '*.tmp')" ] || fail "a temporary file was left"
+
 unset QUELPA_DEVICE
 "$CLI" --device "$WORK/mnt" dump "$WORK/old.pce" --force >/dev/null 2>&1 || fail "dump --force with --device"
 cmp "$WORK/old.pce" "$FIX/banked.pce" || fail "--force did not replace the file"
@@ -50,8 +63,11 @@ grep -q '^Dump rom fail!$' "$WORK/unplug.err" || fail "unplugged dump messages: 
 [ "$(cat "$WORK/old.pce")" = old ] || fail "unplugged dump changed the file"
 
 # Cards of the list the first block does not name: named by their contents in
-# each layout and form, then from the learned checksums without a card read.
+# each layout and form but not learned (made-up bytes never have the list's
+# SHA-1); named from a proven learned row without a card read, saying that
+# only the first 8 KiB were looked at.
 emu_stop
+learned_file="$(dirname "$WORK/mnt")/xdg-data/quelpa/learned-cards.tsv"
 for card in "0x40000 pce" "0x60000 tgx" "0x280000 pce"; do
   set -- $card
   title=$("$MAKE" forged "$1" "$2" "$WORK/forged.pce")
@@ -59,12 +75,18 @@ for card in "0x40000 pce" "0x60000 tgx" "0x280000 pce"; do
   export QUELPA_DEVICE="$WORK/mnt"
   quick=$("$CLI" info --quick --json 2>/dev/null)
   [[ "$quick" == *'"identified_by": "none"'* ]] || fail "$card: info --quick: $quick"
-  "$CLI" info >"$WORK/forged.txt" 2>/dev/null || fail "$card: info exit status"
+  "$CLI" info >"$WORK/forged.txt" 2>"$WORK/forged.err" || fail "$card: info exit status"
+  [ "$(grep -c '^FW:' "$WORK/forged.err")" = 1 ] || fail "$card: discovery lines: $(cat "$WORK/forged.err")"
   grep -qxF "$title" "$WORK/forged.txt" || fail "$card: not named: $(cat "$WORK/forged.txt")"
   grep -q '^Recognised by its whole contents' "$WORK/forged.txt" || fail "$card: how it was named"
+  grep -q '^Learned' "$WORK/forged.txt" && fail "$card: learned though the SHA-1 differs"
+  mkdir -p "$(dirname "$learned_file")"
+  "$MAKE" forged "$1" "$2" "$WORK/forged.pce" "$learned_file" >/dev/null
   selects=$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/forged-trace.txt" || true)
   json=$("$CLI" info --json 2>/dev/null)
   [[ "$json" == *'"identified_by": "learned"'* ]] || fail "$card: second info: $json"
+  [[ "$json" == *'"identified_note": "named from the first 8 KiB of a card read whole before; not checked whole this time"'* ]] \
+    || fail "$card: second info, no note: $json"
   [ "$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/forged-trace.txt" || true)" = "$selects" ] \
     || fail "$card: the second info selected banks"
   emu_stop
@@ -72,7 +94,7 @@ done
 "$CLI" learned >"$WORK/learned.txt" 2>/dev/null || fail "learned"
 [ "$(wc -l <"$WORK/learned.txt")" = 3 ] || fail "learned rows: $(cat "$WORK/learned.txt")"
 "$CLI" learned --export "$WORK/shared.tsv" 2>/dev/null || fail "learned --export"
-printf '0badc0de\t262144\t00000000\tnot a card of the list\n' >>"$WORK/shared.tsv"
+printf '0badc0de\t262144\t00000000\t%040d\tnot a card of the list\n' 0 >>"$WORK/shared.tsv"
 XDG_DATA_HOME="$WORK/other-user" "$CLI" learned --import "$WORK/shared.tsv" >"$WORK/import.txt" \
   || fail "learned --import"
 grep -q '^3 added, 0 already learned, 1 refused' "$WORK/import.txt" || fail "import: $(cat "$WORK/import.txt")"
@@ -86,15 +108,18 @@ for case in "none:--card=none" "read_failed:--image=$FIX/banked.pce --failing-re
   emu_start "$WORK/mnt" ${case#*:}
   status=0; json=$(QUELPA_DEVICE="$WORK/mnt" "$CLI" info --json 2>/dev/null) || status=$?
   [ "$status" = 1 ] && [[ "$json" == *"\"status\": \"$want\""* ]] || fail "info, $want: $status $json"
-  QUELPA_DEVICE="$WORK/mnt" "$CLI" info 2>/dev/null | grep -q 'PCE Cartridge' && [ "$want" = no_card ] \
+  # Captured, then looked at: under pipefail a pipe into grep -q fails with
+  # the writer (its exit status 1 here, or SIGPIPE when grep stops early).
+  text=$(QUELPA_DEVICE="$WORK/mnt" "$CLI" info 2>/dev/null || true)
+  [[ "$text" == *'PCE Cartridge'* ]] && [ "$want" = no_card ] \
     && fail "an empty slot is reported as a PCE card"
   emu_stop
 done
 
 # A relative QUELPA_DEVICE names the same reader as a relative --device.
 emu_start "$WORK/mnt" --image="$FIX/banked.pce"
-(cd "$WORK" && QUELPA_DEVICE=mnt "$CLI" info --json 2>/dev/null) | grep -q '"status": "ok"' \
-  || fail "relative QUELPA_DEVICE"
+json=$(cd "$WORK" && QUELPA_DEVICE=mnt "$CLI" info --json 2>/dev/null) || true
+[[ "$json" == *'"status": "ok"'* ]] || fail "relative QUELPA_DEVICE: $json"
 
 # No reader/writer at the chosen place.
 emu_stop

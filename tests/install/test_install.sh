@@ -68,7 +68,11 @@ complete_line() {
 [[ $(complete_line quelpa-cli id) == identify ]] || fail "bash does not complete 'id' to identify"
 [[ $(complete_line quelpa-cli identify --j) == --json ]] || fail "bash does not complete identify's --json"
 [[ $(complete_line quelpa-cli convert a.pce --to t) == tgx ]] || fail "bash does not complete --to"
-complete_line quelpa-cli "" | grep -qx update || fail "bash does not list the commands"
+# Output is captured before it is searched: under pipefail a writer piped
+# into grep -q, which stops at its first match, can die of SIGPIPE and fail
+# the check.
+out=$(complete_line quelpa-cli "")
+grep -qx update <<<"$out" || fail "bash does not list the commands"
 # Zsh completion, with the completion system's builtins stood in for by
 # functions that print what they are given.
 if command -v zsh >/dev/null; then
@@ -81,9 +85,12 @@ if command -v zsh >/dev/null; then
       words=("${@:2}"); CURRENT=${#words}; PREFIX=${words[-1]}
       source "$1"' _ "$prefix/share/zsh/vendor-completions/_quelpa-cli" "$@"
   }
-  zsh_complete quelpa-cli "" | grep -q "^identify:name the card" || fail "zsh does not list the commands"
-  zsh_complete quelpa-cli identify --j | grep -qx -- --json || fail "zsh does not complete identify's --json"
-  zsh_complete quelpa-cli --device "" | grep -qx _directories || fail "zsh does not complete --device"
+  out=$(zsh_complete quelpa-cli "")
+  grep -q "^identify:name the card" <<<"$out" || fail "zsh does not list the commands"
+  out=$(zsh_complete quelpa-cli identify --j)
+  grep -qx -- --json <<<"$out" || fail "zsh does not complete identify's --json"
+  out=$(zsh_complete quelpa-cli --device "")
+  grep -qx _directories <<<"$out" || fail "zsh does not complete --device"
 fi
 
 # --version of every installed program and after every command.
@@ -107,7 +114,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libqt5widgets5* || $depends == *libqt6widgets6* ]] ||
   fail "the .deb's computed dependencies lack Qt: $depends"
 [[ $(dpkg-deb -f "$deb" Recommends) == *fonts-wqy-microhei* ]] || fail "the .deb recommends no CJK font"
-tar -tzf "$tgz" | grep -q "/bin/quelpa-cli$" || fail "the .tar.gz lacks bin/quelpa-cli"
+listing=$(tar -tzf "$tgz")
+grep -q "/bin/quelpa-cli$" <<<"$listing" || fail "the .tar.gz lacks bin/quelpa-cli"
 
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"

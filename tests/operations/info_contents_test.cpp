@@ -83,12 +83,20 @@ class InfoByContents : public ::testing::Test {
     static bool contains_run(const Lines& lines, const Lines& run) {
         return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
     }
+    // The user's learned file holding `rows`, written as learning writes it.
+    void write_learned(const std::vector<LearnedRow>& rows) {
+        fs::create_directories(data_);
+        std::ofstream(data_ / "learned-cards.tsv", std::ios::binary) << format_learned(rows);
+    }
+    static constexpr const char* kLearnedLine =
+        "Named from the learned table: from the first 8 KiB of a card read whole before; not "
+        "checked whole this time.";
 
     ManualClock clock_;
     fs::path data_;
 };
 
-TEST_F(InfoByContents, ForgedCardsInEveryLayoutAndFormAreNamedThenLearned) {
+TEST_F(InfoByContents, ForgedCardsAreNamedButNotLearnedAndProvenRowsNameThem) {
     struct Case {
         int row;
         HuCardLayout layout;
@@ -104,7 +112,8 @@ TEST_F(InfoByContents, ForgedCardsInEveryLayoutAndFormAreNamedThenLearned) {
     for (const Case& c : cases)
         for (bool tgx : {false, true}) {
             SCOPED_TRACE(card_record(c.row).title + (tgx ? " tgx" : ""));
-            auto emu = install(std::make_unique<HuCard>(forged(c.row, tgx, ++seed), c.layout));
+            const Image card = forged(c.row, tgx, ++seed);
+            auto emu = install(std::make_unique<HuCard>(card, c.layout));
 
             test::RecordingReporter quick;
             InfoReport report = info_report(quick);
@@ -120,12 +129,13 @@ TEST_F(InfoByContents, ForgedCardsInEveryLayoutAndFormAreNamedThenLearned) {
             EXPECT_TRUE(has_prefix(read.lines, "Recognised by its whole contents (CRC32), but the "
                                                "SHA-1 differs"))
                 << "made-up bytes never have the real SHA-1";
-            EXPECT_TRUE(has(read.lines, "Learned: the next Info names this card without reading "
-                                        "it whole."));
+            EXPECT_FALSE(has_prefix(read.lines, "Learned:")) << "a SHA-1 that differs teaches nothing";
+            EXPECT_FALSE(fs::exists(data_ / "learned-cards.tsv"));
             EXPECT_EQ(read.progress_calls.back(), (std::pair<int, int>{100, 100}));
 
-            // The next Info names it from the learned table, reading no more
-            // than the first blocks.
+            // A proven row (as a read whose SHA-1 agreed writes it) names the
+            // card from the first blocks alone, saying what was not checked.
+            write_learned({{crc32(8192, card.data()), c.row}});
             const long reads_before = emu->device().stats().dump_reads;
             emu->device().clear_trace();
             test::RecordingReporter again;
@@ -133,27 +143,54 @@ TEST_F(InfoByContents, ForgedCardsInEveryLayoutAndFormAreNamedThenLearned) {
             EXPECT_EQ(second.identified_by, IdentifiedBy::Learned);
             EXPECT_FALSE(second.needs_read);
             EXPECT_TRUE(contains_run(again.lines, card_lines(c.row)));
-            EXPECT_TRUE(has(again.lines, "Named from the learned table (recognised earlier by its "
-                                         "whole contents)."));
+            EXPECT_TRUE(has(again.lines, kLearnedLine));
             EXPECT_EQ(emu->device().stats().dump_reads - reads_before, quick_reads)
                 << "no more than the first part of Info reads";
             for (const std::string& t : emu->device().trace())
                 EXPECT_EQ(t.rfind("BUS_WRITE 001ff", 0), std::string::npos) << "no bank select";
+            fs::remove_all(data_);
         }
 }
 
-TEST_F(InfoByContents, ADumpThatMatchesTheListTeachesInfo) {
+// The reported case: a card that begins as a learned card but differs later
+// is named from the learned table only as what its first 8 KiB say, and a
+// dump of it trusts nothing learned: it checks the whole card.
+TEST_F(InfoByContents, ACardThatOnlyBeginsAsALearnedOneIsCheckedWholeByTheDump) {
+    const int row = test::row_of_size(0xC0000);
+    const Image learned = forged(row, false, 8);
+    Image card = learned;
+    card[0x9000] ^= 0x01; // past the first 8 KiB
+    write_learned({{crc32(8192, learned.data()), row}});
+    auto emu = install(std::make_unique<HuCard>(card, HuCardLayout::Linear));
+
+    test::RecordingReporter info;
+    const InfoReport report = info_report(info);
+    EXPECT_EQ(report.identified_by, IdentifiedBy::Learned);
+    EXPECT_TRUE(has(info.lines, kLearnedLine));
+
+    test::RecordingReporter dump;
+    const DumpResult d = dump_card((data_ / "card.pce").string(), dump);
+    ASSERT_TRUE(d.ok);
+    EXPECT_FALSE(d.size_worked_out);
+    EXPECT_EQ(d.size, 0x100000) << "the learned row does not give the size";
+    EXPECT_LT(d.check.row, 0);
+    EXPECT_FALSE(d.check.known_good());
+    EXPECT_TRUE(has_prefix(dump.lines, "Not a known good dump"));
+}
+
+TEST_F(InfoByContents, ADumpWhoseSha1DiffersTeachesNothing) {
     const int row = test::row_of_size(0xC0000);
     auto emu = install(std::make_unique<HuCard>(forged(row, false, 8), HuCardLayout::Linear));
     test::RecordingReporter dump;
     fs::create_directories(data_);
-    ASSERT_TRUE(dump_card((data_ / "card.pce").string(), dump).ok);
-    EXPECT_TRUE(
-        has(dump.lines, "Learned: the next Info names this card without reading it whole."));
+    const DumpResult d = dump_card((data_ / "card.pce").string(), dump);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.check.row, row);
+    EXPECT_FALSE(d.check.sha1_matches);
+    EXPECT_FALSE(has_prefix(dump.lines, "Learned:"));
+    EXPECT_FALSE(fs::exists(data_ / "learned-cards.tsv"));
     test::RecordingReporter info;
-    const InfoReport report = info_report(info);
-    EXPECT_EQ(report.identified_by, IdentifiedBy::Learned);
-    EXPECT_TRUE(contains_run(info.lines, card_lines(row)));
+    EXPECT_NE(info_report(info).identified_by, IdentifiedBy::Learned);
 }
 
 TEST_F(InfoByContents, UnknownCardIsNotInTheListAndNothingIsLearned) {
@@ -191,7 +228,13 @@ TEST_F(InfoByContents, DamagedOrForeignLearnedFileIsIgnoredWithOneLine) {
     const Image card = forged(row, false, 5);
     char head[9];
     std::snprintf(head, sizeof head, "%08x", crc32(8192, card.data()));
-    const std::string magic = "# Quelpa learned cards 1\n";
+    const std::string magic = "# Quelpa learned cards 2\n";
+    const std::string no_sha1(40, '0');
+    // This card's row as the first format wrote it (learned without the
+    // SHA-1 check), and with a SHA-1 that is not the list's.
+    char listed[32];
+    std::snprintf(listed, sizeof listed, "\t%d\t%08x", card_record(row).size,
+                  card_record(row).image_crc32);
     struct Case {
         const char* what;
         std::string text;
@@ -201,7 +244,13 @@ TEST_F(InfoByContents, DamagedOrForeignLearnedFileIsIgnoredWithOneLine) {
         {"foreign", "hello\n", true},
         {"damaged row", magic + head + "\tbig\t00000000\tX\n", true},
         {"empty", "", true},
-        {"a row naming no card of the list", magic + head + "\t262144\t00000000\tX\n", false},
+        {"a row naming no card of the list",
+         magic + head + "\t262144\t00000000\t" + no_sha1 + "\tX\n", false},
+        {"a first-format row without a SHA-1", "# Quelpa learned cards 1\n" + std::string(head) +
+                                                   listed + "\tX\n",
+         false},
+        {"a row whose SHA-1 is not the list's", magic + head + listed + "\t" + no_sha1 + "\tX\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,43 +303,116 @@ TEST_F(InfoByContents, FlashCardWithOneGameIsNamedWithinWhatWasWritten) {
     }
 }
 
-TEST(LearnedCards, ImportRefusesAndCountsRowsThatContradict) {
-    const fs::path dir = fs::temp_directory_path() / ("quelpa-import-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    emu::EmulatorPlatform platform;
-    platform.set_data_dir((dir / "data").string());
-    platform::install(&platform);
+std::string row_line(std::uint32_t head, int row, bool proven = true) {
+    const CardRecord c = card_record(row);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%08x\t%d\t%08x\t", head, c.size, c.image_crc32);
+    std::string line = buf;
+    if (proven) {
+        for (std::uint8_t b : c.sha1) {
+            std::snprintf(buf, sizeof buf, "%02x", b);
+            line += buf;
+        }
+        line += "\t";
+    }
+    return line + "any title\n";
+}
 
+TEST(LearnedCards, RowsAreUsedOnlyWithTheListsSha1AndSharedKeysDropEachOther) {
     const int a = test::row_of_size(0x40000), b = test::row_of_size(0x80000);
-    ASSERT_EQ(learn_card(0x11111111, a), LearnOutcome::Added);
-    auto row_line = [](std::uint32_t head, int row) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%08x\t%d\t%08x\t", head, card_record(row).size,
-                      card_record(row).image_crc32);
-        return std::string(buf) + "any title\n";
+    const std::string v2 = "# Quelpa learned cards 2\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t rows;
+        int skipped, unproven;
     };
-    std::ofstream(dir / "shared.tsv") << "# Quelpa learned cards 1\n"
-                                      << row_line(0x22222222, b) // new: added
-                                      << row_line(0x11111111, a) // learned already
-                                      << row_line(0x11111111, b) // learned for another card
-                                      << "33333333\t262144\t00000000\tnot a card of the list\n";
-    const ImportResult r = import_learned((dir / "shared.tsv").string());
+    const Case cases[] = {
+        {"a proven row", v2 + row_line(1, a), 1, 0, 0},
+        {"the first format: rows without a SHA-1",
+         "# Quelpa learned cards 1\n" + row_line(1, a, false) + row_line(2, b, false), 0, 0, 2},
+        {"one key, two cards: both dropped", v2 + row_line(1, a) + row_line(1, b) + row_line(2, b),
+         1, 2, 0},
+        {"one key, the same card twice", v2 + row_line(1, a) + row_line(1, a), 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LearnedTable t = parse_learned(c.text);
+        EXPECT_EQ(t.state, LearnedState::Ok);
+        EXPECT_EQ(t.rows.size(), c.rows);
+        EXPECT_EQ(t.skipped, c.skipped);
+        EXPECT_EQ(t.unproven, c.unproven);
+        EXPECT_EQ(t.find(1), c.rows == 1 && c.skipped == 0 ? a : -1);
+    }
+}
+
+class LearnedFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("quelpa-import-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        platform_.set_data_dir((dir_ / "data").string());
+        platform::install(&platform_);
+    }
+    void TearDown() override {
+        platform::install(nullptr);
+        fs::remove_all(dir_);
+    }
+    LearnedTable mine() const { return load_learned(learned_file_path()); }
+
+    fs::path dir_;
+    emu::EmulatorPlatform platform_;
+};
+
+TEST_F(LearnedFile, LearningNeedsTheListsSha1AndTwoCardsWithOneKeyUnlearnEachOther) {
+    const int a = test::row_of_size(0x40000), b = test::row_of_size(0x80000);
+    std::array<std::uint8_t, 20> wrong = card_sha1(a);
+    wrong[19] ^= 1;
+    EXPECT_EQ(learn_card(0x11111111, a, wrong), LearnOutcome::Unproven);
+    EXPECT_FALSE(fs::exists(learned_file_path())) << "nothing written";
+    EXPECT_EQ(learn_card(0x11111111, a, card_sha1(a)), LearnOutcome::Added);
+    EXPECT_EQ(learn_card(0x11111111, a, card_sha1(a)), LearnOutcome::AlreadyKnown);
+    EXPECT_EQ(mine().find(0x11111111), a);
+    EXPECT_EQ(learn_card(0x11111111, b, card_sha1(b)), LearnOutcome::Refused);
+    EXPECT_EQ(mine().find(0x11111111), -1);
+    EXPECT_TRUE(mine().rows.empty());
+}
+
+TEST_F(LearnedFile, ImportRefusesAndCountsRowsThatContradict) {
+    const int a = test::row_of_size(0x40000), b = test::row_of_size(0x80000),
+              c = test::row_of_size(0x20000);
+    ASSERT_EQ(learn_card(0x11111111, a, card_sha1(a)), LearnOutcome::Added);
+    ASSERT_EQ(learn_card(0x44444444, c, card_sha1(c)), LearnOutcome::Added);
+    std::ofstream(dir_ / "shared.tsv") << "# Quelpa learned cards 2\n"
+                                       << row_line(0x22222222, b) // new: added
+                                       << row_line(0x11111111, a) // learned already
+                                       << row_line(0x44444444, b) // learned for another card
+                                       << "33333333\t262144\t00000000\t" << std::string(40, '0')
+                                       << "\tnot a card of the list\n";
+    const ImportResult r = import_learned((dir_ / "shared.tsv").string());
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(r.already, 1);
     EXPECT_EQ(r.refused, 2);
 
     std::string error;
-    ASSERT_TRUE(export_learned((dir / "out.tsv").string(), error)) << error;
-    const LearnedTable exported = load_learned((dir / "out.tsv").string());
+    ASSERT_TRUE(export_learned((dir_ / "out.tsv").string(), error)) << error;
+    const LearnedTable exported = load_learned((dir_ / "out.tsv").string());
     EXPECT_EQ(exported.find(0x11111111), a);
     EXPECT_EQ(exported.find(0x22222222), b);
+    EXPECT_EQ(exported.find(0x44444444), -1) << "the shared key names neither card";
     EXPECT_EQ(exported.rows.size(), 2u);
 
-    EXPECT_FALSE(import_learned((dir / "missing.tsv").string()).ok);
-    platform::install(nullptr);
-    fs::remove_all(dir);
+    // Rows of the first format are counted and not taken.
+    std::ofstream(dir_ / "old.tsv") << "# Quelpa learned cards 1\n" << row_line(0x55555555, c, false);
+    const ImportResult old = import_learned((dir_ / "old.tsv").string());
+    ASSERT_TRUE(old.ok) << old.error;
+    EXPECT_EQ(old.added, 0);
+    EXPECT_EQ(old.unproven, 1);
+    EXPECT_EQ(mine().find(0x55555555), -1);
+
+    EXPECT_FALSE(import_learned((dir_ / "missing.tsv").string()).ok);
 }
 
 } // namespace

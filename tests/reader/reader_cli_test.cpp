@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -111,6 +112,29 @@ TEST(SecondUser, WaitWaitsForTheHolderThenRuns) {
               std::string::npos)
         << read_text(out);
     EXPECT_NE(read_text(out).find("Flash type: V3"), std::string::npos) << read_text(out);
+}
+
+TEST(SecondUser, AFlashStoppedWhileWaitingSaysNothingWasSent) {
+    EmuMount m;
+    const std::string trace = m.base + "/trace.txt";
+    ASSERT_EQ(m.start({"--card=flash-v3", "--trace=" + trace}), "");
+    const ReaderLock held = ReaderLock::take(real(m.mountpoint));
+    ASSERT_TRUE(held.held());
+    const std::string out = m.base + "/out.txt";
+    const pid_t pid =
+        quelpa::testing::spawn({QUELPA_CLI, "--wait", "flash", write_image(m)}, out, m.mountpoint);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string said = read_text(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_NE(said.find("stopped on request while waiting for the reader/writer; nothing was sent "
+                        "to it, the card is as it was"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("not completely written"), std::string::npos) << said;
+    EXPECT_EQ(read_text(trace), "");
 }
 
 std::vector<std::string> split(const std::string& list) {
