@@ -27,7 +27,8 @@ python3 -c 'import json,sys; json.loads(sys.argv[1])' "$json" || fail "info --js
 # dump: the whole banked card, a result line on stdout, no overwrite without --force.
 "$CLI" dump "$WORK/card.pce" >"$WORK/dump.txt" 2>"$WORK/dump.err" || fail "dump exit status"
 cmp "$WORK/card.pce" "$FIX/banked.pce" || fail "dumped bytes differ"
-grep -q "^$WORK/card.pce: 2621440 bytes, CRC32 [0-9a-f]\{8\}, not a known good dump$" "$WORK/dump.txt" \
+# The fixture forges the list's CRC-32; its SHA-1 cannot agree.
+grep -q "^$WORK/card.pce: 2621440 bytes, CRC32 [0-9a-f]\{8\}, SHA-1 [0-9a-f]\{40\}, not a known good dump$" "$WORK/dump.txt" \
   || fail "dump result line: $(cat "$WORK/dump.txt")"
 grep -q '^Dump rom success!$' "$WORK/dump.err" || fail "dump messages: $(cat "$WORK/dump.err")"
 [ "$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/trace.txt")" = 4 ] || fail "four bank selects expected"

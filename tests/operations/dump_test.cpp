@@ -266,12 +266,14 @@ TEST_F(Dump, UnknownCardOfAKnownSizeIsSavedAtThatSize) {
     }
 }
 
-TEST_F(Dump, MissingOutputFolderFailsAfterTheWholeRead) {
+TEST_F(Dump, MissingOutputFolderFailsBeforeTheCardIsRead) {
     InstalledEmulator emu(
         std::make_unique<HuCard>(test::made_up_image(0x40000, 15), HuCardLayout::Linear), clock);
     const std::string path = (dir_ / "no-such-folder" / "card.pce").string();
     EXPECT_FALSE(dump_card(path, r).ok);
-    EXPECT_EQ(r.progress_calls.back(), (std::pair<int, int>{100, 100}));
+    EXPECT_TRUE(r.progress_calls.empty()) << "nothing read";
+    EXPECT_TRUE(emu.device().trace().empty()) << "nothing sent";
+    ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back(), "Dump rom fail!");
     EXPECT_FALSE(fs::exists(path));
 }

@@ -157,7 +157,8 @@ TEST(Guard, ADecoyReaderOutsideTheTestsGetsNoCommand) {
         listed = listed || (v.root == real(decoy.mountpoint) && v.removable && v.label == "PCE_DECOY");
     ASSERT_TRUE(listed);
     EmuMount own;
-    ASSERT_EQ(own.start({"--card=flash-v3", "--restart-ms=500"}), "");
+    // A card with a program on it: an erased one is no card to dump.
+    ASSERT_EQ(own.start({"--card=flash-v3", "--demo-image", "--restart-ms=500"}), "");
 
     for (const auto& command : device_commands(own)) {
         SCOPED_TRACE(command[1]);
