@@ -110,6 +110,38 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.size / 1024) + "K";
     });
 
+// A 2.5 MiB image on a V1 card: what fits is written and checked, and the
+// run is a failure that says only part was written; --json gives the counts.
+TEST(FlashCli, AnImageTheChipCannotHoldWholeIsNeverFinished) {
+    EmuMount m;
+    ASSERT_TRUE(m.start({"--card=flash-v1", "--key=0F1E2D3C4B5A6978"}).empty());
+    const std::string image = write_file(m, "big.pce", pattern(2621440, 4));
+    const Outcome o = run_cli(m, {"flash", image, "--json"});
+    EXPECT_EQ(o.status, 1) << o.out << o.err;
+    EXPECT_EQ(o.out, "{\"ok\": false, \"image_bytes\": 2621440, \"written_bytes\": 1048576, "
+                     "\"verified\": true}\n");
+    EXPECT_NE(o.err.find("only the first part will be written"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Not finished: only part of the image was written"), std::string::npos);
+    EXPECT_EQ(o.err.find("Flash finished"), std::string::npos) << o.err;
+}
+
+// Readers differ in what their card start does with a flash card's window:
+// on one that leaves it where a flash above 2 MiB put it, a dump still reads
+// the card from its start.
+TEST(FlashCli, ADumpAfterABigFlashReadsTheFirstWindowWhenTheCardStartKeepsIt) {
+    EmuMount m;
+    ASSERT_TRUE(
+        m.start({"--card=flash-v3", "--key=0F1E2D3C4B5A6978", "--start-keeps-window"}).empty());
+    const Bytes big = pattern(2621440, 6);
+    ASSERT_EQ(run_cli(m, {"flash", write_file(m, "big.pce", big)}).status, 0);
+    const Outcome o = run_cli(m, {"dump", m.base + "/out.pce"});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    std::ifstream in(m.base + "/out.pce", std::ios::binary);
+    const Bytes saved{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GE(saved.size(), 1048576u);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + 1048576, big.begin()));
+}
+
 TEST(FlashCli, AUsedCardIsErasedAndTheDeviceOptionChoosesTheMount) {
     EmuMount m;
     const std::string old = write_file(m, "old.pce", pattern(262144, 7));
