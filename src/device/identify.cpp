@@ -124,6 +124,8 @@ bool identify_card(std::uint8_t* image, CardInfo& info) {
     info.company = rec.company;
     info.title_local = rec.title_local;
     info.size = rec.size;
+    info.row = row;
+    info.region = rec.region;
     return true;
 }
 

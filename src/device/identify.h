@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "device/card_database.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -19,6 +20,8 @@ struct CardInfo {
     std::string title_local; // Japanese title as UTF-8; may be empty
     RomForm form = RomForm::Unknown;
     int size = 0; // card size in bytes
+    int row = -1; // the card-table row, -1 when none named the card
+    CardRegion region = CardRegion::Japan;
 };
 
 // Bytes of card data identify_card reads (and may bit-reverse in place).
