@@ -1,6 +1,8 @@
 #include "dump.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "device/identify.h"
 #include "device/protocol.h"
 #include "operations/buffers.h"
+#include "operations/card_file_name.h"
 #include "operations/clock.h"
 #include "operations/erase.h"
 #include "operations/flash_chip.h"
@@ -20,6 +23,7 @@
 #include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
 #include "romtools/transforms.h"
+#include "romtools/utf8_path.h"
 
 namespace quelpa {
 
@@ -75,6 +79,9 @@ void show_check(Reporter& r, const DumpCheck& check) {
                title + " (" + sums + ")");
 }
 
+// Where the second pass reads to: clear of the largest image (2.5 MiB).
+constexpr std::size_t kSecondPassOffset = 0x400000;
+
 DumpResult fail(Reporter& r, DumpResult result) {
     r.show(QT_TRANSLATE_NOOP("DumpThread", "Dump rom fail!"));
     result.ok = false;
@@ -118,13 +125,95 @@ DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size) {
     return check;
 }
 
-DumpResult dump_card(const std::string& path, Reporter& r) {
+const char* verdict_name(DumpVerdict verdict) {
+    switch (verdict) {
+    case DumpVerdict::Confirmed:
+        return "confirmed";
+    case DumpVerdict::Stable:
+        return "stable";
+    case DumpVerdict::Unstable:
+        return "unstable";
+    case DumpVerdict::None:
+        break;
+    }
+    return "none";
+}
+
+namespace {
+
+std::string folder_file(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// Reads the image a second time by its plan into `second` and compares it
+// with `image` block by block. A block the passes disagree on is read again
+// (kBlockRereads times at most) until two of its reads agree, and `image`
+// takes that content; blocks that never agree are the result's unstable
+// ranges. False when a read failed.
+bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, Reporter& r,
+                 DumpResult& result) {
+    r.show(QT_TRANSLATE_NOOP("DumpThread",
+                             "No known good dump confirms this read: reading the card a second "
+                             "time to compare (pass 2 of 2)."));
+    if (!read_by_plan(result.plan, second, r, false,
+                      [&](std::int32_t done, std::int32_t total) { r.progress(done, total); }))
+        return false;
+    result.passes = 2;
+    const auto block = static_cast<std::size_t>(kCheckBlock);
+    std::vector<std::vector<std::uint8_t>> reads;
+    std::vector<std::uint8_t> again(block);
+    for (std::int32_t at = 0; at < size; at += kCheckBlock) {
+        const std::size_t n = std::min(block, static_cast<std::size_t>(size - at));
+        std::uint8_t* first = image + at;
+        if (std::memcmp(first, second + at, n) == 0)
+            continue;
+        ++result.blocks_reread;
+        reads.assign({std::vector<std::uint8_t>(first, first + n),
+                      std::vector<std::uint8_t>(second + at, second + at + n)});
+        const std::vector<std::uint8_t>* agreed = nullptr;
+        for (int k = 0; k < kBlockRereads && !agreed; ++k) {
+            if (!reread_range(result.plan, again.data(), at, static_cast<std::int32_t>(n), r))
+                return false;
+            for (const auto& earlier : reads)
+                if (std::memcmp(earlier.data(), again.data(), n) == 0)
+                    agreed = &earlier;
+            reads.emplace_back(again.begin(), again.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        if (agreed) {
+            std::memcpy(first, agreed->data(), n);
+            continue;
+        }
+        const auto last = static_cast<std::int32_t>(at + static_cast<std::int32_t>(n) - 1);
+        if (!result.unstable.empty() && result.unstable.back().second + 1 == at)
+            result.unstable.back().second = last;
+        else
+            result.unstable.emplace_back(at, last);
+    }
+    return true;
+}
+
+std::string ranges_text(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges) {
+    std::string out;
+    for (const auto& range : ranges)
+        out += (out.empty() ? "" : ", ") + std::string("0x") + hex32(range.first).substr(2) +
+               "-0x" + hex32(range.second).substr(2);
+    return out;
+}
+
+} // namespace
+
+DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& options) {
     DumpResult result;
-    // A path the dump may not write is refused before the card is read.
-    const std::string problem = outputCannotBeMade(path);
+    // A path the dump may not write is refused before the card is read; in a
+    // folder, a name there stands for the one the card will give.
+    const std::string probe =
+        options.into_folder ? folder_file(target, unknown_card_file_name(0, 0)) : target;
+    const std::string problem = outputCannotBeMade(probe);
     if (!problem.empty()) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),
-               html_escape(path + " (" + problem + ")"));
+               html_escape(target + " (" + problem + ")"));
         return fail(r, result);
     }
     if (!find_device("PCE")) {
@@ -156,26 +245,58 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
                                           "again.")) != EraseOutcome::Erased)
         return fail(r, result);
 
-    CardRead card = read_card(rom_buffer(), r, false);
+    ReadOptions read_options;
+    read_options.full_window = options.full_window;
+    read_options.keep_window = true;
+    CardRead card = read_card(rom_buffer(), r, read_options);
     if (!card.ok)
         return read_failed(r, result);
+    result.passes = 1;
     // An empty slot reads as erased bytes, as does an erased flash card:
     // there is no card data to save, and the output stays as it was.
-    const std::uint8_t* read = rom_buffer();
-    if (std::all_of(read, read + card.size, [](std::uint8_t b) { return b == 0xFF; })) {
+    std::uint8_t* rom = rom_buffer();
+    if (std::all_of(rom, rom + card.size, [](std::uint8_t b) { return b == 0xFF; })) {
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "No card answers: the reader reads only erased bytes (an empty "
                                  "slot or an erased flash card). No file was written."));
         return fail(r, result);
     }
     result.identified = card.identified;
-    const std::int32_t size = card.size;
+    std::int32_t size = card.size;
+    result.size_rule = card.size_rule;
+    result.plan = card.plan;
     if (card.first_block_disproved)
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "The first block names a card of the list, but the whole card "
                                  "does not match its known dump (a translation or a hack keeps "
                                  "the first block), so its size is not taken from the list: "),
                html_escape(card.info.title) + " (" + std::to_string(card.info.size) + " bytes)");
+
+    // Proven by the list, or read a second time and compared.
+    result.check = check_known_dump(rom, size);
+    if (result.check.known_good()) {
+        result.verdict = DumpVerdict::Confirmed;
+    } else {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point started = Clock::now();
+        std::uint8_t* second = rom + kSecondPassOffset;
+        const bool read_ok = second_pass(rom, second, size, r, result);
+        result.second_pass_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    Clock::now() - started)
+                                    .count();
+        if (!read_ok)
+            return read_failed(r, result);
+        result.verdict = result.unstable.empty() ? DumpVerdict::Stable : DumpVerdict::Unstable;
+        // An unknown card's window, now read the same twice, is cut by its
+        // repeats; one that read differently is never cut.
+        if (card.window_uncut && result.verdict == DumpVerdict::Stable)
+            size = cut_window(rom, result.size_rule);
+        if (result.blocks_reread > 0 || card.window_uncut)
+            result.check = check_known_dump(rom, size);
+        if (result.verdict == DumpVerdict::Stable && result.check.known_good())
+            result.verdict = DumpVerdict::Confirmed;
+    }
+    result.size = size;
     if (!result.identified) {
         result.size_worked_out = card.match.row >= 0;
         if (card.banked_kept)
@@ -190,21 +311,63 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
                    std::to_string(size));
         else
             r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                     "The card is not in the card table and its size could not be "
-                                     "verified; saved as 1 MiB (1048576 bytes)."));
+                                     "The card is not in the card table; its size (bytes): "),
+                   std::to_string(size));
     }
-    result.size = size;
+    r.show(size_rule_text(result.size_rule));
     r.progress(100, 100);
 
-    const std::uint8_t* rom = rom_buffer();
-    const HostFileResult written = writeHostFileAtomic(path, rom, size);
+    switch (result.verdict) {
+    case DumpVerdict::Confirmed:
+        break;
+    case DumpVerdict::Stable:
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Stable: two reads of the card agree (blocks read again): "),
+               std::to_string(result.blocks_reread));
+        break;
+    case DumpVerdict::Unstable:
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Unstable: these image bytes never read the same twice; clean "
+                                 "the card's contacts and try again: "),
+               ranges_text(result.unstable));
+        if (!options.keep_unstable) {
+            r.show(QT_TRANSLATE_NOOP("DumpThread", "No file was written."));
+            return fail(r, result);
+        }
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Saved anyway, as asked: the image is not a trustworthy copy "
+                                 "of the card."));
+        break;
+    case DumpVerdict::None:
+        break;
+    }
+
+    result.path = target;
+    if (options.into_folder) {
+        const int row = result.check.known_good() ? result.check.row : -1;
+        result.path = folder_file(target, row >= 0 ? card_file_name(row)
+                                                   : unknown_card_file_name(size,
+                                                                            result.check.crc32));
+    }
+    std::error_code exists_error;
+    if (options.into_folder && options.keep_existing &&
+        std::filesystem::exists(std::filesystem::symlink_status(pathFromUtf8(result.path),
+                                                                exists_error))) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "A file of the card's name exists and is kept (give --force to "
+                                 "replace it): "),
+               html_escape(result.path));
+        return fail(r, result);
+    }
+    const HostFileResult written = writeHostFileAtomic(result.path, rom, size);
     if (!written.ok) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),
-               html_escape(path + " (" + written.error + ")"));
+               html_escape(result.path + " (" + written.error + ")"));
         return fail(r, result);
     }
     result.ok = true;
-    result.check = check_known_dump(rom, size);
+    if (options.into_folder)
+        r.show(QT_TRANSLATE_NOOP("DumpThread", "Saved as: "), html_escape(result.path));
     show_check(r, result.check);
     if (!result.identified && card.match.row >= 0 && result.check.row == card.match.row &&
         learn_card(card.first_crc32, card.match.row, result.check.sha1) == LearnOutcome::Added)

@@ -87,7 +87,7 @@ class TestGuiInfoDump : public QObject {
             "--Device information--", "Device: PCE_PCB02_FW301", "", "",
             "--Cartridge information--", "Title name: ", "Street Fighter II' - Champion Edition",
             QString::fromUtf8("ストリートファイターIIダッシュ"), "Year: 1993",
-            "Company: NEC Home Electronics", "Size: 2621440",
+            "Company: NEC Home Electronics", "Size: 2621440", "Region: Japan",
             // The form line's line feed is HTML white space.
             "Type: PCE Cartridge "};
         QCOMPARE(got.mid(0, expected.size()), expected);
