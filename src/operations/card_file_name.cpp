@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "device/card_database.h"
+#include "operations/info_report.h"
 
 namespace quelpa {
 
@@ -22,6 +23,14 @@ std::string safe_file_name(const std::string& name) {
 std::string card_file_name(int row) {
     const CardRecord rec = card_record(row);
     return safe_file_name(rec.title + " (" + card_region_short(rec.region) + ")") + ".pce";
+}
+
+std::string proposed_dump_name(const InfoReport& report) {
+    if (report.identified && report.card.row >= 0)
+        return card_file_name(report.card.row);
+    if (report.contents_read && !report.identified && report.contents_size > 0)
+        return unknown_card_file_name(report.contents_size, report.contents_crc32);
+    return {};
 }
 
 std::string unknown_card_file_name(std::int32_t size, std::uint32_t crc32) {

@@ -19,4 +19,8 @@ std::string unknown_card_file_name(std::int32_t size, std::uint32_t crc32);
 // `name` with the characters a file system refuses replaced.
 std::string safe_file_name(const std::string& name);
 
+// The name for the card the last Info report named (or, after its read of
+// the whole card, sized and checksummed); empty when it knows neither.
+std::string proposed_dump_name(const struct InfoReport& report);
+
 } // namespace quelpa
