@@ -46,7 +46,9 @@ std::string hex(std::uint32_t v, int digits) {
 int runDump(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a = cli::parseArgs(args, {{"--force", false},
                                                     {"--full-window", false},
-                                                    {"--keep-unstable", false}});
+                                                    {"--keep-unstable", false},
+                                                    {"--report", true},
+                                                    {"--json", false}});
     if (const int status = cli::checkArgs(self, a, {"output file or folder"}); status >= 0)
         return status;
     const std::string& path = a.positionals[0];
@@ -82,6 +84,21 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         cli::bootLoaderHint();
         return cli::kExitFailed;
     }
+    const std::string report = dump_report_json(result);
+    if (a.has("--report")) {
+        const std::string report_path = a.value("--report");
+        const std::string text = report + "\n";
+        const HostFileResult written = writeHostFileAtomic(
+            report_path, reinterpret_cast<const std::uint8_t*>(text.data()),
+            static_cast<std::int64_t>(text.size()));
+        if (!written.ok)
+            return cli::failure(self, "cannot write the report '" + report_path +
+                                          "': " + written.error);
+    }
+    if (a.has("--json")) {
+        std::printf("%s\n", report.c_str());
+        return cli::kExitOk;
+    }
     std::string sums = "CRC32 " + hex(result.check.crc32, 8);
     if (result.check.sha1_known) {
         sums += ", SHA-1 ";
@@ -100,6 +117,7 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
 const cli::Command kDump{
     "dump", "read the inserted card into an image file (the Dump button)",
     "usage: quelpa-cli dump OUT|FOLDER/ [--force] [--full-window] [--keep-unstable]\n"
+    "                       [--report FILE] [--json]\n"
     "\n"
     "Reads the card in the reader/writer by the plan its size calls for (split\n"
     "384 KiB cards, banked 2.5 MiB cards, all others linearly) and saves it to\n"
@@ -118,6 +136,10 @@ const cli::Command kDump{
     "  --full-window    save an unknown card's whole 1 MiB window, not cut by its\n"
     "                   repeats\n"
     "  --keep-unstable  save an unstable dump anyway (it says so; exit 0)\n"
+    "  --report FILE    write the dump report (JSON): version, date, device and\n"
+    "                   firmware, read plan, size and its rule, passes, unstable\n"
+    "                   ranges, CRC32, MD5, SHA-1, SHA-256 and the list's verdict\n"
+    "  --json           print that report on stdout instead of the result line\n"
     "  -h, --help\n",
     runDump};
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "operations/unmounted_hint.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_path.h"
+#include "version/version.h"
 
 namespace quelpa {
 
@@ -223,6 +225,7 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
             QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
         return result;
     }
+    result.device = device_identity();
     ReaderLock lock;
     SystemClock clock;
     if (!claim_reader(lock, device_root(), r, clock))
@@ -344,7 +347,7 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
 
     result.path = target;
     if (options.into_folder) {
-        const int row = result.check.known_good() ? result.check.row : -1;
+        const int row = result.check.row; // the list row its CRC-32 names
         result.path = folder_file(target, row >= 0 ? card_file_name(row)
                                                    : unknown_card_file_name(size,
                                                                             result.check.crc32));
@@ -366,8 +369,10 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
         return fail(r, result);
     }
     result.ok = true;
+    result.digests = digests(rom, static_cast<std::size_t>(size));
     if (options.into_folder)
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Saved as: "), html_escape(result.path));
+    show_dump_report(r, result);
     show_check(r, result.check);
     if (!result.identified && card.match.row >= 0 && result.check.row == card.match.row &&
         learn_card(card.first_crc32, card.match.row, result.check.sha1) == LearnOutcome::Added)
@@ -375,6 +380,109 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
             "DumpThread", "Learned: the next Info names this card without reading it whole."));
     r.show(QT_TRANSLATE_NOOP("DumpThread", "Dump rom success!"));
     return result;
+}
+
+namespace {
+
+std::string hex_bytes(const std::uint8_t* d, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i)
+        out += hex32(d[i]).substr(6);
+    return out;
+}
+
+std::string json_text(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &now);
+#else
+    gmtime_r(&now, &tm);
+#endif
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+// The firmware version of an identity "PCE_PCB02_FW301": its digits after
+// the model text.
+std::string firmware_of(const std::string& identity) {
+    return identity.size() > 12 ? identity.substr(12) : std::string();
+}
+
+std::string plan_name(const ReadPlan& plan) {
+    if (plan.size() == 2)
+        return "split";
+    if (plan.size() > 2)
+        return "banked";
+    return "linear";
+}
+
+} // namespace
+
+std::string dump_report_json(const DumpResult& d) {
+    std::string j = "{";
+    auto add = [&j](const std::string& key, const std::string& json) {
+        j += (j.size() > 1 ? "," : "") + json_text(key) + ":" + json;
+    };
+    add("tool", json_text(std::string("quelpa ") + version_text()));
+    add("date", json_text(utc_now()));
+    add("file", json_text(d.path));
+    add("device", json_text(d.device));
+    add("firmware", json_text(firmware_of(d.device)));
+    add("read_plan", json_text(plan_name(d.plan)));
+    add("size", std::to_string(d.size));
+    add("size_rule", json_text(size_rule_name(d.size_rule)));
+    add("passes", std::to_string(d.passes));
+    add("blocks_reread", std::to_string(d.blocks_reread));
+    std::string ranges = "[";
+    for (const auto& range : d.unstable)
+        ranges += std::string(ranges.size() > 1 ? "," : "") + "{\"first\":" +
+                  std::to_string(range.first) + ",\"last\":" + std::to_string(range.second) + "}";
+    add("unstable", ranges + "]");
+    add("verdict", json_text(verdict_name(d.verdict)));
+    add("crc32", json_text(hex32(d.digests.crc32)));
+    add("md5", json_text(hex_bytes(d.digests.md5.data(), d.digests.md5.size())));
+    add("sha1", json_text(hex_bytes(d.digests.sha1.data(), d.digests.sha1.size())));
+    add("sha256", json_text(hex_bytes(d.digests.sha256.data(), d.digests.sha256.size())));
+    add("known_good", d.check.known_good() ? "true" : "false");
+    if (d.check.row >= 0) {
+        const CardRecord rec = card_record(d.check.row);
+        add("list_row", std::to_string(d.check.row));
+        add("list_title", json_text(rec.title));
+        add("list_region", json_text(card_region_name(rec.region)));
+        add("list_sha1_matches", d.check.sha1_matches ? "true" : "false");
+        add("list_form", json_text(d.check.reversed ? "tgx" : "pce"));
+    }
+    return j + "}";
+}
+
+void show_dump_report(Reporter& r, const DumpResult& d) {
+    r.show_raw(html_escape("Dump report: " + std::string(verdict_name(d.verdict)) + ", " +
+                           std::to_string(d.passes) + " pass(es), " + std::to_string(d.size) +
+                           " bytes (" + size_rule_name(d.size_rule) + ", " + plan_name(d.plan) +
+                           " plan), device " + d.device));
+    r.show_raw("CRC32 " + hex32(d.digests.crc32) + "  MD5 " +
+               hex_bytes(d.digests.md5.data(), d.digests.md5.size()));
+    r.show_raw("SHA-1 " + hex_bytes(d.digests.sha1.data(), d.digests.sha1.size()));
+    r.show_raw("SHA-256 " + hex_bytes(d.digests.sha256.data(), d.digests.sha256.size()));
 }
 
 } // namespace quelpa

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/identify.h"
 #include "operations/card_read.h"
 #include "operations/reporter.h"
 
@@ -71,7 +72,18 @@ struct DumpResult {
     // Image byte ranges [first, last] that never read the same twice.
     std::vector<std::pair<std::int32_t, std::int32_t>> unstable;
     std::int64_t second_pass_ms = 0; // time the second pass and its re-reads took
+    std::string device;              // the reader's identity, e.g. "PCE_PCB02_FW301"
+    Digests digests;                 // of the image saved
 };
+
+// The dump report as JSON: tool version, date (UTC), device and firmware, the
+// read plan, size and its rule, passes and unstable ranges, CRC-32, MD5,
+// SHA-1 and SHA-256 of the saved image, and the list's verdict with the row's
+// name and region.
+std::string dump_report_json(const DumpResult& result);
+
+// The same facts as a few console lines.
+void show_dump_report(Reporter& reporter, const DumpResult& result);
 
 // Dumps the card into `path`. result.ok is the outcome (the worker's error 1).
 DumpResult dump_card(const std::string& path, Reporter& reporter,
