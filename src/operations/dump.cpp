@@ -452,6 +452,7 @@ std::string dump_report_json(const DumpResult& d) {
     add("size_rule", json_text(size_rule_name(d.size_rule)));
     add("passes", std::to_string(d.passes));
     add("blocks_reread", std::to_string(d.blocks_reread));
+    add("second_pass_ms", std::to_string(d.second_pass_ms));
     std::string ranges = "[";
     for (const auto& range : d.unstable)
         ranges += std::string(ranges.size() > 1 ? "," : "") + "{\"first\":" +
