@@ -156,9 +156,9 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
         j.add("known_dump", dump.row >= 0 && dump.sha1Matches);
         if (dump.row >= 0)
             j.add("dump_title", dumpCard.title)
-                .add("dump_region", card_region_name(dumpCard.region))
                 .add("dump_sha1_matches", dump.sha1Matches)
-                .add("dump_form", dump.reversed ? "tgx" : "pce");
+                .add("dump_form", dump.reversed ? "tgx" : "pce")
+                .add("dump_region", card_region_name(dumpCard.region));
         std::string offsets = "[";
         for (std::int32_t i = 0; i < region.listed(); ++i)
             offsets += (i ? ", " : "") + std::to_string(region.offsets[i]);

@@ -136,11 +136,16 @@ class TestGuiInfoDump : public QObject {
         QVERIFY(std::any_of(got.begin(), got.end(), [](const QString& l) {
             return l.startsWith("Not a known good dump");
         }));
+        // No known good dump confirms the made-up card: the second pass
+        // selects the four banks again, and the report's lines follow.
+        QVERIFY(got.contains("Stable: two reads of the card agree (blocks read again): 0"));
+        QVERIFY(std::any_of(got.begin(), got.end(),
+                            [](const QString& l) { return l.startsWith("SHA-256 "); }));
         QFile trace(dir.filePath("trace.txt"));
         QVERIFY(trace.open(QIODevice::ReadOnly));
         QCOMPARE(
             QString::fromUtf8(trace.readAll()).count(QRegularExpression("BUS_WRITE 0x001FF[0-3]")),
-            4);
+            8);
     }
 
   private:
