@@ -3,11 +3,12 @@
 PC Engine HuCard software list (CC0-1.0) that Debian's mame-data package
 installs. Run it by hand when the list changes; the build never runs it.
 
-    python3 data/generate_cards.py [/usr/share/games/mame/hash/pce.xml]
+    python3 data/generate_cards.py [HASH_DIR]   (default /usr/share/games/mame/hash)
 
 What it does, in order (data/README.md explains why):
-  1. takes the list's <software> entries in the list's own order;
-  2. leaves out the entries named in LEFT_OUT;
+  1. takes pce.xml's <software> entries in the list's own order, then
+     tg16.xml's (American TurboChips), then sgx.xml's (SuperGrafx cards);
+  2. leaves out the pce.xml entries named in LEFT_OUT;
   3. turns each entry into one row: title, year, company, Japanese title,
      size, full-image CRC32, SHA-1, and the CRC-32 of the card's first 512
      bytes where it is known (only the rows in KNOWN_ROWS; "-" elsewhere);
@@ -17,8 +18,12 @@ import sys
 import unicodedata
 import xml.etree.ElementTree as ET
 
-DEFAULT_LIST = "/usr/share/games/mame/hash/pce.xml"
-ROW_COUNT = 321
+DEFAULT_DIR = "/usr/share/games/mame/hash"
+# The lists in table order, each with the region of its rows. The Japanese
+# rows come first and keep the row numbers they have always had (the learned
+# cards file and the tests refer to them); the others are appended.
+LISTS = [("pce.xml", "Japan", 321), ("tg16.xml", "USA", 98), ("sgx.xml", "Japan-SGX", 5)]
+ROW_COUNT = sum(n for _, _, n in LISTS)
 
 # Entries of the list that the table leaves out: two prototypes that were
 # never sold as cards, and the first release of R-Type Part-2, which the list
@@ -84,14 +89,11 @@ def local_title(text, name, report):
     return result
 
 
-def main():
-    path = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_LIST
+def read_list(path, list_file, region, rows, substituted):
     root = ET.parse(path).getroot()
-    rows = []
-    substituted = {}
     for sw in root.findall("software"):
         name = sw.get("name")
-        if name in LEFT_OUT:
+        if list_file == "pce.xml" and name in LEFT_OUT:
             continue
         roms = sw.findall("part/dataarea/rom")
         if len(roms) != 1:
@@ -109,11 +111,22 @@ def main():
             "crc32": int(rom.get("crc"), 16),
             "sha1": rom.get("sha1").lower(),
             "head": None,
+            "region": region,
         }
         rows.append(row)
 
-    if len(rows) != ROW_COUNT:
-        raise SystemExit(f"{len(rows)} rows instead of {ROW_COUNT}: the list changed")
+
+def main():
+    directory = sys.argv[1] if len(sys.argv) > 1 and sys.argv[1] != "-" else DEFAULT_DIR
+    rows = []
+    substituted = {}
+    for list_file, region, expected in LISTS:
+        before = len(rows)
+        read_list(f"{directory}/{list_file}", list_file, region, rows, substituted)
+        if len(rows) - before != expected:
+            raise SystemExit(f"{list_file}: {len(rows) - before} rows instead of {expected}: "
+                             "the list changed")
+
     for index, (name, title, year, company, local, size, head) in KNOWN_ROWS.items():
         row = rows[index]
         if row["name"] != name:
@@ -128,23 +141,26 @@ def main():
             raise SystemExit(f"row {i}: text too long")
         if row["year"] not in YEARS:
             raise SystemExit(f"row {i}: unexpected year {row['year']!r}")
-    if len({r["title"] for r in rows}) != ROW_COUNT:
-        raise SystemExit("titles are not unique")
+    # An American card may share its title with the Japanese one; the region
+    # tells them apart.
+    if len({(r["title"], r["region"]) for r in rows}) != ROW_COUNT:
+        raise SystemExit("titles are not unique within a region")
     if len({r["crc32"] for r in rows}) != ROW_COUNT:
         raise SystemExit("full-image CRC32s are not unique")
 
     out = sys.stdout if "-" in sys.argv[2:] else open(
         __file__.rsplit("/", 1)[0] + "/cards.tsv", "w", encoding="utf-8", newline="\n")
     out.write("# The built-in HuCard table: one card a line, in table order, tab-separated UTF-8.\n"
-              "# Written by data/generate_cards.py from the PC Engine HuCard software list\n"
-              "# (CC0-1.0); see data/README.md. Columns:\n"
-              "#   row  list-name  title  year  company  japanese-title  size  crc32  sha1  head-crc32\n"
+              "# Written by data/generate_cards.py from the PC Engine, TurboGrafx-16 and\n"
+              "# SuperGrafx software lists (CC0-1.0); see data/README.md. Columns:\n"
+              "#   row  list-name  title  year  company  japanese-title  size  crc32  sha1  head-crc32  region\n"
               "# size is in bytes (hex); crc32 and sha1 are of the whole image; head-crc32 is the\n"
-              "# CRC-32 of the card's first 512 bytes, \"-\" where it is not known.\n")
+              "# CRC-32 of the card's first 512 bytes, \"-\" where it is not known; region is\n"
+              "# Japan, USA (a TurboGrafx-16 TurboChip) or Japan-SGX (a SuperGrafx card).\n")
     for i, r in enumerate(rows):
         head = "-" if r["head"] is None else f"{r['head']:08x}"
         out.write("\t".join([str(i), r["name"], r["title"], r["year"], r["company"], r["local"],
-                             f"0x{r['size']:x}", f"{r['crc32']:08x}", r["sha1"], head]) + "\n")
+                             f"0x{r['size']:x}", f"{r['crc32']:08x}", r["sha1"], head, r["region"]]) + "\n")
     if out is not sys.stdout:
         out.close()
 

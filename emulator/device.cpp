@@ -184,8 +184,16 @@ long Device::read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offs
         n = sectors == 0 ? 0 : (random_() % sectors) * 512;
     }
     card_->read(static_cast<std::uint32_t>(offset), dst, n);
-    if (n > 0 && chance(f.bit_flip_rate)) {
-        const std::uint64_t bit = random_() % (n * 8);
+    // The bytes a bit flip may hit: the whole read, or its overlap with the
+    // flaky range.
+    std::uint64_t from = 0, to = n;
+    if (f.bit_flip_first <= f.bit_flip_last) {
+        from = std::max<std::uint64_t>(offset, f.bit_flip_first) - offset;
+        to = std::min<std::uint64_t>(offset + n, std::uint64_t(f.bit_flip_last) + 1);
+        to = to > offset ? to - offset : 0;
+    }
+    if (from < to && chance(f.bit_flip_rate)) {
+        const std::uint64_t bit = from * 8 + random_() % ((to - from) * 8);
         dst[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
     }
     return static_cast<long>(n);

@@ -26,6 +26,11 @@ struct Faults {
     double short_read_rate = 0.0;
     double failing_read_rate = 0.0;
     double bit_flip_rate = 0.0;
+    // Bit flips only in reads that cover card addresses first..last
+    // (inclusive), the flipped bit among them: dirty contacts on some lines.
+    // last < first: anywhere.
+    std::uint32_t bit_flip_first = 1;
+    std::uint32_t bit_flip_last = 0;
 
     // CMD.CMD cannot be created (opened for writing or truncated), or its
     // writes fail.

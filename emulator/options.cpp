@@ -120,6 +120,11 @@ Faults (random ones repeat with the same seed):
   --short-reads=RATE        chance (0..1) that a DUMP.ROM read comes back short
   --failing-reads=RATE      chance that a DUMP.ROM read fails
   --bit-flips=RATE          chance that a DUMP.ROM read has one bit flipped
+  --bit-flips-range=START-END
+                            flip bits only in card addresses START..END
+                            (inclusive, e.g. 0x20000-0x21fff): a card with
+                            dirty contacts; without --bit-flips every read of
+                            them has a flipped bit
   --cmd-create-fails        CMD.CMD cannot be created
   --cmd-write-fails         writes of CMD.CMD fail
   --write-delay-ms=MS       every CMD.CMD write takes MS milliseconds
@@ -142,11 +147,12 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
     static const char* const kWithValue[] = {
         "label", "identity", "key", "trace", "card", "image", "layout", "capacity",
         "erase-ms", "sector-erase-ms", "seed", "unplug-after-commands", "unplug-after-ms",
-        "unplug-mode", "short-reads", "failing-reads", "bit-flips", "write-delay-ms",
-        "erase-running-ms",
+        "unplug-mode", "short-reads", "failing-reads", "bit-flips", "bit-flips-range",
+        "write-delay-ms", "erase-running-ms",
         "firmware-version", "boot-loader", "restart-ms", "bad-firmware-page"};
     std::string firmware_version;
     Faults& f = o.device.faults;
+    bool rate_given = false, range_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
@@ -242,6 +248,19 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             ok = parse_rate(value, f.failing_read_rate);
         } else if (name == "bit-flips") {
             ok = parse_rate(value, f.bit_flip_rate);
+            rate_given = true;
+        } else if (name == "bit-flips-range") {
+            const std::size_t dash = value.find('-');
+            char* end = nullptr;
+            const std::string first = value.substr(0, dash);
+            const std::string last = dash == std::string::npos ? "" : value.substr(dash + 1);
+            const unsigned long a = std::strtoul(first.c_str(), &end, 0);
+            ok = !first.empty() && *end == '\0';
+            const unsigned long b = std::strtoul(last.c_str(), &end, 0);
+            ok = ok && !last.empty() && *end == '\0' && a <= b && b <= 0xFFFFFFFFul;
+            f.bit_flip_first = static_cast<std::uint32_t>(a);
+            f.bit_flip_last = static_cast<std::uint32_t>(b);
+            range_given = ok;
         } else if (name == "windows-label") {
             o.windows_label = true;
         } else if (name == "cmd-create-fails") {
@@ -282,6 +301,8 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             return false;
         }
     }
+    if (range_given && !rate_given)
+        f.bit_flip_rate = 1.0;
     if (!firmware_version.empty()) {
         std::string model = o.device.identity.substr(0, 12);
         model.resize(12, '_');

@@ -10,6 +10,8 @@ packages=(build-essential cmake ninja-build pkg-config
           qtbase5-dev qttools5-dev qttools5-dev-tools
           libgtest-dev libgmock-dev libbenchmark-dev
           libfuse3-dev fuse3 cc65
+          # The dump's checksums (MD5, SHA-1, SHA-256).
+          libgcrypt20-dev
           # The man pages are written from the programs' --help.
           help2man)
 # The tests also run the menu programs in a PC Engine emulator under a
@@ -27,6 +29,8 @@ if [[ "$purpose" == test ]]; then
              # The Windows build (its tests run under wine) uses the POSIX
              # thread model: GCC 12's win32 one has no std::mutex.
              g++-mingw-w64-x86-64-posix wine wine64
+             # libgcrypt for the Windows build.
+             libgcrypt-mingw-w64-dev
              # The GUI is also built and tested with Qt 6.
              qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
              # Chinese captions need a font with their glyphs.
@@ -37,7 +41,7 @@ if [[ "$purpose" == test ]]; then
 fi
 if [[ "$purpose" == package ]]; then
   # scripts/package.sh: the .deb's dependencies, and the Windows .zip.
-  packages+=(dpkg-dev g++-mingw-w64-x86-64-posix)
+  packages+=(dpkg-dev g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev)
 fi
 if [[ "$purpose" == run ]]; then
   packages+=(xvfb xauth fonts-wqy-microhei)

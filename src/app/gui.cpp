@@ -10,6 +10,7 @@
 #include "console.h"
 #include "dialogs.h"
 #include "info_report.h"
+#include "operations/card_file_name.h"
 #include "tools.h"
 #include "workers/dumpthread.h"
 #include "workers/flashthread.h"
@@ -118,7 +119,11 @@ void Gui::flash() {
 }
 
 void Gui::dump() {
-    const QString path = dialogs::getSaveFileName(this, tr("ROM File."), QStringLiteral("."),
+    // Named after the card the last Info showed, when it named or sized it.
+    const std::string name = quelpa::proposed_dump_name(infoThread->report);
+    const QString start = name.empty() ? QStringLiteral(".")
+                                       : QStringLiteral("./") + QString::fromStdString(name);
+    const QString path = dialogs::getSaveFileName(this, tr("ROM File."), start,
                                                   tr("PC-Engine HuCard Roms (*.pce)"));
     if (path.isEmpty())
         return;
@@ -154,9 +159,10 @@ void Gui::status() {
     // The first blocks are read at once; a card they do not name is read
     // whole on a worker, with progress and Stop.
     const quelpa::InfoReport report = runInfoReport(*this);
+    // Kept for Dump's file name, and completed by the read of the whole card.
+    infoThread->report = report;
     if (!report.needs_read)
         return;
-    infoThread->report = report;
     setEnabledButtons(false);
     infoThread->startRun();
 }

@@ -44,30 +44,60 @@ std::string hex(std::uint32_t v, int digits) {
 }
 
 int runDump(const cli::Command& self, const std::vector<std::string>& args) {
-    const cli::ParsedArgs a = cli::parseArgs(args, {{"--force", false}});
-    if (const int status = cli::checkArgs(self, a, {"output file"}); status >= 0)
+    const cli::ParsedArgs a = cli::parseArgs(args, {{"--force", false},
+                                                    {"--full-window", false},
+                                                    {"--keep-unstable", false},
+                                                    {"--report", true},
+                                                    {"--json", false}});
+    if (const int status = cli::checkArgs(self, a, {"output file or folder"}); status >= 0)
         return status;
     const std::string& path = a.positionals[0];
+    std::error_code ec;
+    DumpOptions options;
+    options.full_window = a.has("--full-window");
+    options.keep_unstable = a.has("--keep-unstable");
+    // A folder (or a name ending in a slash): the file is named after the card.
+    options.into_folder = (!path.empty() && (path.back() == '/' || path.back() == '\\')) ||
+                          fs::is_directory(pathFromUtf8(path), ec);
+    options.keep_existing = !a.has("--force");
+    if (options.into_folder && !fs::is_directory(pathFromUtf8(path), ec))
+        return cli::failure(self, "'" + path + "' is not a folder");
     // Checked before the card is read, which takes a while: the file must be
     // one the dump may replace and one it can make there. The dump checks the
     // path again when it writes.
-    const std::string problem = outputCannotBeMade(path);
-    if (!problem.empty())
-        return cli::failure(self, "cannot write '" + path + "': " + problem);
-    std::error_code ec;
-    if (!a.has("--force") && fs::exists(fs::symlink_status(pathFromUtf8(path), ec)))
-        return cli::failure(self, "'" + path + "' exists; give --force to replace it");
+    if (!options.into_folder) {
+        const std::string problem = outputCannotBeMade(path);
+        if (!problem.empty())
+            return cli::failure(self, "cannot write '" + path + "': " + problem);
+        if (!a.has("--force") && fs::exists(fs::symlink_status(pathFromUtf8(path), ec)))
+            return cli::failure(self, "'" + path + "' exists; give --force to replace it");
+    }
 
     DumpResult result;
     {
         cli::StdoutToStderr diagnostics;
         TerminalReporter reporter;
-        result = dump_card(path, reporter);
+        result = dump_card(path, reporter, options);
         reporter.finish();
     }
     if (!result.ok) {
         cli::bootLoaderHint();
         return cli::kExitFailed;
+    }
+    const std::string report = dump_report_json(result);
+    if (a.has("--report")) {
+        const std::string report_path = a.value("--report");
+        const std::string text = report + "\n";
+        const HostFileResult written = writeHostFileAtomic(
+            report_path, reinterpret_cast<const std::uint8_t*>(text.data()),
+            static_cast<std::int64_t>(text.size()));
+        if (!written.ok)
+            return cli::failure(self, "cannot write the report '" + report_path +
+                                          "': " + written.error);
+    }
+    if (a.has("--json")) {
+        std::printf("%s\n", report.c_str());
+        return cli::kExitOk;
     }
     std::string sums = "CRC32 " + hex(result.check.crc32, 8);
     if (result.check.sha1_known) {
@@ -75,23 +105,41 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         for (std::uint8_t b : result.check.sha1)
             sums += hex(b, 2);
     }
-    std::printf("%s: %d bytes, %s, %s\n", cli::shown(path).c_str(), result.size, sums.c_str(),
-                result.check.known_good() ? "known good dump" : "not a known good dump");
+    std::printf("%s: %d bytes, %s, %s\n", cli::shown(result.path).c_str(), result.size,
+                sums.c_str(),
+                result.check.known_good() ? "known good dump"
+                : result.verdict == DumpVerdict::Stable
+                    ? "not a known good dump, stable (read twice)"
+                    : "not a known good dump, UNSTABLE (saved with --keep-unstable)");
     return cli::kExitOk;
 }
 
 const cli::Command kDump{
     "dump", "read the inserted card into an image file (the Dump button)",
-    "usage: quelpa-cli dump OUT [--force]\n"
+    "usage: quelpa-cli dump OUT|FOLDER/ [--force] [--full-window] [--keep-unstable]\n"
+    "                       [--report FILE] [--json]\n"
     "\n"
     "Reads the card in the reader/writer by the plan its size calls for (split\n"
     "384 KiB cards, banked 2.5 MiB cards, all others linearly) and saves it to\n"
-    "OUT, then checks the image's CRC32 and SHA-1 against the known good dumps.\n"
-    "A card the built-in table does not know is read as 1 MiB; its real size is\n"
-    "kept only when a known good dump confirms it. OUT is replaced only after the\n"
-    "whole card was read and written; a failed dump leaves it as it was.\n"
+    "OUT, checking the image's CRC32 and SHA-1 against the known good dumps.\n"
+    "A card the built-in table does not know is read as 1 MiB and saved at the\n"
+    "size its repeats show (128/256/512 KiB, the 384 KiB layout, 768 KiB, else\n"
+    "1 MiB); one line says which rule gave it. A dump no known good dump confirms\n"
+    "is read a second time and compared block by block; blocks that differ are\n"
+    "read again. A card whose blocks never read the same twice is unstable: the\n"
+    "dump fails (exit 1) and OUT stays as it was. Given a folder (an existing one,\n"
+    "or a name ending in /), the file is named after the card inside it, such as\n"
+    "\"Alien Crush (USA).pce\" or \"Unknown card 256 KiB 1a2b3c4d.pce\".\n"
     "\n"
-    "  --force  replace OUT when it exists (without it, an existing file is an error)\n"
+    "  --force          replace OUT when it exists (without it, an existing file is\n"
+    "                   an error)\n"
+    "  --full-window    save an unknown card's whole 1 MiB window, not cut by its\n"
+    "                   repeats\n"
+    "  --keep-unstable  save an unstable dump anyway (it says so; exit 0)\n"
+    "  --report FILE    write the dump report (JSON): version, date, device and\n"
+    "                   firmware, read plan, size and its rule, passes, unstable\n"
+    "                   ranges, CRC32, MD5, SHA-1, SHA-256 and the list's verdict\n"
+    "  --json           print that report on stdout instead of the result line\n"
     "  -h, --help\n",
     runDump};
 

@@ -151,12 +151,14 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
                 .add("year", card.year)
                 .add("company", card.company)
                 .add("title_local", card.title_local)
-                .add("card_size", static_cast<std::int64_t>(card.size));
+                .add("card_size", static_cast<std::int64_t>(card.size))
+                .add("region", card_region_name(card.region));
         j.add("known_dump", dump.row >= 0 && dump.sha1Matches);
         if (dump.row >= 0)
             j.add("dump_title", dumpCard.title)
                 .add("dump_sha1_matches", dump.sha1Matches)
-                .add("dump_form", dump.reversed ? "tgx" : "pce");
+                .add("dump_form", dump.reversed ? "tgx" : "pce")
+                .add("dump_region", card_region_name(dumpCard.region));
         std::string offsets = "[";
         for (std::int32_t i = 0; i < region.listed(); ++i)
             offsets += (i ? ", " : "") + std::to_string(region.offsets[i]);
@@ -176,7 +178,8 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
         std::string line = card.title + " (" + card.year + ", " + card.company + ")";
         if (!card.title_local.empty())
             line += " " + card.title_local;
-        std::printf("  card:   %s, %s\n", line.c_str(), sizeText(card.size).c_str());
+        std::printf("  card:   %s, %s, %s\n", line.c_str(), sizeText(card.size).c_str(),
+                    card_region_name(card.region));
     } else {
         std::printf("  card:   not in the card table\n");
     }

@@ -125,7 +125,8 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
                     .add("title_local", report.card.title_local)
                     .add("year", report.card.year)
                     .add("company", report.card.company)
-                    .add("size", static_cast<std::int64_t>(report.card.size));
+                    .add("size", static_cast<std::int64_t>(report.card.size))
+                    .add("region", card_region_name(report.card.region));
             if (report.contents_read)
                 j.add("image_size", static_cast<std::int64_t>(report.contents_size))
                     .add("image_crc32", hex32(report.contents_crc32))

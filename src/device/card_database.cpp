@@ -25,6 +25,7 @@ struct CardSource {
     bool head_crc_known;
     std::uint32_t head_crc32;
     const char* sha1; // 40 hex digits
+    CardRegion region;
 };
 
 constexpr CardSource kSource[kCardCount] = {
@@ -110,6 +111,26 @@ std::array<std::uint8_t, 20> card_sha1(int row) {
     return out;
 }
 
+const char* card_region_name(CardRegion region) {
+    switch (region) {
+    case CardRegion::Usa:
+        return "USA";
+    case CardRegion::JapanSuperGrafx:
+        return "Japan, SuperGrafx";
+    case CardRegion::Japan:
+        break;
+    }
+    return "Japan";
+}
+
+const char* card_region_short(CardRegion region) {
+    return region == CardRegion::Usa ? "USA" : "Japan";
+}
+
+CardRegion card_region(int row) {
+    return valid_row(row) ? kSource[row].region : CardRegion::Japan;
+}
+
 CardRecord card_record(int row) {
     CardRecord rec;
     if (!valid_row(row))
@@ -124,6 +145,7 @@ CardRecord card_record(int row) {
     rec.head_crc32 = field_word(bytes, kCardHeadCrcOffset);
     rec.head_crc_known = card_head_crc_known(row);
     rec.sha1 = card_sha1(row);
+    rec.region = card_region(row);
     return rec;
 }
 

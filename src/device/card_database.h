@@ -1,8 +1,9 @@
 #pragma once
-// The built-in table of HuCards the program recognises: 321 rows of 252 bytes,
-// in the layout below, generated from data/cards.tsv. Beside it, row by row:
-// whether the row's CRC-32 of the first 512 bytes is known, and the SHA-1 of
-// the whole card image.
+// The built-in table of HuCards the program recognises: 424 rows of 252 bytes,
+// in the layout below, generated from data/cards.tsv (321 Japanese HuCards,
+// then 98 American TurboChips, then 5 SuperGrafx cards). Beside it, row by
+// row: whether the row's CRC-32 of the first 512 bytes is known, the SHA-1 of
+// the whole card image, and the card's region.
 
 #include <array>
 #include <cstddef>
@@ -12,7 +13,7 @@
 
 namespace quelpa {
 
-constexpr int kCardCount = 321;
+constexpr int kCardCount = 424;
 constexpr int kCardRowSize = 252;
 
 // Row layout. Texts are zero-terminated and zero-padded; words little-endian.
@@ -34,6 +35,18 @@ using CardTable = std::array<CardRowBytes, kCardCount>;
 // The table, contiguous and read-only (kCardCount * kCardRowSize bytes).
 extern const CardTable card_database;
 
+// Where a card was sold. The list holds every image in the PC Engine byte
+// form; an American card is matched in either form.
+enum class CardRegion { Japan, Usa, JapanSuperGrafx };
+
+// "Japan", "USA" or "Japan, SuperGrafx": how reports and JSON name it.
+const char* card_region_name(CardRegion region);
+// "Japan", "USA" or "Japan" (a SuperGrafx card is Japanese): for file names.
+const char* card_region_short(CardRegion region);
+
+// The region of `row` (Japan for a row out of range).
+CardRegion card_region(int row);
+
 // Whether the word at kCardHeadCrcOffset of `row` is a real CRC. Only a few
 // rows carry one; the lookup never matches the others.
 bool card_head_crc_known(int row);
@@ -52,6 +65,7 @@ struct CardRecord {
     std::uint32_t head_crc32 = 0;
     bool head_crc_known = false;
     std::array<std::uint8_t, 20> sha1{};
+    CardRegion region = CardRegion::Japan;
 };
 
 // Row `row` (0 .. kCardCount - 1) decoded.

@@ -2,6 +2,10 @@
 
 #include "device/card_database.h"
 
+#include <cstring>
+
+#include <gcrypt.h>
+
 namespace quelpa {
 
 namespace {
@@ -25,47 +29,6 @@ const CrcTable& crc_table() {
     return table;
 }
 
-std::uint32_t rotl(std::uint32_t v, int n) {
-    return (v << n) | (v >> (32 - n));
-}
-
-void sha1_block(std::uint32_t h[5], const std::uint8_t* p) {
-    std::uint32_t w[80];
-    for (int i = 0; i < 16; ++i)
-        w[i] = std::uint32_t(p[4 * i]) << 24 | std::uint32_t(p[4 * i + 1]) << 16 |
-               std::uint32_t(p[4 * i + 2]) << 8 | std::uint32_t(p[4 * i + 3]);
-    for (int i = 16; i < 80; ++i)
-        w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    for (int i = 0; i < 80; ++i) {
-        std::uint32_t f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999u;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1u;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDCu;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6u;
-        }
-        const std::uint32_t t = rotl(a, 5) + f + e + k + w[i];
-        e = d;
-        d = c;
-        c = rotl(b, 30);
-        b = a;
-        a = t;
-    }
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
-}
-
 int search(std::uint32_t crc) {
     return find_card_by_head_crc(crc);
 }
@@ -84,27 +47,43 @@ std::uint32_t crc32(std::size_t count, const std::uint8_t* data) {
     return crc32_update(0, data, count);
 }
 
+namespace {
+
+// libgcrypt wants its version checked once before first use; that also
+// initialises it.
+void init_gcrypt() {
+    static const bool ready = [] {
+        gcry_check_version(nullptr);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+        return true;
+    }();
+    (void)ready;
+}
+
+} // namespace
+
 std::array<std::uint8_t, 20> sha1(const std::uint8_t* data, std::size_t count) {
-    std::uint32_t h[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
-    std::size_t done = 0;
-    for (; count - done >= 64; done += 64)
-        sha1_block(h, data + done);
-    std::uint8_t tail[128] = {};
-    const std::size_t rest = count - done;
-    for (std::size_t i = 0; i < rest; ++i)
-        tail[i] = data[done + i];
-    tail[rest] = 0x80;
-    const std::size_t tail_len = rest < 56 ? 64 : 128;
-    const std::uint64_t bits = static_cast<std::uint64_t>(count) * 8;
-    for (int i = 0; i < 8; ++i)
-        tail[tail_len - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    for (std::size_t off = 0; off < tail_len; off += 64)
-        sha1_block(h, tail + off);
+    init_gcrypt();
     std::array<std::uint8_t, 20> out{};
-    for (int i = 0; i < 20; ++i)
-        out[static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
+    gcry_md_hash_buffer(GCRY_MD_SHA1, out.data(), data, count);
     return out;
+}
+
+Digests digests(const std::uint8_t* data, std::size_t count) {
+    init_gcrypt();
+    Digests d;
+    d.crc32 = crc32(count, data);
+    gcry_md_hd_t md = nullptr;
+    if (gcry_md_open(&md, GCRY_MD_MD5, 0) == 0) {
+        gcry_md_enable(md, GCRY_MD_SHA1);
+        gcry_md_enable(md, GCRY_MD_SHA256);
+        gcry_md_write(md, data, count);
+        std::memcpy(d.md5.data(), gcry_md_read(md, GCRY_MD_MD5), d.md5.size());
+        std::memcpy(d.sha1.data(), gcry_md_read(md, GCRY_MD_SHA1), d.sha1.size());
+        std::memcpy(d.sha256.data(), gcry_md_read(md, GCRY_MD_SHA256), d.sha256.size());
+        gcry_md_close(md);
+    }
+    return d;
 }
 
 bool identify_card(std::uint8_t* image, CardInfo& info) {
@@ -124,6 +103,8 @@ bool identify_card(std::uint8_t* image, CardInfo& info) {
     info.company = rec.company;
     info.title_local = rec.title_local;
     info.size = rec.size;
+    info.row = row;
+    info.region = rec.region;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "device/card_database.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -19,6 +20,8 @@ struct CardInfo {
     std::string title_local; // Japanese title as UTF-8; may be empty
     RomForm form = RomForm::Unknown;
     int size = 0; // card size in bytes
+    int row = -1; // the card-table row, -1 when none named the card
+    CardRegion region = CardRegion::Japan;
 };
 
 // Bytes of card data identify_card reads (and may bit-reverse in place).
@@ -32,8 +35,18 @@ std::uint32_t crc32(std::size_t count, const std::uint8_t* data);
 // by b; crc32_update(0, ...) starts a new one.
 std::uint32_t crc32_update(std::uint32_t crc, const std::uint8_t* data, std::size_t count);
 
-// SHA-1 of `count` bytes.
+// SHA-1 of `count` bytes (libgcrypt).
 std::array<std::uint8_t, 20> sha1(const std::uint8_t* data, std::size_t count);
+
+// The checksums a dump is reported with: CRC-32, and MD5, SHA-1 and SHA-256
+// (libgcrypt), all in one pass over the bytes.
+struct Digests {
+    std::uint32_t crc32 = 0;
+    std::array<std::uint8_t, 16> md5{};
+    std::array<std::uint8_t, 20> sha1{};
+    std::array<std::uint8_t, 32> sha256{};
+};
+Digests digests(const std::uint8_t* data, std::size_t count);
 
 // Looks the card up by the CRC-32 of image[0..511]. `image` holds at least
 // kIdentifyBytes bytes read from card address 0. info.form is always set,

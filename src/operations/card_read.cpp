@@ -154,7 +154,159 @@ bool proven_by_list(const std::uint8_t* rom, std::int32_t size) {
     return crc.lookup(size).row >= 0;
 }
 
+ReadPlan linear_plan(std::int32_t size) {
+    return {ReadSegment{-1, 0, 0, size}};
+}
+
+ReadPlan split_plan() {
+    return {ReadSegment{-1, 0, 0, kSplitLow}, ReadSegment{-1, kUpperHalf, kSplitLow, 0x20000}};
+}
+
+ReadPlan banked_plan() {
+    ReadPlan plan{ReadSegment{0, 0, 0, 0x100000}};
+    for (int k = 1; k <= 3; ++k)
+        plan.push_back(ReadSegment{k, kUpperHalf, 0x80000 + k * kBankSize, kBankSize});
+    return plan;
+}
+
+ReadPlan plan_for(std::int32_t size) {
+    if (size == kSplitCardSize)
+        return split_plan();
+    if (size == kBankedCardSize)
+        return banked_plan();
+    return linear_plan(size);
+}
+
+bool repeats(const std::uint8_t* w, std::size_t from, std::size_t to, std::size_t period) {
+    for (std::size_t at = from; at < to; at += period)
+        if (std::memcmp(w + at, w + from - period, period) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
+
+std::int32_t size_by_mirrors(const std::uint8_t* w, SizeRule& rule) {
+    const auto window = static_cast<std::size_t>(kUnknownCardSize);
+    rule = SizeRule::Mirror;
+    // The smallest period first: a card that repeats every 128 KiB also
+    // repeats every 256 KiB.
+    for (std::size_t period = 0x8000; period <= 0x40000; period *= 2)
+        if (repeats(w, period, window, period))
+            return static_cast<std::int32_t>(period);
+    // 384 KiB: its first 256 KiB twice, then its last 128 KiB four times.
+    if (repeats(w, 0x40000, 0x80000, 0x40000) && repeats(w, 0xA0000, window, 0x20000)) {
+        rule = SizeRule::Split384;
+        return kSplitCardSize;
+    }
+    if (repeats(w, 0x80000, window, 0x80000))
+        return 0x80000;
+    // 768 KiB: its last 256 KiB chip shows again at 0xC0000.
+    if (std::memcmp(w + 0xC0000, w + 0x80000, 0x40000) == 0) {
+        rule = SizeRule::Repeat768;
+        return 0xC0000;
+    }
+    rule = SizeRule::NoRepeat;
+    return kUnknownCardSize;
+}
+
+std::int32_t cut_window(std::uint8_t* window, SizeRule& rule) {
+    const std::int32_t size = size_by_mirrors(window, rule);
+    if (rule == SizeRule::Split384)
+        std::memmove(window + kSplitLow, window + kUpperHalf, 0x20000);
+    return size;
+}
+
+const char* size_rule_text(SizeRule rule) {
+    switch (rule) {
+    case SizeRule::ListFirstBlock:
+        return QT_TRANSLATE_NOOP("DumpThread",
+                                 "Size: that of the card the first block names, whose known dump "
+                                 "the whole card matches.");
+    case SizeRule::ListContents:
+        return QT_TRANSLATE_NOOP("DumpThread", "Size: that of the known dump the data match.");
+    case SizeRule::BankedMark:
+        return QT_TRANSLATE_NOOP("DumpThread",
+                                 "Size: 2.5 MiB, the banked layout the card announces.");
+    case SizeRule::Mirror:
+        return QT_TRANSLATE_NOOP("DumpThread",
+                                 "Size found by mirrors: the 1 MiB window repeats the card "
+                                 "exactly at this size.");
+    case SizeRule::Split384:
+        return QT_TRANSLATE_NOOP("DumpThread",
+                                 "Size found by mirrors: the 384 KiB layout (256 KiB twice, then "
+                                 "128 KiB four times).");
+    case SizeRule::Repeat768:
+        return QT_TRANSLATE_NOOP("DumpThread",
+                                 "Size found by mirrors: 768 KiB, its last 256 KiB repeat at "
+                                 "0xC0000.");
+    case SizeRule::NoRepeat:
+        return QT_TRANSLATE_NOOP("DumpThread",
+                                 "Size: the whole 1 MiB window; it does not repeat exactly at any "
+                                 "smaller size.");
+    case SizeRule::FullWindow:
+        return QT_TRANSLATE_NOOP("DumpThread", "Size: the whole 1 MiB window, as asked.");
+    }
+    return "";
+}
+
+const char* size_rule_name(SizeRule rule) {
+    switch (rule) {
+    case SizeRule::ListFirstBlock:
+        return "list";
+    case SizeRule::ListContents:
+        return "list-contents";
+    case SizeRule::BankedMark:
+        return "banked-mark";
+    case SizeRule::Mirror:
+        return "mirror";
+    case SizeRule::Split384:
+        return "split-384";
+    case SizeRule::Repeat768:
+        return "repeat-768";
+    case SizeRule::NoRepeat:
+        return "no-repeat";
+    case SizeRule::FullWindow:
+        return "full-window";
+    }
+    return "";
+}
+
+bool read_by_plan(const ReadPlan& plan, std::uint8_t* image, Reporter& r, bool stoppable,
+                  const std::function<void(std::int32_t, std::int32_t)>& each) {
+    CardReader card(r, stoppable);
+    std::int32_t total = 0, done = 0;
+    for (const ReadSegment& s : plan)
+        total += s.length;
+    for (const ReadSegment& s : plan) {
+        if (s.bank >= 0)
+            card.select_bank(s.bank);
+        for (std::int32_t at = 0; at < s.length && card.go_on(); at += kDumpChunk) {
+            const std::int32_t n = std::min(kDumpChunk, s.length - at);
+            card.read(image + s.image_offset + at, static_cast<std::size_t>(n),
+                      s.card_offset + static_cast<std::uint32_t>(at));
+            done += n;
+            each(done, total);
+        }
+    }
+    return card.ok() && !card.stopped();
+}
+
+bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t offset,
+                  std::int32_t length, Reporter& r) {
+    CardReader card(r, false);
+    for (const ReadSegment& s : plan) {
+        const std::int32_t from = std::max(offset, s.image_offset);
+        const std::int32_t to = std::min(offset + length, s.image_offset + s.length);
+        if (from >= to)
+            continue;
+        if (s.bank >= 0)
+            card.select_bank(s.bank);
+        card.read(dst + (from - offset), static_cast<std::size_t>(to - from),
+                  s.card_offset + static_cast<std::uint32_t>(from - s.image_offset));
+    }
+    return card.ok();
+}
 
 ImageMatch match_by_contents(const std::uint8_t* rom, std::int32_t available, std::int32_t& size) {
     DualCrc crc;
@@ -197,9 +349,9 @@ ImageMatch match_by_contents(const std::uint8_t* rom, std::int32_t available, st
     return {};
 }
 
-CardRead read_card(std::uint8_t* rom, Reporter& r, bool stoppable) {
+CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
     CardRead result;
-    CardReader card(r, stoppable);
+    CardReader card(r, options.stoppable);
     std::uint8_t header[kIdentifyBytes] = {};
     const bool header_ok = card.read(header, kHeaderRead, 0);
     result.stopped = card.stopped();
@@ -246,6 +398,7 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, bool stoppable) {
                 if (result.match.row >= 0) {
                     std::memcpy(rom, scratch, kBankedCardSize);
                     size = kBankedCardSize;
+                    result.size_rule = SizeRule::ListContents;
                 }
             }
         }
@@ -256,15 +409,26 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, bool stoppable) {
                 std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
             if (result.match.row >= 0) {
                 size = matched;
+                result.size_rule = SizeRule::ListContents;
             } else if (result.banked_announced) {
                 // Not a card of the list, but it carries the mark and its
                 // banks were read: kept whole, never cut to its first 1 MiB.
                 std::memcpy(rom, rom + kScratch, kBankedCardSize);
                 size = kBankedCardSize;
                 result.banked_kept = true;
+                result.size_rule = SizeRule::BankedMark;
+            } else if (options.full_window) {
+                result.size_rule = SizeRule::FullWindow;
+            } else if (options.keep_window) {
+                result.window_uncut = true;
+            } else {
+                size = cut_window(rom, result.size_rule);
             }
         }
+    } else if (result.identified) {
+        result.size_rule = SizeRule::ListFirstBlock;
     }
+    result.plan = plan_for(size);
     result.ok = card.ok() && !card.stopped();
     if (result.ok)
         result.first_crc32 = crc32(static_cast<std::size_t>(kIdentifyBytes), rom);

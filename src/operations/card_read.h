@@ -18,6 +18,8 @@
 // 128 KiB chunks.
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "device/identify.h"
 #include "operations/reporter.h"
@@ -29,6 +31,41 @@ constexpr std::int32_t kBankedCardSize = 0x280000; // 2.5 MiB
 constexpr std::int32_t kUnknownCardSize = 0x100000;
 constexpr std::int32_t kDumpChunk = 0x20000;
 constexpr std::uint32_t kBankSelectAddress = 0x1FF0;
+
+// Where the saved image's bytes come from on the card: `length` bytes at card
+// address `card_offset`, with bank `bank` selected first (-1: no bank
+// select), land at `image_offset` of the image. The dump reads them again by
+// this plan to check a read.
+struct ReadSegment {
+    int bank = -1;
+    std::uint32_t card_offset = 0;
+    std::int32_t image_offset = 0;
+    std::int32_t length = 0;
+};
+using ReadPlan = std::vector<ReadSegment>;
+
+// What gave the saved size.
+enum class SizeRule {
+    ListFirstBlock, // the first block named a card, and its whole image matched
+    ListContents,   // the data matched a known dump of that size
+    BankedMark,     // an unknown card with the 2.5 MiB mark, kept with its banks
+    Mirror,         // the 1 MiB window repeats every `size` bytes
+    Split384,       // the 384 KiB layout: 256 KiB twice, then 128 KiB four times
+    Repeat768,      // 768 KiB: its last 256 KiB repeat at 0xC0000
+    NoRepeat,       // no repeat: the whole 1 MiB window
+    FullWindow,     // the whole 1 MiB window, as asked
+};
+
+// The size an unknown card's 1 MiB window (`window`, read linearly from card
+// address 0) shows by its repeats: a power of two from 32 KiB that the whole
+// window repeats exactly, the 384 KiB layout, 768 KiB, else 1 MiB. `rule`
+// (out) says which; a window whose repeats are not exact is never cut. For
+// Split384 the image is window bytes 0..0x3FFFF then 0x80000..0x9FFFF.
+std::int32_t size_by_mirrors(const std::uint8_t* window, SizeRule& rule);
+
+// size_by_mirrors, with the 384 KiB layout's image then put together at the
+// start of `window`. Returns the size.
+std::int32_t cut_window(std::uint8_t* window, SizeRule& rule);
 
 // A whole image matched against the card list by size and CRC-32.
 struct ImageMatch {
@@ -60,12 +97,44 @@ struct CardRead {
     bool banked_kept = false;
     std::int32_t size = 0;         // bytes of the image at the start of the buffer
     ImageMatch match;              // an unknown card recognised by its contents
+    SizeRule size_rule = SizeRule::NoRepeat;
+    ReadPlan plan;                 // how the saved image was read
+    // With ReadOptions::keep_window: an unknown card's 1 MiB window left
+    // whole for the caller to check and then cut (cut_window).
+    bool window_uncut = false;
 };
+
+// How the card is read.
+struct ReadOptions {
+    bool stoppable = false;   // reporter.cancelled() is asked before every read
+    bool full_window = false; // an unknown card keeps its whole 1 MiB window
+    // An unknown card's window is left whole (window_uncut) rather than cut
+    // by its repeats: the dump cuts it once a second read has confirmed it.
+    bool keep_window = false;
+};
+
+// One line for the console: which rule gave the size (marked under "DumpThread").
+const char* size_rule_text(SizeRule rule);
+// Its short name for reports: "list", "list-contents", "banked-mark", "mirror",
+// "split-384", "repeat-768", "no-repeat", "full-window".
+const char* size_rule_name(SizeRule rule);
+
+// Reads the bytes of `plan` again into `image` (the image's own offsets),
+// the reads of one segment in pieces of at most `piece` bytes, each calling
+// `each(done, total)` for progress. False when a read failed or a stop was
+// asked with `stoppable`.
+bool read_by_plan(const ReadPlan& plan, std::uint8_t* image, Reporter& reporter, bool stoppable,
+                  const std::function<void(std::int32_t, std::int32_t)>& each);
+
+// Reads the `length` bytes at image offset `image_offset` again by `plan`
+// into `dst`.
+bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t image_offset,
+                  std::int32_t length, Reporter& reporter);
 
 // Reads the card in the device (found already) into `rom` (the ROM buffer).
 // With `stoppable`, reporter.cancelled() is asked before every read and ends
 // the run early. Progress goes to the reporter, and one line when the banks
 // of a card that announces the 2.5 MiB layout are read.
-CardRead read_card(std::uint8_t* rom, Reporter& reporter, bool stoppable);
+CardRead read_card(std::uint8_t* rom, Reporter& reporter, const ReadOptions& options);
 
 } // namespace quelpa

@@ -1,6 +1,9 @@
 #include "dump.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "device/identify.h"
 #include "device/protocol.h"
 #include "operations/buffers.h"
+#include "operations/card_file_name.h"
 #include "operations/clock.h"
 #include "operations/erase.h"
 #include "operations/flash_chip.h"
@@ -20,6 +24,8 @@
 #include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
 #include "romtools/transforms.h"
+#include "romtools/utf8_path.h"
+#include "version/version.h"
 
 namespace quelpa {
 
@@ -75,6 +81,9 @@ void show_check(Reporter& r, const DumpCheck& check) {
                title + " (" + sums + ")");
 }
 
+// Where the second pass reads to: clear of the largest image (2.5 MiB).
+constexpr std::size_t kSecondPassOffset = 0x400000;
+
 DumpResult fail(Reporter& r, DumpResult result) {
     r.show(QT_TRANSLATE_NOOP("DumpThread", "Dump rom fail!"));
     result.ok = false;
@@ -118,13 +127,95 @@ DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size) {
     return check;
 }
 
-DumpResult dump_card(const std::string& path, Reporter& r) {
+const char* verdict_name(DumpVerdict verdict) {
+    switch (verdict) {
+    case DumpVerdict::Confirmed:
+        return "confirmed";
+    case DumpVerdict::Stable:
+        return "stable";
+    case DumpVerdict::Unstable:
+        return "unstable";
+    case DumpVerdict::None:
+        break;
+    }
+    return "none";
+}
+
+namespace {
+
+std::string folder_file(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// Reads the image a second time by its plan into `second` and compares it
+// with `image` block by block. A block the passes disagree on is read again
+// (kBlockRereads times at most) until two of its reads agree, and `image`
+// takes that content; blocks that never agree are the result's unstable
+// ranges. False when a read failed.
+bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, Reporter& r,
+                 DumpResult& result) {
+    r.show(QT_TRANSLATE_NOOP("DumpThread",
+                             "No known good dump confirms this read: reading the card a second "
+                             "time to compare (pass 2 of 2)."));
+    if (!read_by_plan(result.plan, second, r, false,
+                      [&](std::int32_t done, std::int32_t total) { r.progress(done, total); }))
+        return false;
+    result.passes = 2;
+    const auto block = static_cast<std::size_t>(kCheckBlock);
+    std::vector<std::vector<std::uint8_t>> reads;
+    std::vector<std::uint8_t> again(block);
+    for (std::int32_t at = 0; at < size; at += kCheckBlock) {
+        const std::size_t n = std::min(block, static_cast<std::size_t>(size - at));
+        std::uint8_t* first = image + at;
+        if (std::memcmp(first, second + at, n) == 0)
+            continue;
+        ++result.blocks_reread;
+        reads.assign({std::vector<std::uint8_t>(first, first + n),
+                      std::vector<std::uint8_t>(second + at, second + at + n)});
+        const std::vector<std::uint8_t>* agreed = nullptr;
+        for (int k = 0; k < kBlockRereads && !agreed; ++k) {
+            if (!reread_range(result.plan, again.data(), at, static_cast<std::int32_t>(n), r))
+                return false;
+            for (const auto& earlier : reads)
+                if (std::memcmp(earlier.data(), again.data(), n) == 0)
+                    agreed = &earlier;
+            reads.emplace_back(again.begin(), again.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        if (agreed) {
+            std::memcpy(first, agreed->data(), n);
+            continue;
+        }
+        const auto last = static_cast<std::int32_t>(at + static_cast<std::int32_t>(n) - 1);
+        if (!result.unstable.empty() && result.unstable.back().second + 1 == at)
+            result.unstable.back().second = last;
+        else
+            result.unstable.emplace_back(at, last);
+    }
+    return true;
+}
+
+std::string ranges_text(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges) {
+    std::string out;
+    for (const auto& range : ranges)
+        out += (out.empty() ? "" : ", ") + std::string("0x") + hex32(range.first).substr(2) +
+               "-0x" + hex32(range.second).substr(2);
+    return out;
+}
+
+} // namespace
+
+DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& options) {
     DumpResult result;
-    // A path the dump may not write is refused before the card is read.
-    const std::string problem = outputCannotBeMade(path);
+    // A path the dump may not write is refused before the card is read; in a
+    // folder, a name there stands for the one the card will give.
+    const std::string probe =
+        options.into_folder ? folder_file(target, unknown_card_file_name(0, 0)) : target;
+    const std::string problem = outputCannotBeMade(probe);
     if (!problem.empty()) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),
-               html_escape(path + " (" + problem + ")"));
+               html_escape(target + " (" + problem + ")"));
         return fail(r, result);
     }
     if (!find_device("PCE")) {
@@ -134,6 +225,7 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
             QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
         return result;
     }
+    result.device = device_identity();
     ReaderLock lock;
     SystemClock clock;
     if (!claim_reader(lock, device_root(), r, clock))
@@ -156,26 +248,58 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
                                           "again.")) != EraseOutcome::Erased)
         return fail(r, result);
 
-    CardRead card = read_card(rom_buffer(), r, false);
+    ReadOptions read_options;
+    read_options.full_window = options.full_window;
+    read_options.keep_window = true;
+    CardRead card = read_card(rom_buffer(), r, read_options);
     if (!card.ok)
         return read_failed(r, result);
+    result.passes = 1;
     // An empty slot reads as erased bytes, as does an erased flash card:
     // there is no card data to save, and the output stays as it was.
-    const std::uint8_t* read = rom_buffer();
-    if (std::all_of(read, read + card.size, [](std::uint8_t b) { return b == 0xFF; })) {
+    std::uint8_t* rom = rom_buffer();
+    if (std::all_of(rom, rom + card.size, [](std::uint8_t b) { return b == 0xFF; })) {
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "No card answers: the reader reads only erased bytes (an empty "
                                  "slot or an erased flash card). No file was written."));
         return fail(r, result);
     }
     result.identified = card.identified;
-    const std::int32_t size = card.size;
+    std::int32_t size = card.size;
+    result.size_rule = card.size_rule;
+    result.plan = card.plan;
     if (card.first_block_disproved)
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "The first block names a card of the list, but the whole card "
                                  "does not match its known dump (a translation or a hack keeps "
                                  "the first block), so its size is not taken from the list: "),
                html_escape(card.info.title) + " (" + std::to_string(card.info.size) + " bytes)");
+
+    // Proven by the list, or read a second time and compared.
+    result.check = check_known_dump(rom, size);
+    if (result.check.known_good()) {
+        result.verdict = DumpVerdict::Confirmed;
+    } else {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point started = Clock::now();
+        std::uint8_t* second = rom + kSecondPassOffset;
+        const bool read_ok = second_pass(rom, second, size, r, result);
+        result.second_pass_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    Clock::now() - started)
+                                    .count();
+        if (!read_ok)
+            return read_failed(r, result);
+        result.verdict = result.unstable.empty() ? DumpVerdict::Stable : DumpVerdict::Unstable;
+        // An unknown card's window, now read the same twice, is cut by its
+        // repeats; one that read differently is never cut.
+        if (card.window_uncut && result.verdict == DumpVerdict::Stable)
+            size = cut_window(rom, result.size_rule);
+        if (result.blocks_reread > 0 || card.window_uncut)
+            result.check = check_known_dump(rom, size);
+        if (result.verdict == DumpVerdict::Stable && result.check.known_good())
+            result.verdict = DumpVerdict::Confirmed;
+    }
+    result.size = size;
     if (!result.identified) {
         result.size_worked_out = card.match.row >= 0;
         if (card.banked_kept)
@@ -190,21 +314,65 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
                    std::to_string(size));
         else
             r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                     "The card is not in the card table and its size could not be "
-                                     "verified; saved as 1 MiB (1048576 bytes)."));
+                                     "The card is not in the card table; its size (bytes): "),
+                   std::to_string(size));
     }
-    result.size = size;
+    r.show(size_rule_text(result.size_rule));
     r.progress(100, 100);
 
-    const std::uint8_t* rom = rom_buffer();
-    const HostFileResult written = writeHostFileAtomic(path, rom, size);
+    switch (result.verdict) {
+    case DumpVerdict::Confirmed:
+        break;
+    case DumpVerdict::Stable:
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Stable: two reads of the card agree (blocks read again): "),
+               std::to_string(result.blocks_reread));
+        break;
+    case DumpVerdict::Unstable:
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Unstable: these image bytes never read the same twice; clean "
+                                 "the card's contacts and try again: "),
+               ranges_text(result.unstable));
+        if (!options.keep_unstable) {
+            r.show(QT_TRANSLATE_NOOP("DumpThread", "No file was written."));
+            return fail(r, result);
+        }
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Saved anyway, as asked: the image is not a trustworthy copy "
+                                 "of the card."));
+        break;
+    case DumpVerdict::None:
+        break;
+    }
+
+    result.path = target;
+    if (options.into_folder) {
+        const int row = result.check.row; // the list row its CRC-32 names
+        result.path = folder_file(target, row >= 0 ? card_file_name(row)
+                                                   : unknown_card_file_name(size,
+                                                                            result.check.crc32));
+    }
+    std::error_code exists_error;
+    if (options.into_folder && options.keep_existing &&
+        std::filesystem::exists(std::filesystem::symlink_status(pathFromUtf8(result.path),
+                                                                exists_error))) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "A file of the card's name exists and is kept (give --force to "
+                                 "replace it): "),
+               html_escape(result.path));
+        return fail(r, result);
+    }
+    const HostFileResult written = writeHostFileAtomic(result.path, rom, size);
     if (!written.ok) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),
-               html_escape(path + " (" + written.error + ")"));
+               html_escape(result.path + " (" + written.error + ")"));
         return fail(r, result);
     }
     result.ok = true;
-    result.check = check_known_dump(rom, size);
+    result.digests = digests(rom, static_cast<std::size_t>(size));
+    if (options.into_folder)
+        r.show(QT_TRANSLATE_NOOP("DumpThread", "Saved as: "), html_escape(result.path));
+    show_dump_report(r, result);
     show_check(r, result.check);
     if (!result.identified && card.match.row >= 0 && result.check.row == card.match.row &&
         learn_card(card.first_crc32, card.match.row, result.check.sha1) == LearnOutcome::Added)
@@ -212,6 +380,110 @@ DumpResult dump_card(const std::string& path, Reporter& r) {
             "DumpThread", "Learned: the next Info names this card without reading it whole."));
     r.show(QT_TRANSLATE_NOOP("DumpThread", "Dump rom success!"));
     return result;
+}
+
+namespace {
+
+std::string hex_bytes(const std::uint8_t* d, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i)
+        out += hex32(d[i]).substr(6);
+    return out;
+}
+
+std::string json_text(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &now);
+#else
+    gmtime_r(&now, &tm);
+#endif
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+// The firmware version of an identity "PCE_PCB02_FW301": its digits after
+// the model text.
+std::string firmware_of(const std::string& identity) {
+    return identity.size() > 12 ? identity.substr(12) : std::string();
+}
+
+std::string plan_name(const ReadPlan& plan) {
+    if (plan.size() == 2)
+        return "split";
+    if (plan.size() > 2)
+        return "banked";
+    return "linear";
+}
+
+} // namespace
+
+std::string dump_report_json(const DumpResult& d) {
+    std::string j = "{";
+    auto add = [&j](const std::string& key, const std::string& json) {
+        j += (j.size() > 1 ? "," : "") + json_text(key) + ":" + json;
+    };
+    add("tool", json_text(std::string("quelpa ") + version_text()));
+    add("date", json_text(utc_now()));
+    add("file", json_text(d.path));
+    add("device", json_text(d.device));
+    add("firmware", json_text(firmware_of(d.device)));
+    add("read_plan", json_text(plan_name(d.plan)));
+    add("size", std::to_string(d.size));
+    add("size_rule", json_text(size_rule_name(d.size_rule)));
+    add("passes", std::to_string(d.passes));
+    add("blocks_reread", std::to_string(d.blocks_reread));
+    add("second_pass_ms", std::to_string(d.second_pass_ms));
+    std::string ranges = "[";
+    for (const auto& range : d.unstable)
+        ranges += std::string(ranges.size() > 1 ? "," : "") + "{\"first\":" +
+                  std::to_string(range.first) + ",\"last\":" + std::to_string(range.second) + "}";
+    add("unstable", ranges + "]");
+    add("verdict", json_text(verdict_name(d.verdict)));
+    add("crc32", json_text(hex32(d.digests.crc32)));
+    add("md5", json_text(hex_bytes(d.digests.md5.data(), d.digests.md5.size())));
+    add("sha1", json_text(hex_bytes(d.digests.sha1.data(), d.digests.sha1.size())));
+    add("sha256", json_text(hex_bytes(d.digests.sha256.data(), d.digests.sha256.size())));
+    add("known_good", d.check.known_good() ? "true" : "false");
+    if (d.check.row >= 0) {
+        const CardRecord rec = card_record(d.check.row);
+        add("list_row", std::to_string(d.check.row));
+        add("list_title", json_text(rec.title));
+        add("list_region", json_text(card_region_name(rec.region)));
+        add("list_sha1_matches", d.check.sha1_matches ? "true" : "false");
+        add("list_form", json_text(d.check.reversed ? "tgx" : "pce"));
+    }
+    return j + "}";
+}
+
+void show_dump_report(Reporter& r, const DumpResult& d) {
+    r.show_raw(html_escape("Dump report: " + std::string(verdict_name(d.verdict)) + ", " +
+                           std::to_string(d.passes) + " pass(es), " + std::to_string(d.size) +
+                           " bytes (" + size_rule_name(d.size_rule) + ", " + plan_name(d.plan) +
+                           " plan), device " + d.device));
+    r.show_raw("CRC32 " + hex32(d.digests.crc32) + "  MD5 " +
+               hex_bytes(d.digests.md5.data(), d.digests.md5.size()));
+    r.show_raw("SHA-1 " + hex_bytes(d.digests.sha1.data(), d.digests.sha1.size()));
+    r.show_raw("SHA-256 " + hex_bytes(d.digests.sha256.data(), d.digests.sha256.size()));
 }
 
 } // namespace quelpa

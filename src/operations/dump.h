@@ -8,7 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "device/identify.h"
 #include "operations/card_read.h"
 #include "operations/reporter.h"
 
@@ -29,15 +32,61 @@ struct DumpCheck {
 // form its reset vector shows (both when unclear). `image` is not changed.
 DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size);
 
+// How far a dump is proven.
+enum class DumpVerdict {
+    None,      // nothing was read
+    Confirmed, // a known good dump of the list (CRC-32 and SHA-1)
+    Stable,    // read twice (blocks that differed read again until two reads agreed)
+    Unstable,  // some blocks never read the same twice
+};
+
+// "confirmed", "stable", "unstable" (or "none").
+const char* verdict_name(DumpVerdict verdict);
+
+struct DumpOptions {
+    bool full_window = false;   // an unknown card keeps its whole 1 MiB window
+    bool keep_unstable = false; // an unstable dump is saved anyway
+    // `path` is a folder: the file is named after the card inside it.
+    bool into_folder = false;
+    // A file of the name made in the folder is not replaced.
+    bool keep_existing = false;
+};
+
+// Bytes of the compared blocks of the second pass.
+constexpr std::int32_t kCheckBlock = 0x2000;
+// Reads of a block the two passes disagree on, before it counts as unstable.
+constexpr int kBlockRereads = 3;
+
 struct DumpResult {
     bool ok = false;              // the file was written
     bool identified = false;      // the card table named the card
     bool size_worked_out = false; // unknown card, size taken from its data
     std::int32_t size = 0;        // bytes saved
     DumpCheck check;              // of the bytes saved
+    std::string path;             // the file written (the name made in a folder)
+    SizeRule size_rule = SizeRule::NoRepeat;
+    ReadPlan plan;
+    int passes = 0;               // whole reads of the image (1 or 2)
+    int blocks_reread = 0;        // blocks read again after the passes disagreed
+    DumpVerdict verdict = DumpVerdict::None;
+    // Image byte ranges [first, last] that never read the same twice.
+    std::vector<std::pair<std::int32_t, std::int32_t>> unstable;
+    std::int64_t second_pass_ms = 0; // time the second pass and its re-reads took
+    std::string device;              // the reader's identity, e.g. "PCE_PCB02_FW301"
+    Digests digests;                 // of the image saved
 };
 
+// The dump report as JSON: tool version, date (UTC), device and firmware, the
+// read plan, size and its rule, passes and unstable ranges, CRC-32, MD5,
+// SHA-1 and SHA-256 of the saved image, and the list's verdict with the row's
+// name and region.
+std::string dump_report_json(const DumpResult& result);
+
+// The same facts as a few console lines.
+void show_dump_report(Reporter& reporter, const DumpResult& result);
+
 // Dumps the card into `path`. result.ok is the outcome (the worker's error 1).
-DumpResult dump_card(const std::string& path, Reporter& reporter);
+DumpResult dump_card(const std::string& path, Reporter& reporter,
+                     const DumpOptions& options = {});
 
 } // namespace quelpa

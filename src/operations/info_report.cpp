@@ -62,6 +62,8 @@ void show_card_lines(Reporter& r, const CardInfo& card) {
     r.show(QT_TRANSLATE_NOOP("Gui", "Year: "), html_escape(card.year));
     r.show(QT_TRANSLATE_NOOP("Gui", "Company: "), html_escape(card.company));
     r.show(QT_TRANSLATE_NOOP("Gui", "Size: "), std::to_string(card.size));
+    if (card.row >= 0)
+        r.show(QT_TRANSLATE_NOOP("Gui", "Region: "), card_region_name(card.region));
 }
 
 // The card-table row as a CardInfo, keeping the form already worked out.
@@ -72,6 +74,8 @@ void fill_from_row(CardInfo& card, int row) {
     card.company = rec.company;
     card.title_local = rec.title_local;
     card.size = rec.size;
+    card.row = row;
+    card.region = rec.region;
 }
 
 bool all_bytes(const std::uint8_t* data, std::size_t length, std::uint8_t value) {
@@ -336,7 +340,9 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
     select_first_window();
     r.show(QT_TRANSLATE_NOOP("Gui", "Reading the whole card to identify it by its contents..."));
     std::uint8_t* rom = rom_buffer();
-    const CardRead read = read_card(rom, r, true);
+    ReadOptions options;
+    options.stoppable = true;
+    const CardRead read = read_card(rom, r, options);
     r.progress(100, 100);
     if (read.stopped) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Stopped: the card was not identified."));

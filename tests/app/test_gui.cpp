@@ -18,7 +18,10 @@
 #include "device/platform/platform.h"
 #include "dialogs.h"
 #include "gui.h"
+#include "operations/card_file_name.h"
 #include "operations/html_text.h"
+#include "operations/info_report.h"
+#include "workers/infothread.h"
 #include "startup.h"
 #include "version/version.h"
 #include "workers/dumpthread.h"
@@ -226,6 +229,43 @@ private slots:
         QCOMPARE(dumpEnded.count() + flashEnded.count(), 0);
         QVERIFY(!g.dumpThread->isRunning() && !g.flashThread->isRunning());
         dialogs::install(nullptr);
+    }
+
+    // Dump proposes the name of the card the last Info named or sized;
+    // characters a file system refuses are replaced.
+    void dumpProposesTheCardsName_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("nothing known") << -1 << 0 << ".";
+        QTest::newRow("American card") << 323 << 0 << "./Alien Crush (USA).pce";
+        QTest::newRow("SuperGrafx card") << 419 << 0 << "./1941 - Counter Attack (Japan).pce";
+        QTest::newRow("unknown card, read whole") << -1 << 0x40000
+                                                  << "./Unknown card 256 KiB 1a2b3c4d.pce";
+    }
+    void dumpProposesTheCardsName() {
+        QFETCH(int, row);
+        QFETCH(int, size);
+        QFETCH(QString, dir);
+        Gui g;
+        ScriptedDialogs d;
+        dialogs::install(&d);
+        quelpa::InfoReport report;
+        if (row >= 0) {
+            report.identified = true;
+            report.card.row = row;
+        }
+        if (size > 0) {
+            report.contents_read = true;
+            report.contents_size = size;
+            report.contents_crc32 = 0x1a2b3c4d;
+        }
+        g.infoThread->report = report;
+        g.dumpButton->click();
+        QCOMPARE(d.dir, dir);
+        dialogs::install(nullptr);
+        QCOMPARE(QString::fromStdString(quelpa::safe_file_name("Ys: I/II? <\"x\"> ...")),
+                 QString("Ys_ I_II_ __x__"));
     }
 
     void workerRunEndsInIdleWithOneOutcomeLine() {

@@ -299,9 +299,10 @@ TEST_F(BadInput, OutputsReplaceOnlyRegularFiles) {
     EXPECT_TRUE(!device || fs::is_character_file(dir / "null.pce"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "missing.pce")));
     // The link was followed: it still leads to real.pce, which holds the
-    // last image written (the dump of a card not in the table, 1 MiB).
+    // last image written (the dump of a card not in the table, cut to its
+    // 256 KiB by its repeats).
     EXPECT_TRUE(fs::is_symlink(dir / "link.pce"));
-    EXPECT_EQ(fs::file_size(dir / "real.pce"), 0x100000u);
+    EXPECT_EQ(fs::file_size(dir / "real.pce"), 0x40000u);
 
     // An output that is an input, by name or through a link.
     for (const std::vector<std::string>& args :

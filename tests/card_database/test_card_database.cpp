@@ -52,8 +52,8 @@ std::string hex(const std::array<std::uint8_t, 20>& d) {
 } // namespace
 
 TEST(CardDatabase, LayoutAndSize) {
-    EXPECT_EQ(sizeof(card_database), 80892u);
-    EXPECT_EQ(card_database.size(), 321u);
+    EXPECT_EQ(sizeof(card_database), 106848u);
+    EXPECT_EQ(card_database.size(), 424u);
     // Every text is zero-terminated inside its field and zero after it.
     const int fields[][2] = {{kCardTitleOffset, kCardTitleSize},
                              {kCardYearOffset, kCardYearSize},
@@ -74,14 +74,14 @@ TEST(CardDatabase, LayoutAndSize) {
 
 TEST(CardDatabase, SizesYearsAndUniqueness) {
     std::map<std::int32_t, int> sizes;
-    std::set<std::string> titles;
+    std::set<std::pair<std::string, CardRegion>> titles;
     std::set<std::uint32_t> image_crcs;
     std::size_t longest_title = 0, longest_company = 0;
     int empty_local = 0;
     for (int row = 0; row < kCardCount; ++row) {
         const CardRecord rec = card_record(row);
         ++sizes[rec.size];
-        titles.insert(rec.title);
+        titles.insert({rec.title, rec.region});
         image_crcs.insert(rec.image_crc32);
         longest_title = std::max(longest_title, rec.title.size());
         longest_company = std::max(longest_company, rec.company.size());
@@ -92,15 +92,15 @@ TEST(CardDatabase, SizesYearsAndUniqueness) {
         for (char c : rec.title + rec.company)
             ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "row " << row << " is not ASCII";
     }
-    const std::map<std::int32_t, int> expected = {{0x8000, 1},   {0x20000, 6},   {0x40000, 108},
-                                                  {0x60000, 70}, {0x80000, 118}, {0xC0000, 9},
-                                                  {0x100000, 8}, {0x280000, 1}};
+    const std::map<std::int32_t, int> expected = {{0x8000, 1},   {0x20000, 8},   {0x40000, 142},
+                                                  {0x60000, 88}, {0x80000, 161}, {0xC0000, 11},
+                                                  {0x100000, 12}, {0x280000, 1}};
     EXPECT_EQ(sizes, expected);
-    EXPECT_EQ(titles.size(), 321u);
-    EXPECT_EQ(image_crcs.size(), 321u) << "the whole-image CRC differs in every row";
+    EXPECT_EQ(titles.size(), 424u) << "a title repeats only in another region";
+    EXPECT_EQ(image_crcs.size(), 424u) << "the whole-image CRC differs in every row";
     EXPECT_EQ(longest_title, 59u);
     EXPECT_EQ(longest_company, 27u);
-    EXPECT_EQ(empty_local, 27);
+    EXPECT_EQ(empty_local, 125) << "27 Japanese rows and the 98 American ones";
 }
 
 TEST(CardDatabase, OnlyTheRowsWithAKnownFirst512ByteCrcCarryOne) {
@@ -138,10 +138,13 @@ TEST(CardDatabase, RowsWithAKnownCrcAreExact) {
 
 TEST(CardDatabase, EveryRowMatchesItsSourceLine) {
     const auto rows = source_rows();
-    ASSERT_EQ(rows.size(), 321u);
+    ASSERT_EQ(rows.size(), 424u);
+    const std::map<std::string, CardRegion> regions = {
+        {"Japan", CardRegion::Japan}, {"USA", CardRegion::Usa},
+        {"Japan-SGX", CardRegion::JapanSuperGrafx}};
     for (int row = 0; row < kCardCount; ++row) {
         const auto& f = rows[static_cast<std::size_t>(row)];
-        ASSERT_EQ(f.size(), 10u) << "row " << row;
+        ASSERT_EQ(f.size(), 11u) << "row " << row;
         const CardRecord rec = card_record(row);
         EXPECT_EQ(f[0], std::to_string(row));
         EXPECT_EQ(rec.title, f[2]);
@@ -152,11 +155,41 @@ TEST(CardDatabase, EveryRowMatchesItsSourceLine) {
         EXPECT_EQ(rec.image_crc32, std::stoul(f[7], nullptr, 16));
         EXPECT_EQ(hex(rec.sha1), f[8]);
         EXPECT_EQ(rec.head_crc_known, f[9] != "-");
+        ASSERT_EQ(regions.count(f[10]), 1u) << "row " << row;
+        EXPECT_EQ(rec.region, regions.at(f[10])) << "row " << row;
         EXPECT_EQ(find_card_by_image(rec.size, rec.image_crc32), row);
     }
     EXPECT_EQ(find_card_by_image(0x40000, card_record(0).image_crc32), -1)
         << "the size must match too";
     EXPECT_EQ(card_record(-1).title, "");
+}
+
+// Today's rows keep their numbers (the learned-cards file names rows by
+// number); the American and SuperGrafx cards follow them.
+TEST(CardDatabase, RegionsFollowTheJapaneseRows) {
+    struct Case {
+        int row;
+        const char* title;
+        std::uint32_t crc;
+        CardRegion region;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {5, "Alien Crush", 0x60edf4e1, CardRegion::Japan, "Japan"},
+        {320, "Super CD-Rom System Card (v3.0)", 0x6d9a73ef, CardRegion::Japan, "Japan"},
+        {323, "Alien Crush", 0xea488494, CardRegion::Usa, "USA"},
+        {419, "1941 - Counter Attack", 0x8c4588e2, CardRegion::JapanSuperGrafx,
+         "Japan, SuperGrafx"},
+    };
+    for (const Case& c : cases) {
+        const CardRecord rec = card_record(c.row);
+        EXPECT_EQ(rec.title, c.title);
+        EXPECT_EQ(rec.image_crc32, c.crc);
+        EXPECT_EQ(rec.region, c.region);
+        EXPECT_STREQ(card_region_name(rec.region), c.shown);
+    }
+    for (int row = 0; row < kCardCount; ++row)
+        EXPECT_EQ(card_region(row) == CardRegion::Japan, row < 321) << "row " << row;
 }
 
 TEST(GbkToUtf8, DecodesCodePage936OnEverySystem) {

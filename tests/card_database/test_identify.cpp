@@ -21,7 +21,7 @@ std::uint32_t crc_of(const std::string& s) {
     return crc32(s.size(), reinterpret_cast<const std::uint8_t*>(s.data()));
 }
 
-std::string hex(const std::array<std::uint8_t, 20>& d) {
+template <std::size_t N> std::string hex(const std::array<std::uint8_t, N>& d) {
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (std::uint8_t b : d) {
@@ -29,10 +29,6 @@ std::string hex(const std::array<std::uint8_t, 20>& d) {
         out += digits[b & 15];
     }
     return out;
-}
-
-std::string sha1_hex(const std::string& s) {
-    return hex(sha1(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
 }
 
 // An 8 KiB card start (plus a tail identify_card must not touch) with some
@@ -65,13 +61,33 @@ TEST(Crc32, StandardCheckValuesAndChaining) {
               0xCBF43926u);
 }
 
-TEST(Sha1, StandardVectors) {
-    EXPECT_EQ(sha1_hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-    EXPECT_EQ(sha1_hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    // 56 bytes: the padding spills into a second block.
-    EXPECT_EQ(sha1_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
-    EXPECT_EQ(sha1_hex(std::string(1000, 'a')), "291e9a6c66994949b57ba5e650361e98fc36b1ba");
+// The checksums come from libgcrypt; these vectors show it is called right
+// (every algorithm, the whole input, results in place).
+TEST(Digests, StandardVectors) {
+    struct Case {
+        std::string input;
+        const char* md5;
+        const char* sha1;
+        const char* sha256;
+    };
+    const Case cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709",
+         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d",
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21",
+         "34aa973cd4c4daa4f61eeb2bdbad27316534016f",
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(c.input.data());
+        const Digests d = digests(data, c.input.size());
+        EXPECT_EQ(hex(d.md5), c.md5);
+        EXPECT_EQ(hex(d.sha1), c.sha1);
+        EXPECT_EQ(hex(d.sha256), c.sha256);
+        EXPECT_EQ(hex(sha1(data, c.input.size())), c.sha1);
+        EXPECT_EQ(d.crc32, crc32(c.input.size(), data));
+    }
 }
 
 TEST(IdentifyCard, EveryCardWithAKnownCrcIsFoundWithItsRow) {

@@ -236,9 +236,10 @@ std::vector<Fault> fault_table() {
     t.push_back({"bit flips", "every DUMP.ROM read has one bit flipped",
                  {{Op::Info, ok(kCardLine, {"--bit-flips=1"},
                                 "undetectable: one flipped bit is a plausible card byte")},
-                  {Op::Dump, ok("Dump rom success!", {"--bit-flips=1"},
-                                "undetectable for a card the table does not know; the "
-                                "saved image carries the flips")},
+                  {Op::Dump, fail("Unstable: these image bytes never read the same twice",
+                                  {"--bit-flips=1"},
+                                  "no known good dump confirms the card: the second read and "
+                                  "the re-reads of its differing blocks never agree")},
                   {Op::Flash, bitflip_flash},
                   {Op::Update, na(fw_only)}}});
     t.push_back({"update-begin cannot be written", "the write carrying OP_UPDATE_BEGIN fails",

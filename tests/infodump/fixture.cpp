@@ -5,6 +5,9 @@
 //                                          printing the table's names
 //   infodump_fixture known ROW OUT          a card the table names from its
 //                                          first block (ROW is one of those)
+//   infodump_fixture forged-row ROW pce|tgx OUT  a card with row ROW's size
+//                                          and CRC-32 (not its SHA-1)
+//   infodump_fixture plain SIZE OUT        made-up bytes of no row
 //   infodump_fixture forged SIZE pce|tgx OUT  a card of SIZE bytes whose whole
 //                                          image has the CRC-32 of a list row
 //                                          (one outside the eight with a known
@@ -70,6 +73,23 @@ int main(int argc, char** argv) {
         quelpa::test::force_head_crc(image, card.head_crc32);
         quelpa::test::force_image_crc(image, row);
         return write(argv[3], image) ? 0 : 1;
+    }
+    // forged-row ROW pce|tgx OUT: made-up bytes of row ROW's size with its
+    // CRC-32 (its SHA-1 cannot agree), printing the row's title.
+    if (kind == "forged-row" && argc == 5) {
+        const int row = std::stoi(argv[2]);
+        const std::int32_t size = quelpa::card_record(row).size;
+        auto image = quelpa::test::made_up_image(static_cast<std::size_t>(size), 77);
+        quelpa::test::force_image_crc(image, row);
+        if (std::string(argv[3]) == "tgx")
+            quelpa::reverseBits(image.data(), size);
+        std::printf("%s\n", quelpa::card_record(row).title.c_str());
+        return write(argv[4], image) ? 0 : 1;
+    }
+    // plain SIZE OUT: made-up bytes no row of the list has.
+    if (kind == "plain" && argc == 4) {
+        const auto size = static_cast<std::size_t>(std::stol(argv[2], nullptr, 0));
+        return write(argv[3], quelpa::test::made_up_image(size, 91)) ? 0 : 1;
     }
     if (kind == "forged" && (argc == 5 || argc == 6)) {
         const auto size = static_cast<std::int32_t>(std::stol(argv[2], nullptr, 0));

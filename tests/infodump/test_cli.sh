@@ -13,7 +13,7 @@ export QUELPA_DEVICE="$WORK/mnt"
 
 # info: the report's lines as plain text, in order; the discovery line on stderr.
 "$CLI" info >"$WORK/info.txt" 2>"$WORK/info.err" || fail "info exit status $?"
-expected=$'--Device information--\nDevice: PCE_PCB02_FW301\n\n\n--Cartridge information--\nTitle name: \nStreet Fighter II\' - Champion Edition\nストリートファイターIIダッシュ\nYear: 1993\nCompany: NEC Home Electronics\nSize: 2621440\nType: PCE Cartridge\n\n\n'
+expected=$'--Device information--\nDevice: PCE_PCB02_FW301\n\n\n--Cartridge information--\nTitle name: \nStreet Fighter II\' - Champion Edition\nストリートファイターIIダッシュ\nYear: 1993\nCompany: NEC Home Electronics\nSize: 2621440\nRegion: Japan\nType: PCE Cartridge\n\n\n'
 [ "$(cat "$WORK/info.txt"; echo x)" = "${expected}x" ] || { diff <(printf '%s' "$expected") "$WORK/info.txt" >&2; fail "info lines"; }
 grep -q '^FW:PCE_PCB02_FW301$' "$WORK/info.err" || fail "discovery line not on stderr"
 
@@ -28,10 +28,11 @@ python3 -c 'import json,sys; json.loads(sys.argv[1])' "$json" || fail "info --js
 "$CLI" dump "$WORK/card.pce" >"$WORK/dump.txt" 2>"$WORK/dump.err" || fail "dump exit status"
 cmp "$WORK/card.pce" "$FIX/banked.pce" || fail "dumped bytes differ"
 # The fixture forges the list's CRC-32; its SHA-1 cannot agree.
-grep -q "^$WORK/card.pce: 2621440 bytes, CRC32 [0-9a-f]\{8\}, SHA-1 [0-9a-f]\{40\}, not a known good dump$" "$WORK/dump.txt" \
+grep -q "^$WORK/card.pce: 2621440 bytes, CRC32 [0-9a-f]\{8\}, SHA-1 [0-9a-f]\{40\}, not a known good dump, stable (read twice)$" "$WORK/dump.txt" \
   || fail "dump result line: $(cat "$WORK/dump.txt")"
 grep -q '^Dump rom success!$' "$WORK/dump.err" || fail "dump messages: $(cat "$WORK/dump.err")"
-[ "$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/trace.txt")" = 4 ] || fail "four bank selects expected"
+# Not confirmed by the list: read twice, each pass selecting the four banks.
+[ "$(grep -c 'BUS_WRITE 0x001FF[0-3]' "$WORK/trace.txt")" = 8 ] || fail "eight bank selects expected"
 
 echo old >"$WORK/old.pce"
 status=0; "$CLI" dump "$WORK/old.pce" >/dev/null 2>"$WORK/refuse.err" || status=$?

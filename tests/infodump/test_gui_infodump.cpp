@@ -87,7 +87,7 @@ class TestGuiInfoDump : public QObject {
             "--Device information--", "Device: PCE_PCB02_FW301", "", "",
             "--Cartridge information--", "Title name: ", "Street Fighter II' - Champion Edition",
             QString::fromUtf8("ストリートファイターIIダッシュ"), "Year: 1993",
-            "Company: NEC Home Electronics", "Size: 2621440",
+            "Company: NEC Home Electronics", "Size: 2621440", "Region: Japan",
             // The form line's line feed is HTML white space.
             "Type: PCE Cartridge "};
         QCOMPARE(got.mid(0, expected.size()), expected);
@@ -136,11 +136,16 @@ class TestGuiInfoDump : public QObject {
         QVERIFY(std::any_of(got.begin(), got.end(), [](const QString& l) {
             return l.startsWith("Not a known good dump");
         }));
+        // No known good dump confirms the made-up card: the second pass
+        // selects the four banks again, and the report's lines follow.
+        QVERIFY(got.contains("Stable: two reads of the card agree (blocks read again): 0"));
+        QVERIFY(std::any_of(got.begin(), got.end(),
+                            [](const QString& l) { return l.startsWith("SHA-256 "); }));
         QFile trace(dir.filePath("trace.txt"));
         QVERIFY(trace.open(QIODevice::ReadOnly));
         QCOMPARE(
             QString::fromUtf8(trace.readAll()).count(QRegularExpression("BUS_WRITE 0x001FF[0-3]")),
-            4);
+            8);
     }
 
   private:

@@ -75,13 +75,23 @@ TEST_F(Dump, BankedCardSelectsEachBankBeforeItsRead) {
     ASSERT_TRUE(result.ok);
     EXPECT_TRUE(result.identified);
     EXPECT_EQ(read_file(out), image);
-    EXPECT_EQ(bus_writes(emu.device()), kBankSelects);
-    EXPECT_EQ(r.progress_calls, (Progress{{65536, kBankedCardSize},
-                                          {1048576, kBankedCardSize},
-                                          {1572864, kBankedCardSize},
-                                          {2097152, kBankedCardSize},
-                                          {kBankedCardSize, kBankedCardSize},
-                                          {100, 100}}));
+    // No known good dump confirms it (see below): the second pass selects
+    // the banks again.
+    std::vector<std::string> twice = kBankSelects;
+    twice.insert(twice.end(), kBankSelects.begin(), kBankSelects.end());
+    EXPECT_EQ(bus_writes(emu.device()), twice);
+    const Progress first{{65536, kBankedCardSize},
+                         {1048576, kBankedCardSize},
+                         {1572864, kBankedCardSize},
+                         {2097152, kBankedCardSize},
+                         {kBankedCardSize, kBankedCardSize}};
+    ASSERT_GT(r.progress_calls.size(), first.size() + 2);
+    EXPECT_EQ(Progress(r.progress_calls.begin(), r.progress_calls.begin() + 5), first);
+    EXPECT_EQ(r.progress_calls[5], (std::pair<int, int>{131072, kBankedCardSize}))
+        << "the second pass starts again from the card's start";
+    EXPECT_EQ(r.progress_calls.back(), (std::pair<int, int>{100, 100}));
+    EXPECT_EQ(result.passes, 2);
+    EXPECT_EQ(result.verdict, DumpVerdict::Stable);
     EXPECT_EQ(r.lines.back(), "Dump rom success!");
     // Made-up bytes with a forged CRC-32: the SHA-1 cannot agree.
     EXPECT_EQ(result.check.row, 264);
@@ -196,28 +206,105 @@ TEST_F(Dump, SmallCardIsReadAsOneChunkAndSavedAtItsSize) {
     ASSERT_TRUE(dump_card(out, r).ok);
     EXPECT_EQ(read_file(out), image);
     EXPECT_TRUE(bus_writes(emu.device()).empty());
-    EXPECT_EQ(r.progress_calls, (Progress{{131072, 32768}, {100, 100}}));
+    EXPECT_EQ(r.progress_calls, (Progress{{131072, 32768}, {32768, 32768}, {100, 100}}))
+        << "the first pass, then the second";
 }
 
-TEST_F(Dump, UnknownCardIsSavedAsOneMegabyteWhenNothingConfirmsItsSize) {
-    const Image image = test::made_up_image(0x40000, 13);
-    InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock);
-    const DumpResult result = dump_card(out, r);
-    ASSERT_TRUE(result.ok);
-    EXPECT_FALSE(result.size_worked_out);
-    const Image saved = read_file(out);
-    ASSERT_EQ(saved.size(), 0x100000u);
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(std::equal(image.begin(), image.end(), saved.begin() + i * 0x40000));
-    Progress expected;
-    for (int k = 1; k <= 8; ++k)
-        expected.emplace_back(k * 131072, 1048576);
-    expected.emplace_back(100, 100);
-    EXPECT_EQ(r.progress_calls, expected);
-    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
-                        "The card is not in the card table and its size could not be verified; "
-                        "saved as 1 MiB (1048576 bytes)."),
-              r.lines.end());
+// A card the list does not know is saved at the size its repeats in the 1 MiB
+// window show, never cut where they are not exact.
+TEST_F(Dump, UnknownCardIsSizedByItsRepeats) {
+    struct Case {
+        const char* what;
+        std::int32_t size; // of the card
+        HuCardLayout layout;
+        // 0xC0000: a 768 KiB card's mirror made; another: the card byte
+        // changed in one of the four copies of a 256 KiB program (-1: none).
+        std::int32_t spoiled;
+        bool full_window;
+        std::int32_t saved;
+        SizeRule rule;
+    };
+    const Case cases[] = {
+        {"128 KiB", 0x20000, HuCardLayout::Linear, -1, false, 0x20000, SizeRule::Mirror},
+        {"256 KiB", 0x40000, HuCardLayout::Linear, -1, false, 0x40000, SizeRule::Mirror},
+        {"512 KiB", 0x80000, HuCardLayout::Linear, -1, false, 0x80000, SizeRule::Mirror},
+        {"384 KiB layout", kSplitCardSize, HuCardLayout::Split384, -1, false, kSplitCardSize,
+         SizeRule::Split384},
+        // As the card's two chips show it: the 256 KiB one again at 0xC0000.
+        {"768 KiB", 0x100000, HuCardLayout::Linear, 0xC0000, false, 0xC0000,
+         SizeRule::Repeat768},
+        {"1 MiB", 0x100000, HuCardLayout::Linear, -1, false, 0x100000, SizeRule::NoRepeat},
+        {"256 KiB whose third copy differs in one byte", 0x100000, HuCardLayout::Linear,
+         0x80000 + 0x1234, false, 0x100000, SizeRule::NoRepeat},
+        {"256 KiB, --full-window", 0x40000, HuCardLayout::Linear, -1, true, 0x100000,
+         SizeRule::FullWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image = test::made_up_image(static_cast<std::size_t>(c.size), 13);
+        if (c.spoiled == 0xC0000) {
+            std::copy(image.begin() + 0x80000, image.begin() + 0xC0000, image.begin() + 0xC0000);
+        } else if (c.spoiled >= 0) {
+            // Four copies of a 256 KiB program, one byte off in one of them.
+            for (std::size_t i = 0x40000; i < image.size(); ++i)
+                image[i] = image[i % 0x40000];
+            image[static_cast<std::size_t>(c.spoiled)] ^= 0x40;
+        }
+        InstalledEmulator emu(std::make_unique<HuCard>(image, c.layout), clock);
+        r = {};
+        DumpOptions options;
+        options.full_window = c.full_window;
+        const DumpResult result = dump_card(out, r, options);
+        ASSERT_TRUE(result.ok);
+        EXPECT_FALSE(result.size_worked_out);
+        EXPECT_EQ(result.size_rule, c.rule);
+        EXPECT_EQ(result.verdict, DumpVerdict::Stable);
+        const Image saved = read_file(out);
+        ASSERT_EQ(saved.size(), static_cast<std::size_t>(c.saved));
+        for (std::size_t at = 0; at < saved.size(); at += image.size())
+            EXPECT_TRUE(std::equal(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(
+                                                                    std::min(image.size(),
+                                                                             saved.size() - at)),
+                                   saved.begin() + static_cast<std::ptrdiff_t>(at)));
+        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), size_rule_text(c.rule)),
+                  r.lines.end());
+    }
+}
+
+// Dirty contacts: some card addresses never read the same twice. The dump
+// fails and leaves the output as it was, naming the range; asked to, it
+// saves the image anyway.
+TEST_F(Dump, ACardWithDirtyContactsIsUnstable) {
+    const Image image = test::made_up_image(0x40000, 17);
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "refused");
+        { std::ofstream(out, std::ios::binary) << "old image"; }
+        emu::DeviceConfig config;
+        config.faults.bit_flip_rate = 1.0;
+        config.faults.bit_flip_first = 0x21000;
+        config.faults.bit_flip_last = 0x213FF;
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
+                              config);
+        r = {};
+        DumpOptions options;
+        options.keep_unstable = keep;
+        const DumpResult result = dump_card(out, r, options);
+        EXPECT_EQ(result.ok, keep);
+        EXPECT_EQ(result.verdict, DumpVerdict::Unstable);
+        EXPECT_EQ(result.passes, 2);
+        ASSERT_EQ(result.unstable.size(), 1u);
+        EXPECT_EQ(result.unstable[0], (std::pair<std::int32_t, std::int32_t>{0x20000, 0x21FFF}))
+            << "the 8 KiB block around the flaky addresses";
+        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
+                            "Unstable: these image bytes never read the same twice; clean the "
+                            "card's contacts and try again: 0x020000-0x021fff"),
+                  r.lines.end());
+        const Image kept = read_file(out);
+        if (keep)
+            EXPECT_EQ(kept.size(), 0x100000u) << "its repeats were not exact: never cut";
+        else
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), "old image");
+    }
 }
 
 TEST_F(Dump, UnknownCardOfAKnownSizeIsSavedAtThatSize) {
@@ -254,8 +341,12 @@ TEST_F(Dump, UnknownCardOfAKnownSizeIsSavedAtThatSize) {
         EXPECT_EQ(result.check.row, row);
         EXPECT_EQ(result.check.reversed, c.tgx);
         EXPECT_FALSE(result.check.sha1_matches) << "made-up bytes never have the real SHA-1";
-        EXPECT_EQ(bus_writes(emu.device()),
-                  c.layout == HuCardLayout::Banked ? kBankSelects : std::vector<std::string>{});
+        std::vector<std::string> selects;
+        if (c.layout == HuCardLayout::Banked)
+            for (int pass = 0; pass < 2; ++pass)
+                selects.insert(selects.end(), kBankSelects.begin(), kBankSelects.end());
+        EXPECT_EQ(bus_writes(emu.device()), selects);
+        EXPECT_EQ(result.verdict, DumpVerdict::Stable);
         EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
                             "The card is not in the card table; its data match a known dump of "
                             "this size, which is saved (bytes): " +

@@ -77,7 +77,8 @@ class InfoByContents : public ::testing::Test {
         if (c.title_local.size() > 1)
             l.push_back(html_escape(c.title_local));
         l.insert(l.end(), {"Year: " + html_escape(c.year), "Company: " + html_escape(c.company),
-                           "Size: " + std::to_string(c.size)});
+                           "Size: " + std::to_string(c.size),
+                           std::string("Region: ") + card_region_name(c.region)});
         return l;
     }
     static bool contains_run(const Lines& lines, const Lines& run) {
@@ -202,7 +203,8 @@ TEST_F(InfoByContents, UnknownCardIsNotInTheListAndNothingIsLearned) {
     ASSERT_TRUE(identify_by_contents(r, report));
     EXPECT_EQ(report.identified_by, IdentifiedBy::None);
     EXPECT_TRUE(has_prefix(r.lines, "Not in the card list: CRC32 "));
-    EXPECT_EQ(r.lines.back().substr(r.lines.back().size() - 13), "1048576 bytes");
+    EXPECT_EQ(r.lines.back().substr(r.lines.back().size() - 13), " 262144 bytes")
+        << "sized by its repeats";
     EXPECT_FALSE(fs::exists(data_));
 }
 

@@ -95,16 +95,16 @@ TEST(InfoReport, KnownCardInBothFormsAndLocalTitleRule) {
         {2,
          false,
          {"Title name: \nAdventure Island", "HC91035", "Year: 1991", "Company: Hudson",
-          "Size: 262144"}},
+          "Size: 262144", "Region: Japan"}},
         {2,
          true,
          {"Title name: \nAdventure Island", "HC91035", "Year: 1991", "Company: Hudson",
-          "Size: 262144"}},
+          "Size: 262144", "Region: Japan"}},
         // An empty Japanese title gets no line.
         {319,
          false,
          {"Title name: \nGames Express CD Card", "Year: 19??", "Company: Games Express",
-          "Size: 32768"}},
+          "Size: 32768", "Region: Japan"}},
     };
     for (const Case& c : cases) {
         ManualClock clock;

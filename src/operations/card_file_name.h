@@ -1,0 +1,26 @@
+#pragma once
+// The file name a dump proposes for a card: "Alien Crush (USA).pce" for a card
+// of the list, "Unknown card 256 KiB 1a2b3c4d.pce" for one it does not know
+// (its size and the CRC-32 of its image). Characters a file system refuses
+// (Windows' <>:"/\|?*, control characters) become '_', and trailing dots and
+// spaces go.
+
+#include <cstdint>
+#include <string>
+
+namespace quelpa {
+
+// The name for card-table row `row`.
+std::string card_file_name(int row);
+
+// The name for an unknown card of `size` bytes whose image has this CRC-32.
+std::string unknown_card_file_name(std::int32_t size, std::uint32_t crc32);
+
+// `name` with the characters a file system refuses replaced.
+std::string safe_file_name(const std::string& name);
+
+// The name for the card the last Info report named (or, after its read of
+// the whole card, sized and checksummed); empty when it knows neither.
+std::string proposed_dump_name(const struct InfoReport& report);
+
+} // namespace quelpa
