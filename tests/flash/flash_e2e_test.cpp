@@ -134,7 +134,7 @@ TEST(FlashCli, ADumpAfterABigFlashReadsTheFirstWindowWhenTheCardStartKeepsIt) {
         m.start({"--card=flash-v3", "--key=0F1E2D3C4B5A6978", "--start-keeps-window"}).empty());
     const Bytes big = pattern(2621440, 6);
     ASSERT_EQ(run_cli(m, {"flash", write_file(m, "big.pce", big)}).status, 0);
-    const Outcome o = run_cli(m, {"dump", m.base + "/out.pce"});
+    const Outcome o = run_cli(m, {"dump", m.base + "/out.pce", "--full-window"});
     ASSERT_EQ(o.status, 0) << o.out << o.err;
     std::ifstream in(m.base + "/out.pce", std::ios::binary);
     const Bytes saved{std::istreambuf_iterator<char>(in), {}};
