@@ -9,6 +9,9 @@
 # load moves the ratios little); the reflash rows run beside --full-erase on
 # the same card in the same run.
 #   bench/timing/run.sh [BUILD_DIR] [RUNS]   (RUNS is ignored: one run each)
+# TODAY_CLI=PATH: a quelpa-cli built from the procedure before this one (it
+# erases the whole range and writes everything); each flash row then also
+# times it on the same card.
 # TIME_SCALE=F (default 1) runs the whole model F times as fast; the floors
 # scale with it, the program's own CPU time does not, so ratios at F < 1 are
 # somewhat higher than at F = 1.
@@ -106,15 +109,16 @@ rows=$work/rows.txt
 : >"$rows"
 : >"$work/links.txt"
 : >"$work/pending.txt"
-# row LABEL OURS FLOOR GOAL [BESIDE]: BESIDE is a second time the row is also
-# compared with (the same card with --full-erase).
+# row LABEL OURS FLOOR GOAL [BESIDE [TODAY]]: BESIDE is the time of the same
+# card with --full-erase, TODAY that of the earlier procedure ("" for none).
 row() {
-  local label=$1 ours=$2 fl=$3 goal=$4 beside=${5:-}
-  awk -v l="$label" -v o="$ours" -v f="$fl" -v g="$goal" -v b="$beside" 'BEGIN {
+  local label=$1 ours=$2 fl=$3 goal=$4 beside=${5:-} today=${6:-}
+  awk -v l="$label" -v o="$ours" -v f="$fl" -v g="$goal" -v b="$beside" -v t="$today" 'BEGIN {
     r = o / f
     verdict = (g == "-") ? "-" : sprintf("<= %s (%s)", g, (r <= g + 0) ? "met" : "missed")
     extra = (b == "") ? "-" : sprintf("%.3f s (%.2f)", b, o / b)
-    printf "| %s | %.3f s | %.3f s | %.2f | %s | %s |\n", l, o, f, r, verdict, extra }' >>"$rows"
+    old = (t == "") ? "-" : sprintf("%.3f s (%.2f)", t, o / t)
+    printf "| %s | %.3f s | %.3f s | %.2f | %s | %s | %s |\n", l, o, f, r, verdict, extra, old }' >>"$rows"
   if [[ -n "${BENCH_ROWS:-}" ]]; then
     printf '%s\t%s\t%s\t-\t-\t%s\n' "model: $label" "$ours" "$fl" "$goal" >>"$BENCH_ROWS"
   fi
@@ -155,6 +159,16 @@ PY
 
 dump() { echo "rm -f $work/out.pce; exec $cli --device $mnt dump $work/out.pce"; }
 flash() { echo "exec $cli --device $mnt flash $*"; }
+# today CARD-OPTIONS... -- IMAGE: the earlier procedure's time on a fresh card
+# like it, or nothing without TODAY_CLI.
+today() {
+  [[ -n "${TODAY_CLI:-}" ]] || return 0
+  local image=${*: -1}
+  start_emu "${@:1:$#-1}"
+  timed "exec $TODAY_CLI --device $mnt flash $image"
+  stop_emu
+  : >"$work/pending.txt"
+}
 
 # Dump and Info
 start_emu --image="$work/card1m.pce"
@@ -175,7 +189,8 @@ S=2621440
 start_emu --card=flash-v3
 t=$(timed "$(flash "$work/image.pce")")
 stop_emu
-row "flash 2.5 MiB onto an erased card" "$t" "$(floor flash $S $S 0)" 1.10
+old=$(today --card=flash-v3 "$work/image.pce")
+row "flash 2.5 MiB onto an erased card" "$t" "$(floor flash $S $S 0)" 1.10 "" "$old"
 start_emu --card=flash-v3 --image="$work/other.pce"
 full=$(timed "$(flash --full-erase "$work/image.pce")")
 stop_emu
@@ -183,14 +198,16 @@ start_emu --card=flash-v3 --image="$work/other.pce"
 t=$(timed "$(flash "$work/image.pce")")
 stop_emu
 full_floor=$(floor flash $S $S 40)
-row "flash 2.5 MiB onto a full card" "$t" "$full_floor" 1.10 "$full"
+old=$(today --card=flash-v3 --image="$work/other.pce" "$work/image.pce")
+row "flash 2.5 MiB onto a full card" "$t" "$full_floor" 1.10 "$full" "$old"
 start_emu --card=flash-v3 --image="$work/image.pce"
 same_full=$(timed "$(flash --full-erase "$work/image.pce")")
 stop_emu
 start_emu --card=flash-v3 --image="$work/image.pce"
 t=$(timed "$(flash "$work/image.pce")")
 stop_emu
-row "flash 2.5 MiB, the same image again (vs the full floor)" "$t" "$full_floor" 0.10 "$same_full"
+old=$(today --card=flash-v3 --image="$work/image.pce" "$work/image.pce")
+row "flash 2.5 MiB, the same image again (vs the full floor)" "$t" "$full_floor" 0.10 "$same_full" "$old"
 
 # A 63-game image with 256 KiB of games changed
 start_emu --card=flash-v3 --image="$work/multi1.pce"
@@ -199,8 +216,9 @@ stop_emu
 start_emu --card=flash-v3 --image="$work/multi1.pce"
 t=$(timed "$(flash "$work/multi2.pce")")
 stop_emu
+old=$(today --card=flash-v3 --image="$work/multi1.pce" "$work/multi2.pce")
 row "flash a 63-game image with 256 KiB changed (vs the full floor)" "$t" \
-  "$(floor flash "$multi_size" "$multi_size" $(((multi_size + 65535) / 65536)))" 0.25 "$multi_full"
+  "$(floor flash "$multi_size" "$multi_size" $(((multi_size + 65535) / 65536)))" 0.25 "$multi_full" "$old"
 
 # Firmware update from an older version
 start_emu --firmware-version=300 --restart-ms="$(awk -v r=$restart_ms -v s="$scale" 'BEGIN { printf "%d", r * s }')"
@@ -213,8 +231,8 @@ echo "$prog_us us a programmed byte, $sector_ms ms a sector erase, $chip_ms ms a
 echo "device restart $restart_ms ms; time scale $scale. 63-game image: $multi_size bytes,"
 echo "$changed_sectors sectors of it changed."
 echo
-echo "| operation | ours | floor | ours / floor | goal | --full-erase on the same card (ours / it) |"
-echo "|---|---|---|---|---|---|"
+echo "| operation | ours | floor | ours / floor | goal | --full-erase on the same card (ours / it) | earlier procedure (ours / it) |"
+echo "|---|---|---|---|---|---|---|"
 cat "$rows"
 echo
 echo "What crossed the modelled link, operation by operation:"
