@@ -73,9 +73,14 @@ export XDG_DATA_HOME="$work/xdg-data"
 timed() {
   local start end
   start=$(date +%s%N)
-  bash -c "$1" >"$work/last.out" 2>&1 || { echo "failed: $1" >&2; cat "$work/last.out" >&2; exit 1; }
+  /usr/bin/time -o "$work/cpu.txt" -f '%U %S' bash -c "$1" >"$work/last.out" 2>&1 ||
+    { echo "failed: $1" >&2; cat "$work/last.out" >&2; exit 1; }
   end=$(date +%s%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", (b - a) / 1e9 }'
+  # The program's CPU time beside the wall time, for the rows' details.
+  awk -v a="$start" -v b="$end" '{ w = (b - a) / 1e9
+    printf "    program CPU: %.2f s in %.1f s (%.3f CPU s per wall s)\n", $1 + $2, w, ($1 + $2) / w }' \
+    "$work/cpu.txt" >>"$work/pending.txt"
 }
 
 # floor KIND ...: seconds, from the model (python does the arithmetic)
