@@ -169,10 +169,12 @@ flash() { echo "exec $cli --device $mnt flash $*"; }
 today() {
   [[ -n "${TODAY_CLI:-}" ]] || return 0
   local image=${*: -1}
+  # Its own details stay out of the row's.
+  mv "$work/pending.txt" "$work/kept.txt"
   start_emu "${@:1:$#-1}"
   timed "exec $TODAY_CLI --device $mnt flash $image"
   stop_emu
-  : >"$work/pending.txt"
+  mv "$work/kept.txt" "$work/pending.txt"
 }
 
 # Dump and Info
