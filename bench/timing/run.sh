@@ -81,6 +81,7 @@ timed() {
   awk -v a="$start" -v b="$end" '{ w = (b - a) / 1e9
     printf "    program CPU: %.2f s in %.1f s (%.3f CPU s per wall s)\n", $1 + $2, w, ($1 + $2) / w }' \
     "$work/cpu.txt" >>"$work/pending.txt"
+  grep -h -e 'Erase finish' -e 'Sectors changed' "$work/last.out" | sed 's/^/    /' >>"$work/pending.txt" || true
 }
 
 # floor KIND ...: seconds, from the model (python does the arithmetic)
