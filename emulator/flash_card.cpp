@@ -113,6 +113,7 @@ void FlashCard::chip_command(std::uint32_t address, std::uint8_t value) {
     if (program_next_) {
         program_next_ = false;
         array_[flash_offset(address)] &= value;
+        ++programmed_bytes_;
         return;
     }
     if (value == 0xF0) {
@@ -193,6 +194,7 @@ ProgramResult FlashCard::program(ChipFamily family, std::uint32_t address,
     cycle_ = 0;
     for (std::size_t i = 0; i < length; ++i)
         array_[flash_offset(static_cast<std::uint32_t>(address + i))] &= data[i];
+    programmed_bytes_ += length;
     return ProgramResult::Programmed;
 }
 

@@ -74,6 +74,8 @@ public:
     bool identify_mode() const { return identify_; }
     bool erase_busy();
     int erases_started() const { return erases_started_; }
+    // Bytes the chip has programmed so far (the time model charges for them).
+    std::uint64_t programmed_bytes() const { return programmed_bytes_; }
 
 private:
     void chip_command(std::uint32_t address, std::uint8_t value);
@@ -97,6 +99,7 @@ private:
     bool busy_forever_ = false;
     std::uint8_t toggle_ = 0;
     int erases_started_ = 0;
+    std::uint64_t programmed_bytes_ = 0;
 };
 
 } // namespace quelpa::emu

@@ -54,6 +54,15 @@ bool parse_rate(const std::string& text, double& out) {
     return true;
 }
 
+bool parse_positive(const std::string& text, double max, double& out) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value > 0.0 && value <= max))
+        return false;
+    out = value;
+    return true;
+}
+
 bool parse_key(const std::string& text, std::array<std::uint8_t, 8>& key) {
     if (text.size() != 16 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return false;
@@ -112,6 +121,20 @@ Card:
   --capacity=SIZE           flash capacity, e.g. 8M or 1024K (default 8M)
   --erase-ms=MS             chip erase time (default 2000)
   --sector-erase-ms=MS      sector erase time (default 100)
+Time model (off by default; a sleep in the file system calls, nothing else):
+  --timing=PROFILE          none, or usb-full-speed: 1000000 bytes/s, 1000 us
+                            a request, 7 us a programmed byte, sector erase
+                            1000 ms, chip erase 8000 ms (docs/performance.md)
+  --link-bytes-per-s=N      link bandwidth of the model
+  --request-us=US           cost of each mass-storage command: reads of
+                            DUMP.ROM/VARNOKIO.DMP and writes of CMD.CMD take
+                            one per transfer unit, a close of CMD.CMD one
+  --transfer-bytes=N        transfer unit of one command (default 122880)
+  --program-us=US           chip time per programmed byte
+  --time-scale=F            multiply every modelled time, erases too, by F
+                            (0 < F <= 1000; 0.1 runs the model ten times fast)
+                            With --timing, --erase-ms and --sector-erase-ms
+                            override the profile's erase times.
 Faults (random ones repeat with the same seed):
   --seed=N                  seed of the random faults (default 1)
   --unplug-after-commands=N the device goes away after N executed commands
@@ -149,7 +172,10 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         "erase-ms", "sector-erase-ms", "seed", "unplug-after-commands", "unplug-after-ms",
         "unplug-mode", "short-reads", "failing-reads", "bit-flips", "bit-flips-range",
         "write-delay-ms", "erase-running-ms",
-        "firmware-version", "boot-loader", "restart-ms", "bad-firmware-page"};
+        "firmware-version", "boot-loader", "restart-ms", "bad-firmware-page",
+        "timing", "link-bytes-per-s", "request-us", "transfer-bytes", "program-us", "time-scale"};
+    bool chip_erase_given = false;
+    bool sector_erase_given = false;
     std::string firmware_version;
     Faults& f = o.device.faults;
     bool rate_given = false, range_given = false;
@@ -231,6 +257,32 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             int& target = name == "erase-ms" ? o.chip_erase_ms
                           : name == "sector-erase-ms" ? o.sector_erase_ms : f.write_delay_ms;
             target = static_cast<int>(number);
+            chip_erase_given = chip_erase_given || name == "erase-ms";
+            sector_erase_given = sector_erase_given || name == "sector-erase-ms";
+        } else if (name == "timing") {
+            // The profile's figures are the model's defaults; the figure
+            // options change them wherever they stand.
+            if (value == "none")
+                o.timing.enabled = false;
+            else if (value == "usb-full-speed")
+                o.timing.enabled = true;
+            else
+                ok = false;
+        } else if (name == "link-bytes-per-s") {
+            ok = parse_positive(value, 1e10, o.timing.bytes_per_s);
+        } else if (name == "transfer-bytes") {
+            ok = parse_long(value, 512, 0x7FFFFFFFL, number);
+            o.timing.max_transfer_bytes = static_cast<std::uint64_t>(number);
+        } else if (name == "request-us") {
+            ok = parse_positive(value, 1e7, o.timing.request_us) || value == "0";
+            if (value == "0")
+                o.timing.request_us = 0;
+        } else if (name == "program-us") {
+            ok = parse_positive(value, 1e6, o.timing.program_us_per_byte) || value == "0";
+            if (value == "0")
+                o.timing.program_us_per_byte = 0;
+        } else if (name == "time-scale") {
+            ok = parse_positive(value, 1000, o.timing.scale);
         } else if (name == "seed") {
             ok = parse_long(value, 0, 0x7FFFFFFFL, number);
             f.seed = static_cast<std::uint64_t>(number);
@@ -307,6 +359,16 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         std::string model = o.device.identity.substr(0, 12);
         model.resize(12, '_');
         o.device.identity = model + firmware_version;
+    }
+    if (o.timing.enabled) {
+        if (!chip_erase_given)
+            o.chip_erase_ms = o.timing.chip_erase_ms;
+        if (!sector_erase_given)
+            o.sector_erase_ms = o.timing.sector_erase_ms;
+        o.timing.chip_erase_ms = o.chip_erase_ms;
+        o.timing.sector_erase_ms = o.sector_erase_ms;
+        o.chip_erase_ms = static_cast<int>(o.chip_erase_ms * o.timing.scale + 0.5);
+        o.sector_erase_ms = static_cast<int>(o.sector_erase_ms * o.timing.scale + 0.5);
     }
     if (o.help || o.version)
         return true;

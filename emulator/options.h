@@ -10,6 +10,7 @@
 #include "card.h"
 #include "device.h"
 #include "flash_card.h"
+#include "timing.h"
 
 namespace quelpa::emu {
 
@@ -26,6 +27,10 @@ struct EmulatorOptions {
     std::uint32_t capacity = 0; // 0: the default of the chip family
     int chip_erase_ms = 2000;
     int sector_erase_ms = 100;
+    // The time model (--timing and its figures); off by default. With it on,
+    // the erase times are the model's unless --erase-ms or
+    // --sector-erase-ms name them, and all of them are scaled.
+    TimingModel timing;
     // Serve the label in a read-only file .windows-label at the root, where
     // wine looks for the label of a drive that is a plain folder.
     bool windows_label = false;

@@ -29,6 +29,8 @@ using namespace quelpa::emu;
 namespace {
 
 Device* g_device = nullptr;
+// The time model; waits nothing when it is off.
+ModelledLink* g_link = nullptr;
 // The contents of .windows-label; empty when it is not served.
 std::string g_windows_label;
 
@@ -143,6 +145,7 @@ int emu_read(const char* path, char* buffer, size_t size, off_t offset, fuse_fil
         return -ENOENT;
     const long n = device().read(*file, reinterpret_cast<std::uint8_t*>(buffer), size,
                                  static_cast<std::uint64_t>(offset));
+    g_link->read(n > 0 ? static_cast<std::uint64_t>(n) : 0);
     return static_cast<int>(n);
 }
 
@@ -150,14 +153,26 @@ int emu_write(const char* path, const char* data, size_t size, off_t offset, fus
     const auto file = file_of(path);
     if (!file || *file != DeviceFile::Command)
         return -EACCES;
+    // The chip programs while the device runs the command: the model
+    // charges its time with the write that carried it.
+    auto* flash = dynamic_cast<FlashCard*>(&device().card());
+    const std::uint64_t before = flash ? flash->programmed_bytes() : 0;
     const long n = device().write_command(reinterpret_cast<const std::uint8_t*>(data), size,
                                           static_cast<std::uint64_t>(offset));
+    flash = dynamic_cast<FlashCard*>(&device().card());
+    const std::uint64_t after = flash ? flash->programmed_bytes() : before;
+    g_link->write(size, after >= before ? after - before : 0);
     return static_cast<int>(n);
 }
 
 int emu_fsync(const char*, int, fuse_file_info*) { return 0; }
 int emu_flush(const char*, fuse_file_info*) { return 0; }
-int emu_release(const char*, fuse_file_info*) { return 0; }
+int emu_release(const char* path, fuse_file_info* fi) {
+    const auto file = file_of(path);
+    if (file && *file == DeviceFile::Command && (fi->flags & O_ACCMODE) != O_RDONLY)
+        g_link->close();
+    return 0;
+}
 int emu_utimens(const char* path, const timespec*, fuse_file_info*) {
     return file_of(path) ? 0 : -ENOENT;
 }
@@ -223,6 +238,8 @@ int main(int argc, char** argv) {
     const std::string description = card->describe();
     Device emulated(options.device, std::move(card), clock);
     g_device = &emulated;
+    ModelledLink link(options.timing);
+    g_link = &link;
     if (options.windows_label)
         g_windows_label = options.device.label + "\n";
 
@@ -267,6 +284,13 @@ int main(int argc, char** argv) {
         fuse_destroy(fs);
         return 1;
     }
+    if (options.timing.enabled)
+        std::cerr << "quelpa-emu: time model: " << options.timing.bytes_per_s << " bytes/s, "
+                  << options.timing.request_us << " us a request, "
+                  << options.timing.program_us_per_byte << " us a programmed byte, erases "
+                  << options.timing.sector_erase_ms << " ms a sector, "
+                  << options.timing.chip_erase_ms << " ms the chip, scale "
+                  << options.timing.scale << "\n";
     std::cerr << "quelpa-emu: " << description << ", label " << options.device.label
               << ", mounted at " << options.mountpoint << "\n";
     const int loop = fuse_loop(fs);
@@ -274,6 +298,13 @@ int main(int argc, char** argv) {
     fuse_unmount(fs);
     fuse_destroy(fs);
     std::cerr << "quelpa-emu: unmounted " << options.mountpoint << "\n";
+    if (options.timing.enabled) {
+        const LinkCounters& c = link.counters();
+        std::cerr << "quelpa-emu: link: reads " << c.reads << " (" << c.read_bytes
+                  << " bytes), writes " << c.writes << " (" << c.write_bytes << " bytes), closes "
+                  << c.closes << ", programmed " << c.programmed_bytes << " bytes, modelled "
+                  << static_cast<long long>(c.waited_us / 1000) << " ms\n";
+    }
     // The loop gives the number of the signal that ended it, or -errno.
     return loop >= 0 ? 0 : 1;
 }

@@ -79,5 +79,9 @@
         <source>Flash finished. Time: </source>
         <translation>烧录完成。用时：</translation>
     </message>
+    <message>
+        <source>Sectors changed, sectors of the image, erased, written, kept: </source>
+        <translation>改动的扇区、映像所占扇区、已擦除、已写入、保持不变：</translation>
+    </message>
 </context>
 </TS>

@@ -18,11 +18,12 @@ enum class Look { Empty, NotEmpty, Unreadable };
 
 // The work buffer holds the 1 KiB read from the card and, right behind it,
 // the empty pattern it is compared with.
-Look look_at_card() {
+// `offset` is a card address of the open window.
+Look look_at_card(std::uint64_t offset = 0) {
     std::uint8_t* read = work_buffer();
     std::uint8_t* empty = work_buffer() + kEmptyCheckSize;
     std::memset(empty, 0xFF, kEmptyCheckSize);
-    if (read_dump(read, kEmptyCheckSize, 0) != static_cast<std::size_t>(kEmptyCheckSize))
+    if (read_dump(read, kEmptyCheckSize, offset) != static_cast<std::size_t>(kEmptyCheckSize))
         return Look::Unreadable;
     return std::memcmp(read, empty, kEmptyCheckSize) == 0 ? Look::Empty : Look::NotEmpty;
 }
@@ -120,12 +121,13 @@ EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock, const char* timeo
     }
 }
 
-EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock) {
-    if (const EraseOutcome ready = wait_chip_ready(reporter, clock); ready != EraseOutcome::Erased)
-        return ready;
-    if (image_area_reads_empty(size))
-        return EraseOutcome::Erased;
+namespace {
 
+// Erases the sectors `sectors` marks Erase (all of them for the chip erase,
+// which V1 chips and more than 4 MiB of sectors get). `size` is the range
+// the progress covers.
+EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, int size,
+                          Reporter& reporter, Clock& clock, bool& chip_erased) {
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Cartridge is not empty,please wait erase..."));
     const std::int64_t start = clock.now_ms();
     auto elapsed = [&] { return static_cast<int>(clock.now_ms() - start); };
@@ -138,46 +140,56 @@ EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock) {
         reporter.progress(100, 100);
         return EraseOutcome::Cancelled;
     };
+    const auto to_erase =
+        static_cast<int>(std::count(sectors.begin(), sectors.end(), SectorAction::Erase));
 
     GoneWatch watch;
-    if (type == FLASH_TYPE_V1 || size > kChipEraseThreshold) {
+    if (type == FLASH_TYPE_V1 || to_erase > kChipEraseThreshold / kEraseSectorSize) {
         if (!sent(erase_chip(type), 7))
             return EraseOutcome::SendFailed;
-        bool empty = false;
-        for (int poll = 0; poll < kChipErasePolls && !empty; ++poll) {
+        chip_erased = true;
+        for (;;) {
             const int t = elapsed();
             reporter.progress(t, kEraseTimeoutMs);
+            // A chip still busy at the limit has not been erased: writing
+            // now would be lost.
             if (t > kEraseTimeoutMs)
                 return timed_out();
-            delay_ms(clock, kChipErasePollMs);
+            delay_ms(clock, erase_poll_step_ms(t, kChipErasePollMs));
             const Look look = look_at_card();
-            empty = look == Look::Empty;
+            if (look == Look::Empty)
+                break;
             if (watch.gone(look == Look::Unreadable))
                 return report_gone(reporter);
-            if (!empty && reporter.cancelled())
+            if (reporter.cancelled())
                 return cancelled();
         }
-        // A chip still busy after the last poll has not been erased: writing
-        // now would be lost, so this is a time-out too.
-        if (!empty)
-            return timed_out();
     } else {
-        for (int off = 0; off < size; off += kEraseSectorSize) {
-            if (off % kEraseWindowSize == 0) {
-                const auto unit = static_cast<std::uint8_t>(off / kEraseWindowSize * 4);
-                if (!sent(bus_write(kRegisterWindow, unit), 1) ||
+        int window = -1;
+        for (std::size_t i = 0; i < sectors.size(); ++i) {
+            if (sectors[i] != SectorAction::Erase)
+                continue;
+            const int off = static_cast<int>(i) * kEraseSectorSize;
+            const int unit = off / kEraseWindowSize * 4;
+            if (unit != window) {
+                if (!sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(unit)), 1) ||
                     !sent(bus_write(kRegisterPrepare, 0x07), 1))
                     return EraseOutcome::SendFailed;
+                window = unit;
             }
-            if (!sent(erase_sector(off & (kEraseWindowSize - 1)), 7))
+            const int in_window = off & (kEraseWindowSize - 1);
+            if (!sent(erase_sector(in_window), 7))
                 return EraseOutcome::SendFailed;
+            const std::int64_t began = clock.now_ms();
             for (;;) {
-                delay_ms(clock, kSectorErasePollMs);
+                delay_ms(clock, erase_poll_step_ms(clock.now_ms() - began, kSectorErasePollMs));
                 const int t = elapsed();
                 reporter.progress(off + kEraseSectorSize / 2, size);
                 if (t > kEraseTimeoutMs)
                     return timed_out();
-                const Look look = look_at_card();
+                // The sector itself reads empty once its erase is done (a
+                // busy chip answers status bytes, never 0xFF).
+                const Look look = look_at_card(static_cast<std::uint64_t>(in_window));
                 if (look == Look::Empty)
                     break;
                 if (watch.gone(look == Look::Unreadable))
@@ -194,6 +206,77 @@ EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock) {
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Erase finish. Time: "),
                   std::to_string(elapsed() / 1000) + "s");
     return EraseOutcome::Erased;
+}
+
+int sectors_of(int size) {
+    return (size + kEraseSectorSize - 1) / kEraseSectorSize;
+}
+
+} // namespace
+
+int erase_poll_step_ms(std::int64_t elapsed_ms, int cap_ms) {
+    const std::int64_t step = elapsed_ms / kErasePollFraction;
+    return static_cast<int>(std::clamp<std::int64_t>(step, kErasePollMinMs, cap_ms));
+}
+
+EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock) {
+    if (const EraseOutcome ready = wait_chip_ready(reporter, clock); ready != EraseOutcome::Erased)
+        return ready;
+    if (image_area_reads_empty(size))
+        return EraseOutcome::Erased;
+    bool chip_erased = false;
+    return erase_marked(type, std::vector<SectorAction>(sectors_of(size), SectorAction::Erase),
+                        size, reporter, clock, chip_erased);
+}
+
+SectorAction sector_action(const std::uint8_t* card, const std::uint8_t* image, int n) {
+    bool same = true;
+    for (int i = 0; i < n; ++i) {
+        if (card[i] == image[i])
+            continue;
+        // Programming only clears bits.
+        if ((card[i] & image[i]) != image[i])
+            return SectorAction::Erase;
+        same = false;
+    }
+    return same ? SectorAction::Keep : SectorAction::Write;
+}
+
+int ReflashPlan::count(SectorAction action) const {
+    return static_cast<int>(std::count(sectors.begin(), sectors.end(), action));
+}
+
+ReflashPlan plan_reflash(const std::uint8_t* image, int size) {
+    ReflashPlan plan;
+    plan.sectors.assign(static_cast<std::size_t>(sectors_of(size)), SectorAction::Erase);
+    constexpr int kWindow = 1048576; // the card's address space
+    std::vector<std::uint8_t> window(kWindow);
+    bool read = true;
+    for (int base = 0; base < size && read; base += kWindow) {
+        const int length = std::min(kWindow, size - base);
+        const std::size_t aligned =
+            (static_cast<std::size_t>(length) + kBlockSize - 1) / kBlockSize * kBlockSize;
+        read =
+            sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit)), 1) &&
+            read_dump(window.data(), aligned, 0) == aligned;
+        for (int off = 0; off < length && read; off += kEraseSectorSize)
+            plan.sectors[static_cast<std::size_t>((base + off) / kEraseSectorSize)] =
+                sector_action(window.data() + off, image + base + off,
+                              std::min(kEraseSectorSize, length - off));
+    }
+    bus_write(kRegisterWindow, 0x00);
+    if (!read)
+        std::fill(plan.sectors.begin(), plan.sectors.end(), SectorAction::Erase);
+    plan.read = read;
+    return plan;
+}
+
+EraseOutcome erase_sectors(int type, ReflashPlan& plan, Reporter& reporter, Clock& clock) {
+    if (plan.count(SectorAction::Erase) == 0)
+        return EraseOutcome::Erased;
+    return erase_marked(type, plan.sectors,
+                        static_cast<int>(plan.sectors.size()) * kEraseSectorSize, reporter, clock,
+                        plan.chip_erased);
 }
 
 } // namespace quelpa

@@ -160,7 +160,23 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
                                         "game. Bytes written, bytes in the image: "),
                       std::to_string(n) + ", " + std::to_string(outcome.image_bytes));
 
-    switch (erase_flash(type, n, reporter, clock)) {
+    // The card is compared with the image as it will be written.
+    const int patched = request.region_free ? patchRegionChecks(rom, n) : 0;
+
+    // What must change: a sector that already holds the image is left alone,
+    // one the image only clears bits of is written without an erase.
+    ReflashPlan plan;
+    EraseOutcome erased = EraseOutcome::Erased;
+    if (request.full_erase) {
+        plan.sectors.assign(static_cast<std::size_t>((n + kEraseSectorSize - 1) / kEraseSectorSize),
+                            SectorAction::Erase);
+        plan.chip_erased = true; // every sector is written
+        erased = erase_flash(type, n, reporter, clock);
+    } else {
+        plan = plan_reflash(rom, n);
+        erased = erase_sectors(type, plan, reporter, clock);
+    }
+    switch (erased) {
     case EraseOutcome::Erased:
         break;
     case EraseOutcome::TimedOut:
@@ -173,11 +189,24 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
         reporter.progress(100, 100);
         return outcome;
     }
+    outcome.sectors = static_cast<int>(plan.sectors.size());
+    for (int i = 0; i < outcome.sectors; ++i)
+        outcome.sectors_written += plan.must_write(i) ? 1 : 0;
+    outcome.sectors_kept = outcome.sectors - outcome.sectors_written;
+    outcome.sectors_erased = plan.chip_erased ? outcome.sectors : plan.count(SectorAction::Erase);
+    if (!request.full_erase)
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Sectors changed, sectors of the image, "
+                                                       "erased, written, kept: "),
+                      std::to_string(outcome.sectors_written) + ", " +
+                          std::to_string(outcome.sectors) + ", " +
+                          std::to_string(outcome.sectors_erased) + ", " +
+                          std::to_string(outcome.sectors_written) + ", " +
+                          std::to_string(outcome.sectors_kept));
 
     report_form(rom, reporter);
     if (request.region_free)
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Region checks patched: "),
-                      std::to_string(patchRegionChecks(rom, n)));
+                      std::to_string(patched));
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flashing cartridge,please wait ..."));
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "FILE: "),
                   html_escape(request.display_name.empty() ? request.path : request.display_name));
@@ -196,8 +225,13 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     reporter.progress(0, n);
     const std::int64_t started = clock.now_ms();
     const std::size_t expected = piece_bytes(type);
+    int window = -1;
     for (int off = 0; off < n; off += kFlashPieceSize) {
-        bool ok = off % kFlashWindowSize != 0 || open_write_window(off);
+        if (!plan.must_write(off / kEraseSectorSize))
+            continue;
+        const int piece_window = off / kFlashWindowSize;
+        bool ok = piece_window == window || open_write_window(piece_window * kFlashWindowSize);
+        window = piece_window;
         const std::int64_t piece_started = clock.now_ms();
         if (ok) {
             // The writer enciphers parts of the piece in place: the image

@@ -1,8 +1,9 @@
 #pragma once
 // Writing an image file onto a rewritable flash card: find the device, open
 // the card's register block, probe the chip, load and normalise the image,
-// erase the card unless it is empty, fetch the payload key and write the
-// image in 8 KiB pieces through 1 MiB windows. Shared by the GUI's flash
+// read the card and compare it with the image sector by sector, erase only
+// the sectors that need it, fetch the payload key and write the sectors that
+// change in 8 KiB pieces through 1 MiB windows. Shared by the GUI's flash
 // worker and `quelpa-cli flash`.
 
 #include <cstdint>
@@ -29,6 +30,10 @@ struct FlashRequest {
     // Patch the region check of the image in memory before writing (the file
     // is not changed), so an American card runs on a PC Engine.
     bool region_free = false;
+    // Erase the whole range the image covers (when it is not all empty) and
+    // write every piece, instead of reading the card first and erasing and
+    // writing only the sectors that differ from the image.
+    bool full_erase = false;
 };
 
 struct FlashOutcome {
@@ -45,6 +50,12 @@ struct FlashOutcome {
     // card cannot run the game.
     int image_bytes = 0;
     int written_bytes = 0;
+    // Sectors (64 KiB) of the image's range: all, erased, written and kept
+    // as they were. A full erase counts every sector erased and written.
+    int sectors = 0;
+    int sectors_erased = 0;
+    int sectors_written = 0;
+    int sectors_kept = 0;
     bool partial() const { return written_bytes > 0 && written_bytes < image_bytes; }
     // The run got the reader/writer and went on to send it commands; false
     // when it ended before (no device, or stopped while waiting for another

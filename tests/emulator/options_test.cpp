@@ -174,3 +174,61 @@ TEST(EmulatorOptions, FirmwareModeOptions) {
         EXPECT_FALSE(parse({"m", bad}, b, error)) << bad;
     }
 }
+
+TEST(EmulatorOptions, TheTimeModelTakesTheProfileAndScalesTheErases) {
+    struct Row {
+        std::vector<std::string> args;
+        bool enabled;
+        int chip_ms, sector_ms; // in effect on the card, scaled
+        double bytes_per_s, request_us, program_us, scale;
+    };
+    const Row rows[] = {
+        {{"m"}, false, 2000, 100, 1e6, 1000, 7, 1},
+        {{"m", "--timing=usb-full-speed"}, true, 8000, 1000, 1e6, 1000, 7, 1},
+        {{"m", "--timing=usb-full-speed", "--time-scale=0.5", "--sector-erase-ms=600"},
+         true, 4000, 300, 1e6, 1000, 7, 0.5},
+        {{"m", "--link-bytes-per-s=500000", "--request-us=0", "--program-us=9",
+          "--timing=usb-full-speed"},
+         true, 8000, 1000, 5e5, 0, 9, 1},
+        {{"m", "--timing=usb-full-speed", "--timing=none"}, false, 2000, 100, 1e6, 1000, 7, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.size());
+        EmulatorOptions o;
+        std::string error;
+        ASSERT_TRUE(parse(row.args, o, error)) << error;
+        EXPECT_EQ(o.timing.enabled, row.enabled);
+        EXPECT_EQ(o.chip_erase_ms, row.chip_ms);
+        EXPECT_EQ(o.sector_erase_ms, row.sector_ms);
+        EXPECT_EQ(o.timing.bytes_per_s, row.bytes_per_s);
+        EXPECT_EQ(o.timing.request_us, row.request_us);
+        EXPECT_EQ(o.timing.program_us_per_byte, row.program_us);
+        EXPECT_EQ(o.timing.scale, row.scale);
+    }
+    for (const char* bad : {"--timing=fast", "--time-scale=0", "--link-bytes-per-s=-1",
+                            "--transfer-bytes=10"}) {
+        EmulatorOptions o;
+        std::string error;
+        EXPECT_FALSE(parse({"m", bad}, o, error)) << bad;
+    }
+}
+
+// What the model charges, without waiting for it (a tiny scale).
+TEST(ModelledLink, ChargesCommandsBytesAndProgramming) {
+    TimingModel model = usb_full_speed_profile();
+    model.scale = 1e-6;
+    ModelledLink link(model);
+    link.read(245760 + 1);      // three commands of at most 122880 bytes
+    link.write(8704, 8192);     // one command, 8 KiB programmed
+    link.close();
+    const LinkCounters& c = link.counters();
+    EXPECT_EQ(c.reads, 1u);
+    EXPECT_EQ(c.writes, 1u);
+    EXPECT_EQ(c.closes, 1u);
+    EXPECT_EQ(c.programmed_bytes, 8192u);
+    const double us = 3 * 1000 + 245761 + (1000 + 8704 + 8192 * 7) + 1000;
+    EXPECT_NEAR(c.waited_us, us * 1e-6, 1e-9);
+    ModelledLink off{TimingModel{}};
+    off.read(1 << 20);
+    EXPECT_EQ(off.counters().waited_us, 0);
+}

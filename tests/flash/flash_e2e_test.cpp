@@ -150,7 +150,8 @@ TEST(FlashCli, AUsedCardIsErasedAndTheDeviceOptionChoosesTheMount) {
     const Outcome o = run_cli(m, {"flash", "--device", m.mountpoint + "/", image, "--verify"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_NE(o.out.find("Cartridge is not empty,please wait erase..."), std::string::npos);
-    EXPECT_NE(o.out.find("Erase finish. Time: 1s"), std::string::npos) << o.out;
+    // A 50 ms erase is seen done within a few polls, not after a second.
+    EXPECT_NE(o.out.find("Erase finish. Time: 0s"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("Verified: the card matches the image."), std::string::npos) << o.out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QtTest>
 
@@ -120,7 +121,15 @@ class TestFlashGui : public QObject {
         g.flashButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 60000);
         QCOMPARE(ended.at(1), 1);
-        QVERIFY(g.console->toPlainText().contains("Cartridge is not empty,please wait erase..."));
+        // The pieces written before the stop hold the image and the rest is
+        // blank: the second run writes without an erase.
+        const QString text = g.console->toPlainText();
+        const QString sectors = "Sectors changed, sectors of the image, erased, written, kept: ";
+        const int last = text.lastIndexOf(sectors);
+        QVERIFY2(last >= 0, qPrintable(text));
+        QVERIFY2(QRegularExpression("^\\d+, 8, 0, ").match(text.mid(last + sectors.size())).hasMatch(),
+                 qPrintable(text.mid(last)));
+        QVERIFY(text.contains("Flash finished"));
         QFile::remove(path);
     }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "device/discovery.h"
 #include "flash_card.h"
@@ -108,9 +109,9 @@ TEST(EraseFlash, ChipOrSectorEraseByFamilyAndSize) {
     };
     const Row rows[] = {
         {ChipFamily::V1, 0x20000, true, 2000, "Erase finish. Time: 2s"},
-        {ChipFamily::V1, 0x800000, true, 1000, "Erase finish. Time: 1s"}, // empty at the first poll
-        {ChipFamily::V3, 0x400000, false, 2000, "Erase finish. Time: 21s"}, // 64 sectors of 333 ms
-        {ChipFamily::V3, 0x400000 + 8192, true, 2500, "Erase finish. Time: 3s"},
+        {ChipFamily::V1, 0x800000, true, 1000, "Erase finish. Time: 1s"},
+        {ChipFamily::V3, 0x400000, false, 2000, "Erase finish. Time: 6s"}, // 64 sectors of 100 ms
+        {ChipFamily::V3, 0x400000 + 8192, true, 2500, "Erase finish. Time: 2s"},
     };
     for (const Row& row : rows) {
         FlashCardConfig config;
@@ -124,6 +125,10 @@ TEST(EraseFlash, ChipOrSectorEraseByFamilyAndSize) {
                   row.chip ? 0u : static_cast<std::size_t>(row.size / 0x10000));
         EXPECT_EQ(r.lines, (std::vector<std::string>{kNotEmpty, row.time}));
         EXPECT_EQ(r.last_progress(), std::make_pair(100, 100));
+        // The polls follow the chip: the wait ends within a tenth of its own time.
+        const std::int64_t chip_ms = row.chip ? row.chip_erase_ms : row.size / 0x10000 * 100;
+        EXPECT_GE(c.clock.now_ms(), chip_ms) << row.size;
+        EXPECT_LE(c.clock.now_ms(), chip_ms * 11 / 10) << row.size;
         EXPECT_TRUE(std::all_of(c.card->array().begin(), c.card->array().begin() + 0x100000,
                                 [](std::uint8_t b) { return b == 0xFF; }));
         if (row.chip) {
@@ -181,24 +186,33 @@ TEST(EraseFlash, AnEraseThatNeverEndsTimesOutWithinOneBudget) {
     }
 }
 
-TEST(EraseFlash, StopEndsTheEraseAfterTheCurrentPollWithoutAMessage) {
-    for (auto [family, size] :
-         {std::pair{ChipFamily::V1, 0x20000}, std::pair{ChipFamily::V3, 0x100000}}) {
+TEST(EraseFlash, StopEndsTheEraseAtTheNextPollWithoutAMessage) {
+    // V1: one chip erase of 10 s; V3: sectors of 100 ms, the stop comes in the third.
+    for (auto [family, size, stop_at] : {std::tuple{ChipFamily::V1, 0x20000, 2000},
+                                         std::tuple{ChipFamily::V3, 0x100000, 250}}) {
         FlashCardConfig config;
         config.chip_erase_ms = 10000;
         Card c(family, 0x100000, config);
         Recorder r;
-        int asked = 0;
-        r.stop = [&] { return ++asked == 2; };
+        r.stop = [&, stop_at = stop_at] { return c.clock.now_ms() >= stop_at; };
         EXPECT_EQ(erase_flash(c.type(), size, r, c.clock), EraseOutcome::Cancelled);
         EXPECT_EQ(r.lines, (std::vector<std::string>{kNotEmpty}));
         EXPECT_EQ(r.last_progress(), std::make_pair(100, 100));
-        if (family == ChipFamily::V1)
-            EXPECT_EQ(c.clock.now_ms(), 2000) << "two polls of one second";
-        else
-            EXPECT_EQ(matching(c.emu->device().trace(), is_sector_erase).size(), 2u)
-                << "stopped after the second sector read empty";
+        EXPECT_LE(c.clock.now_ms(), stop_at + stop_at / kErasePollFraction + kErasePollMinMs);
+        EXPECT_EQ(c.card->erases_started(), family == ChipFamily::V1 ? 1 : 3);
     }
+}
+
+TEST(ErasePoll, StepsAreATwelfthOfTheTimeSoFarWithinTheirBounds) {
+    const struct {
+        std::int64_t elapsed;
+        int cap;
+        int step;
+    } rows[] = {{0, 333, kErasePollMinMs},   {59, 333, kErasePollMinMs}, {120, 333, 10},
+                {1200, 333, 100},            {3996, 333, 333},           {100000, 333, 333},
+                {6000, 1000, 500},           {60000, 1000, 1000}};
+    for (const auto& row : rows)
+        EXPECT_EQ(erase_poll_step_ms(row.elapsed, row.cap), row.step) << row.elapsed;
 }
 
 TEST(EraseFlash, AnEraseCommandThatCannotBeSentFails) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include "device/discovery.h"
 #include "flash_card.h"
@@ -135,7 +136,8 @@ TEST(FlashImage, SizeRules) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Rig rig(row.family, row.chip_erase ? pattern(4096, 9) : Bytes{});
+        // More than 4 MiB of sectors to erase takes the chip erase.
+        Rig rig(row.family, row.chip_erase ? pattern(8 * MiB, 9) : Bytes{});
         Recorder r;
         const FlashOutcome out = rig.flash(write_image(row.file), r);
         EXPECT_EQ(out.size, static_cast<int>(row.written.size()));
@@ -218,6 +220,8 @@ TEST(FlashImage, RunReportsItsStepsAndEndsWithFullProgress) {
     ASSERT_TRUE(rig.flash(path, r).ok);
     EXPECT_EQ(r.lines, (std::vector<std::string>{
                            "Cartridge is not empty,please wait erase...", "Erase finish. Time: 2s",
+                           "Sectors changed, sectors of the image, erased, written, kept: 16, 16, "
+                           "16, 16, 0",
                            "<span style=\"color:#FF0000;\">Flash Unknow ROM.</span>",
                            "Flashing cartridge,please wait ...", "FILE: " + path, "SIZE: 1024KB",
                            "Verifying the card...", "Verified: the card matches the image.",
@@ -294,9 +298,12 @@ TEST(FlashImage, StopDuringWritingEndsAfterThePieceAndTheNextRunIsNormal) {
     EXPECT_EQ(r.last_progress(), std::make_pair(MiB, MiB));
     EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V3 "), 3 * 17);
 
+    // The pieces written hold the image, the rest is blank: nothing to erase.
     Recorder again;
     ASSERT_TRUE(rig.flash(write_image(image), again).ok);
-    EXPECT_TRUE(again.saw("Cartridge is not empty,please wait erase..."));
+    EXPECT_FALSE(again.saw("Cartridge is not empty,please wait erase..."));
+    EXPECT_TRUE(again.saw(
+        "Sectors changed, sectors of the image, erased, written, kept: 16, 16, 0, 16, 0"));
     EXPECT_EQ(rig.flash_bytes(0, MiB), image);
 }
 
@@ -304,7 +311,7 @@ TEST(FlashImage, StopDuringTheEraseEndsTheRunWithoutWriting) {
     Rig rig(ChipFamily::V1, pattern(4096));
     Recorder r;
     r.stop = [] { return true; };
-    EXPECT_FALSE(rig.flash(write_image(pattern(65536)), r).ok);
+    EXPECT_FALSE(rig.flash(write_image(pattern(65536, 2)), r).ok);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"Cartridge is not empty,please wait erase..."}));
     EXPECT_EQ(r.last_progress(), std::make_pair(100, 100));
     EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V1 "), 0);
@@ -353,6 +360,139 @@ TEST(FlashImage, NoChipOrNoFile) {
         EXPECT_EQ(r.lines[0].rfind("open rom file error.", 0), 0u) << r.lines[0];
         EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V3 "), 0);
     }
+}
+
+// The sectors a run erased and wrote, from the trace: the window register
+// gives the base of the card addresses that follow it.
+struct Touched {
+    std::set<int> erased;
+    std::set<int> written;
+    bool chip = false;
+};
+
+Touched touched(const std::vector<std::string>& trace) {
+    Touched t;
+    unsigned window = 0;
+    for (const std::string& l : trace) {
+        unsigned a = 0, v = 0;
+        if (std::sscanf(l.c_str(), "BUS_WRITE 0x%x 0x%x", &a, &v) == 2) {
+            if (a == 0xFFE0)
+                window = v;
+            else if (v == 0x30)
+                t.erased.insert(static_cast<int>((window * 0x20000 + a) / 0x10000));
+            else if (v == 0x10 && (a == 0x555 || a == 0xAAA))
+                t.chip = true;
+        } else if (std::sscanf(l.c_str(), "WRITE_V%*d 0x%x", &a) == 1) {
+            t.written.insert(static_cast<int>((window * 0x20000 + a) / 0x10000));
+        }
+    }
+    return t;
+}
+
+std::set<int> all_sectors(int n) {
+    std::set<int> s;
+    for (int i = 0; i < n; ++i)
+        s.insert(i);
+    return s;
+}
+
+TEST(Reflash, ErasesAndWritesOnlyTheSectorsThatChange) {
+    constexpr int kSectors = 24; // 1.5 MiB: three erase windows, two write windows
+    constexpr int kSector = 65536;
+    const Bytes image = pattern(kSectors * kSector, 4);
+    auto sector = [](Bytes& b, int s, auto change) {
+        for (int i = s * kSector; i < (s + 1) * kSector; ++i)
+            b[static_cast<std::size_t>(i)] = change(b[static_cast<std::size_t>(i)]);
+    };
+    // Sectors 3 and 17 hold other data, sector 9 has bits set that the
+    // image clears, sector 23 is blank.
+    Bytes changed = image;
+    sector(changed, 3, [](std::uint8_t b) { return static_cast<std::uint8_t>(~b); });
+    sector(changed, 17, [](std::uint8_t b) { return static_cast<std::uint8_t>(b ^ 0x01); });
+    sector(changed, 9, [](std::uint8_t b) { return static_cast<std::uint8_t>(b | 0x81); });
+    sector(changed, 23, [](std::uint8_t) { return std::uint8_t{0xFF}; });
+    Bytes bits_only = image;
+    sector(bits_only, 9, [](std::uint8_t b) { return static_cast<std::uint8_t>(b | 0x81); });
+    sector(bits_only, 23, [](std::uint8_t) { return std::uint8_t{0xFF}; });
+    const std::set<int> all = all_sectors(kSectors);
+
+    struct Row {
+        const char* name;
+        ChipFamily family;
+        const Bytes* card; // null: a blank card
+        bool full_erase;
+        bool chip;
+        std::set<int> erased; // by sector erase
+        std::set<int> written;
+        const char* line; // the counts of the summary line, none for a full erase
+    };
+    const Row rows[] = {
+        {"blank V3", ChipFamily::V3, nullptr, false, false, {}, all, "24, 24, 0, 24, 0"},
+        {"same image V3", ChipFamily::V3, &image, false, false, {}, {}, "0, 24, 0, 0, 24"},
+        {"same image V1", ChipFamily::V1, &image, false, false, {}, {}, "0, 24, 0, 0, 24"},
+        {"changed V3", ChipFamily::V3, &changed, false, false, {3, 17}, {3, 9, 17, 23},
+         "4, 24, 2, 4, 20"},
+        {"changed V1: one chip erase, all written", ChipFamily::V1, &changed, false, true, {}, all,
+         "24, 24, 24, 24, 0"},
+        {"bits only V1: no erase", ChipFamily::V1, &bits_only, false, false, {}, {9, 23},
+         "2, 24, 0, 2, 22"},
+        {"bits only V3", ChipFamily::V3, &bits_only, false, false, {}, {9, 23}, "2, 24, 0, 2, 22"},
+        {"full erase V3", ChipFamily::V3, &image, true, false, all, all, nullptr},
+        {"full erase V1", ChipFamily::V1, &image, true, true, {}, all, nullptr},
+    };
+    const std::string path = write_image(image);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig(row.family, row.card ? *row.card : Bytes{});
+        Recorder r;
+        FlashRequest request{path, ""};
+        request.full_erase = row.full_erase;
+        const FlashOutcome out = flash_cartridge(request, r, rig.clock);
+        ASSERT_TRUE(out.ok) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_TRUE(out.verified);
+        EXPECT_EQ(rig.flash_bytes(0, image.size()), image);
+        const Touched t = touched(rig.trace());
+        EXPECT_EQ(t.chip, row.chip);
+        EXPECT_EQ(t.erased, row.erased);
+        EXPECT_EQ(t.written, row.written);
+        const std::string summary = "Sectors changed, sectors of the image, erased, written, kept: ";
+        if (row.line)
+            EXPECT_TRUE(r.saw(summary + row.line));
+        else
+            EXPECT_FALSE(r.saw_prefix(summary));
+        EXPECT_EQ(out.sectors_written, static_cast<int>(row.written.size()));
+        EXPECT_EQ(r.saw("Cartridge is not empty,please wait erase..."),
+                  row.chip || !row.erased.empty());
+    }
+}
+
+TEST(Reflash, SectorActionByTheBytesOfCardAndImage) {
+    const struct {
+        Bytes card;
+        Bytes image;
+        SectorAction action;
+    } rows[] = {
+        {{0x12, 0x34}, {0x12, 0x34}, SectorAction::Keep},
+        {{0xFF, 0xFF}, {0x12, 0x34}, SectorAction::Write},  // blank
+        {{0x13, 0x34}, {0x12, 0x34}, SectorAction::Write},  // one bit to clear
+        {{0x12, 0x34}, {0x12, 0x35}, SectorAction::Erase},  // one bit to set
+        {{0xFF, 0x00}, {0x00, 0xFF}, SectorAction::Erase},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(sector_action(row.card.data(), row.image.data(), 2), row.action);
+}
+
+// A card that cannot be read is planned as the full erase does it: every
+// sector erased and written.
+TEST(Reflash, ACardThatCannotBeReadIsErasedWhole) {
+    emu::DeviceConfig config;
+    config.faults.failing_read_rate = 1.0;
+    Rig rig(ChipFamily::V3, pattern(MiB, 4), config);
+    ASSERT_TRUE(find_device("PCE"));
+    const Bytes image = pattern(MiB, 4);
+    const ReflashPlan plan = plan_reflash(image.data(), MiB);
+    EXPECT_FALSE(plan.read);
+    EXPECT_EQ(plan.count(SectorAction::Erase), 16);
 }
 
 TEST(VerifyFlash, FindsTheFirstDifferenceThroughTheWindows) {

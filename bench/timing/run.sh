@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# What a user waits for: each operation as a whole quelpa-cli process against
+# quelpa-emu with its time model on (a USB full-speed mass-storage link and
+# the flash chip's own times), beside its floor computed from the same model:
+#   floor = bytes that must cross the link / bandwidth
+#         + mass-storage commands they take x the cost of a command
+#         + the chip time of the sectors that must change
+# Every operation runs once (the model's sleeps dominate, so the machine's
+# load moves the ratios little); the reflash rows run beside --full-erase on
+# the same card in the same run.
+#   bench/timing/run.sh [BUILD_DIR] [RUNS]   (RUNS is ignored: one run each)
+# TODAY_CLI=PATH: a quelpa-cli built from the procedure before this one (it
+# erases the whole range and writes everything); each flash row then also
+# times it on the same card.
+# TIME_SCALE=F (default 1) runs the whole model F times as fast; the floors
+# scale with it, the program's own CPU time does not, so ratios at F < 1 are
+# somewhat higher than at F = 1.
+set -euo pipefail
+
+build=$(realpath "${1:-build}")
+emu=$build/bin/quelpa-emu
+cli=$build/bin/quelpa-cli
+fixture=$build/bin/infodump_fixture
+for exe in "$emu" "$cli" "$fixture"; do
+  [[ -x $exe ]] || { echo "missing $exe" >&2; exit 1; }
+done
+
+# The model's figures (the usb-full-speed profile), passed on explicitly so
+# the floors below use exactly what the emulator does.
+scale=${TIME_SCALE:-1}
+bw=1000000          # bytes/s
+req_us=1000         # per mass-storage command
+unit=122880         # bytes per command at most
+prog_us=7           # per programmed byte
+sector_ms=1000      # 64 KiB sector erase
+chip_ms=8000        # chip erase
+restart_ms=4000     # the device away after a restart
+model=(--timing=usb-full-speed --link-bytes-per-s=$bw --request-us=$req_us
+       --transfer-bytes=$unit --program-us=$prog_us --sector-erase-ms=$sector_ms
+       --erase-ms=$chip_ms --time-scale="$scale" --key=0102030405060708)
+
+work=$(mktemp -d)
+mnt=$work/mnt
+mkdir "$mnt"
+emu_pid=
+start_emu() {
+  "$emu" "$mnt" "${model[@]}" "$@" >"$work/emu.log" 2>&1 &
+  emu_pid=$!
+  for _ in $(seq 100); do
+    if grep -q " $mnt .*quelpa-emu:" /proc/self/mountinfo; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  cat "$work/emu.log" >&2
+  exit 1
+}
+stop_emu() {
+  [[ -n $emu_pid ]] || return 0
+  kill "$emu_pid" 2>/dev/null || true
+  wait "$emu_pid" 2>/dev/null || true
+  emu_pid=
+  sed -n 's/^quelpa-emu: link: /    link: /p' "$work/emu.log" >>"$work/pending.txt"
+}
+cleanup() {
+  stop_emu
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_DATA_HOME="$work/xdg-data"
+
+# wall seconds of a command
+timed() {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -o "$work/cpu.txt" -f '%U %S' bash -c "$1" >"$work/last.out" 2>&1 ||
+    { echo "failed: $1" >&2; cat "$work/last.out" >&2; exit 1; }
+  end=$(date +%s%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", (b - a) / 1e9 }'
+  # The program's CPU time beside the wall time, for the rows' details.
+  awk -v a="$start" -v b="$end" '{ w = (b - a) / 1e9
+    printf "    program CPU: %.2f s in %.1f s (%.3f CPU s per wall s)\n", $1 + $2, w, ($1 + $2) / w }' \
+    "$work/cpu.txt" >>"$work/pending.txt"
+  grep -h -e 'Erase finish' -e 'Sectors changed' "$work/last.out" | sed 's/^/    /' >>"$work/pending.txt" || true
+}
+
+# floor KIND ...: seconds, from the model (python does the arithmetic)
+floor() {
+  python3 - "$scale" "$bw" "$req_us" "$unit" "$prog_us" "$sector_ms" "$chip_ms" "$restart_ms" "$@" <<'PY'
+import math, sys
+scale, bw, req_us, unit, prog_us, sector_ms, chip_ms, restart_ms = map(float, sys.argv[1:9])
+kind, args = sys.argv[9], [float(a) for a in sys.argv[10:]]
+WINDOW, PIECE = 1048576, 8192
+def read(n):   # n bytes read through 1 MiB windows
+    windows = math.ceil(n / WINDOW)
+    cmds = sum(math.ceil(min(WINDOW, n - w * WINDOW) / unit) for w in range(windows))
+    return n / bw + cmds * req_us / 1e6
+def write(n):  # n image bytes in 8 KiB pieces, each one command file: a write and a close
+    return n / bw + math.ceil(n / PIECE) * 2 * req_us / 1e6 + n * prog_us / 1e6
+if kind == "read":
+    t = read(args[0])
+elif kind == "flash":  # image bytes, bytes written, sectors erased
+    size, written, erased = args
+    # compare before (the blank check covers the range), write, read back
+    t = read(size) + write(written) + erased * sector_ms / 1000 + read(size)
+elif kind == "update":  # firmware bytes: written and read back a page at a time, two restarts
+    n = args[0]
+    pages = n / 1024
+    t = 2 * restart_ms / 1000 + 2 * n / bw + pages * 3 * req_us / 1e6
+print("%.3f" % (t * scale))
+PY
+}
+
+rows=$work/rows.txt
+: >"$rows"
+: >"$work/links.txt"
+: >"$work/pending.txt"
+# row LABEL OURS FLOOR GOAL [BESIDE [TODAY]]: BESIDE is the time of the same
+# card with --full-erase, TODAY that of the earlier procedure ("" for none).
+row() {
+  local label=$1 ours=$2 fl=$3 goal=$4 beside=${5:-} today=${6:-}
+  awk -v l="$label" -v o="$ours" -v f="$fl" -v g="$goal" -v b="$beside" -v t="$today" 'BEGIN {
+    r = o / f
+    verdict = (g == "-") ? "-" : sprintf("<= %s (%s)", g, (r <= g + 0) ? "met" : "missed")
+    extra = (b == "") ? "-" : sprintf("%.3f s (%.2f)", b, o / b)
+    old = (t == "") ? "-" : sprintf("%.3f s (%.2f)", t, o / t)
+    printf "| %s | %.3f s | %.3f s | %.2f | %s | %s | %s |\n", l, o, f, r, verdict, extra, old }' >>"$rows"
+  if [[ -n "${BENCH_ROWS:-}" ]]; then
+    printf '%s\t%s\t%s\t-\t-\t%s\n' "model: $label" "$ours" "$fl" "$goal" >>"$BENCH_ROWS"
+  fi
+  { echo "$label:"; cat "$work/pending.txt"; } >>"$work/links.txt"
+  : >"$work/pending.txt"
+}
+
+# Cards and images: made-up bytes with a plain reset vector, no game data.
+python3 - "$work" <<'PY'
+import random, sys
+w = sys.argv[1]
+def made_up(n, seed):
+    r = random.Random(seed)
+    b = bytearray(r.getrandbits(8) for _ in range(n))
+    b[0x1FFE:0x2000] = b"\x00\xe0"
+    return b
+open(w + "/card1m.pce", "wb").write(made_up(1048576, 1))
+open(w + "/image.pce", "wb").write(made_up(2621440, 2))
+open(w + "/other.pce", "wb").write(made_up(2621440, 3))
+import os
+os.makedirs(w + "/games", exist_ok=True)
+os.makedirs(w + "/games2", exist_ok=True)
+for i in range(63):
+    g = made_up(131072, 100 + i)
+    open("%s/games/game%02d.pce" % (w, i), "wb").write(g)
+    # the second set: games 20 and 21 (256 KiB together) changed
+    open("%s/games2/game%02d.pce" % (w, i), "wb").write(made_up(131072, 900 + i) if i in (20, 21) else g)
+PY
+"$fixture" banked "$work/banked.pce"
+(cd "$work" && "$cli" multirom games multi1.pce >/dev/null 2>&1 && "$cli" multirom games2 multi2.pce >/dev/null 2>&1)
+multi_size=$(stat -c %s "$work/multi1.pce")
+changed_sectors=$(python3 - "$work/multi1.pce" "$work/multi2.pce" <<'PY'
+import sys
+a, b = (open(p, "rb").read() for p in sys.argv[1:3])
+print(sum(1 for s in range(0, len(a), 65536) if a[s:s + 65536] != b[s:s + 65536]))
+PY
+)
+
+dump() { echo "rm -f $work/out.pce; exec $cli --device $mnt dump $work/out.pce"; }
+flash() { echo "exec $cli --device $mnt flash $*"; }
+# today CARD-OPTIONS... -- IMAGE: the earlier procedure's time on a fresh card
+# like it, or nothing without TODAY_CLI.
+today() {
+  [[ -n "${TODAY_CLI:-}" ]] || return 0
+  local image=${*: -1}
+  # Its own details stay out of the row's.
+  mv "$work/pending.txt" "$work/kept.txt"
+  start_emu "${@:1:$#-1}"
+  timed "exec $TODAY_CLI --device $mnt flash $image"
+  stop_emu
+  mv "$work/kept.txt" "$work/pending.txt"
+}
+
+# Dump and Info
+start_emu --image="$work/card1m.pce"
+t=$(timed "$(dump)")
+stop_emu
+row "dump 1 MiB" "$t" "$(floor read 1048576)" 1.05
+start_emu --image="$work/banked.pce"
+t=$(timed "$(dump)")
+stop_emu
+row "dump 2.5 MiB (banked)" "$t" "$(floor read 2621440)" 1.05
+start_emu --image="$work/card1m.pce"
+t=$(timed "exec $cli --device $mnt info")
+stop_emu
+row "Info by contents, 1 MiB card" "$t" "$(floor read 1048576)" 1.05
+
+# Flash 2.5 MiB (V3): onto an erased card, a full one, the same image again
+S=2621440
+start_emu --card=flash-v3
+t=$(timed "$(flash "$work/image.pce")")
+stop_emu
+old=$(today --card=flash-v3 "$work/image.pce")
+row "flash 2.5 MiB onto an erased card" "$t" "$(floor flash $S $S 0)" 1.10 "" "$old"
+start_emu --card=flash-v3 --image="$work/other.pce"
+full=$(timed "$(flash --full-erase "$work/image.pce")")
+stop_emu
+start_emu --card=flash-v3 --image="$work/other.pce"
+t=$(timed "$(flash "$work/image.pce")")
+stop_emu
+full_floor=$(floor flash $S $S 40)
+old=$(today --card=flash-v3 --image="$work/other.pce" "$work/image.pce")
+row "flash 2.5 MiB onto a full card" "$t" "$full_floor" 1.10 "$full" "$old"
+start_emu --card=flash-v3 --image="$work/image.pce"
+same_full=$(timed "$(flash --full-erase "$work/image.pce")")
+stop_emu
+start_emu --card=flash-v3 --image="$work/image.pce"
+t=$(timed "$(flash "$work/image.pce")")
+stop_emu
+old=$(today --card=flash-v3 --image="$work/image.pce" "$work/image.pce")
+row "flash 2.5 MiB, the same image again (vs the full floor)" "$t" "$full_floor" 0.10 "$same_full" "$old"
+
+# A 63-game image with 256 KiB of games changed
+start_emu --card=flash-v3 --image="$work/multi1.pce"
+multi_full=$(timed "$(flash --full-erase "$work/multi2.pce")")
+stop_emu
+start_emu --card=flash-v3 --image="$work/multi1.pce"
+t=$(timed "$(flash "$work/multi2.pce")")
+stop_emu
+old=$(today --card=flash-v3 --image="$work/multi1.pce" "$work/multi2.pce")
+row "flash a 63-game image with 256 KiB changed (vs the full floor)" "$t" \
+  "$(floor flash "$multi_size" "$multi_size" $(((multi_size + 65535) / 65536)))" 0.25 "$multi_full" "$old"
+
+# Firmware update from an older version
+start_emu --firmware-version=300 --restart-ms="$(awk -v r=$restart_ms -v s="$scale" 'BEGIN { printf "%d", r * s }')"
+t=$(timed "exec $cli --device $mnt update --yes")
+stop_emu
+row "firmware update (24 pages)" "$t" "$(floor update 24576)" -
+
+echo "Time model: usb-full-speed, $bw bytes/s, $req_us us a command of at most $unit bytes,"
+echo "$prog_us us a programmed byte, $sector_ms ms a sector erase, $chip_ms ms a chip erase,"
+echo "device restart $restart_ms ms; time scale $scale. 63-game image: $multi_size bytes,"
+echo "$changed_sectors sectors of it changed."
+echo
+echo "| operation | ours | floor | ours / floor | goal | --full-erase on the same card (ours / it) | earlier procedure (ours / it) |"
+echo "|---|---|---|---|---|---|---|"
+cat "$rows"
+echo
+echo "What crossed the modelled link, operation by operation:"
+cat "$work/links.txt"
