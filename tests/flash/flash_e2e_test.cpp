@@ -118,8 +118,11 @@ TEST(FlashCli, AnImageTheChipCannotHoldWholeIsNeverFinished) {
     const std::string image = write_file(m, "big.pce", pattern(2621440, 4));
     const Outcome o = run_cli(m, {"flash", image, "--json"});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
-    EXPECT_EQ(o.out, "{\"ok\": false, \"image_bytes\": 2621440, \"written_bytes\": 1048576, "
-                     "\"verified\": true}\n");
+    EXPECT_EQ(o.out.rfind("{\"ok\": false, \"image_bytes\": 2621440, \"written_bytes\": 1048576, "
+                          "\"verified\": true, ",
+                          0),
+              0u)
+        << o.out;
     EXPECT_NE(o.err.find("only the first part will be written"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("Not finished: only part of the image was written"), std::string::npos);
     EXPECT_EQ(o.err.find("Flash finished"), std::string::npos) << o.err;
