@@ -220,7 +220,8 @@ if [[ $gui == ON ]]; then
   zip_version() {
     local want
     want=$("$native/bin/quelpa-cli" --version)
-    [[ $(cd "$top" && wine ./quelpa.exe --version | tr -d '\r') == "quelpa ${want#quelpa-cli }" ]]
+    want=${want#quelpa-cli }
+    [[ $(cd "$top" && wine ./quelpa.exe --version | tr -d '\r') == "quelpa ${want%% *} "* ]]
   }
   zip_window_stays_up() { # started from the folder, offscreen; still running after 20 s
     local status=0

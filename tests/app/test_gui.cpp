@@ -132,7 +132,9 @@ private slots:
     void consoleGrowsWithTheWindow() {
         Gui g;
         g.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        // Not every platform plugin reports an offscreen window as exposed:
+        // the layout has run once the shown window's events are handled.
+        QCoreApplication::processEvents();
         const int before = g.console->height();
         g.resize(g.width() + 200, g.height() + 300);
         QTRY_VERIFY(g.console->height() >= before + 250);
