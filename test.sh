@@ -5,6 +5,22 @@ cd "$(dirname "$0")"
 
 scripts/deps.sh test
 
+# A full run builds and tests the window for Windows too, with Qt built for
+# Windows from Debian's source (scripts/windows-deps.sh). It is taken from the
+# cache outside the checkout; on a machine without it, it is built once, here,
+# before the other stages (see README: about half an hour on 2 cores).
+if (($# == 0)); then
+  if scripts/windows-deps.sh --check; then
+    echo "test.sh: Qt for Windows is in the cache"
+  else
+    echo "test.sh: building Qt for Windows into the cache first (once; the later runs take it from there)"
+    started=$SECONDS
+    nice scripts/windows-deps.sh
+    echo "test.sh: Qt for Windows built $((SECONDS - started)) s"
+  fi
+  export QUELPA_WINDOWS_WINDOW=required
+fi
+
 werror=OFF
 [[ "${CI:-}" == true ]] && werror=ON
 

@@ -1,9 +1,11 @@
-# Cross-builds the Qt-free layers, quelpa-cli and their unit tests for 64-bit
+# Cross-builds the layers, quelpa-cli, the window and their tests for 64-bit
 # Windows with MinGW-w64. The compiler of the POSIX thread model (Debian:
 # g++-mingw-w64-x86-64-posix): GCC 12 of the win32 thread model has no
-# std::mutex or std::thread.
+# std::mutex or std::thread. The window needs the Qt that
+# scripts/windows-deps.sh builds:
 #   cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-#         -DQUELPA_BUILD_GUI=OFF -DQUELPA_BUILD_EMULATOR=OFF
+#         -DQUELPA_BUILD_EMULATOR=OFF -DCMAKE_PREFIX_PATH="$(scripts/windows-deps.sh --prefix)"
+# (or -DQUELPA_BUILD_GUI=OFF without it).
 # The programs run under wine (scripts/test-windows.sh).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -13,14 +15,16 @@ set(CMAKE_C_COMPILER ${QUELPA_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${QUELPA_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${QUELPA_MINGW_PREFIX}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${QUELPA_MINGW_PREFIX})
+# Libraries built for Windows outside the system (Qt from
+# scripts/windows-deps.sh, given in CMAKE_PREFIX_PATH) are roots as well.
+set(CMAKE_FIND_ROOT_PATH /usr/${QUELPA_MINGW_PREFIX} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The programs carry the compiler's runtime, so they run without MinGW DLLs
-# beside them.
+# beside them (with the window they share Qt's: see CMakeLists.txt).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Run the Windows programs (e.g. gtest_discover_tests) through wine, and list

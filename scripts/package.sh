@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes the packages in dist/: the Debian package quelpa_VERSION_ARCH.deb and
 # a .tar.gz of the installed tree from an optimised build in build-package/,
-# and, when MinGW-w64 is installed, quelpa-VERSION-windows-x64.zip with
-# quelpa-cli.exe and the documentation from a Windows build in
-# build-package-win64/.
+# and, when MinGW-w64 is installed, quelpa-VERSION-windows-x64.zip from a
+# Windows build in build-package-win64/: quelpa.exe (with the Qt that
+# scripts/windows-deps.sh builds, its DLLs and plugins, the compiler's runtime
+# and the translation), quelpa-cli.exe and the documentation. Without that Qt
+# in the cache the .zip holds quelpa-cli.exe alone.
 #   scripts/package.sh [--no-windows]
 # Then: sudo apt install ./dist/quelpa_*.deb
 set -euo pipefail
@@ -33,8 +35,15 @@ cp "$native"/packages/*.deb "$native"/packages/*.tar.gz dist/
 if ((windows)); then
   # The built-in firmware package is the one the native build made.
   win=$root/build-package-win64
+  gui=ON
+  if ! qt_prefix=$(scripts/windows-deps.sh --prefix); then
+    echo "package.sh: no Qt for Windows in the cache (scripts/windows-deps.sh): the .zip has no window" >&2
+    gui=OFF
+    qt_prefix=
+  fi
   cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DQUELPA_BUILD_GUI=OFF -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_BUILD_TESTS=OFF \
+    -DQUELPA_BUILD_GUI="$gui" -DCMAKE_PREFIX_PATH="$qt_prefix" \
+    -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_BUILD_TESTS=OFF \
     -DQUELPA_FIRMWARE_PACKAGE="$native/src/firmware/package/firmware_package.bin" >/dev/null
   cmake --build "$win" -j"$(nproc)"
   (cd "$win" && cpack -G ZIP -B "$win/packages")

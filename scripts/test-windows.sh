@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The Windows build, tested under wine: cross-builds the Qt-free layers,
-# quelpa-cli and their unit tests with MinGW-w64 into build-win64/, runs the
-# tests (.exe) under wine in a private prefix, runs the command-line tests of
-# the native build against quelpa-cli.exe, and drives quelpa-cli.exe against
-# the emulated reader/writer mounted with FUSE and mapped to a removable drive
-# letter with a PCE label.
+# The Windows build, tested under wine: cross-builds the layers, quelpa-cli,
+# the window (quelpa.exe, with the Qt that scripts/windows-deps.sh built) and
+# their tests with MinGW-w64 into build-win64/, runs the tests (.exe) under
+# wine in a private prefix, runs the command-line tests of the native build
+# against quelpa-cli.exe, and drives quelpa-cli.exe and the window against the
+# emulated reader/writer mounted with FUSE and mapped to a removable drive
+# letter with a PCE label. Then the .zip is made, unpacked into an empty folder
+# and its quelpa.exe started from there; with Xvfb, a screenshot of the window
+# after Info is written to build-win64/main-window.png.
 #
 # Usage: scripts/test-windows.sh [NATIVE_BUILD_DIR]   (default: build)
 # The native build must be there already (./test.sh builds it): it has the
-# command-line tests and quelpa-emu. Needs no display.
+# command-line tests and quelpa-emu. Needs no display. Without Qt for Windows
+# in the cache the window is left out, unless QUELPA_WINDOWS_WINDOW=required.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,10 +29,21 @@ stage() {
 }
 
 # --- Build -------------------------------------------------------------------
+gui=ON
+if ! qt_prefix=$(scripts/windows-deps.sh --prefix); then
+  if [[ ${QUELPA_WINDOWS_WINDOW:-} == required ]]; then
+    echo "windows: no Qt for Windows (scripts/windows-deps.sh builds it)" >&2
+    exit 1
+  fi
+  echo "windows: no Qt for Windows in the cache: the window is left out (scripts/windows-deps.sh builds it)"
+  gui=OFF
+  qt_prefix=
+fi
 # The built-in firmware package is the one the native build made (its maker
 # would otherwise run under wine at build time).
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DQUELPA_BUILD_GUI=OFF -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_WERROR="$werror" \
+  -DQUELPA_BUILD_GUI="$gui" -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_WERROR="$werror" \
   -DQUELPA_FIRMWARE_PACKAGE="$native/src/firmware/package/firmware_package.bin" >/dev/null
 cmake --build "$win" -j"$(nproc)"
 stage "cross build"
@@ -38,6 +53,8 @@ export WINEPREFIX=$win/wineprefix
 export WINEDEBUG=-all
 # No display: no desktop window, no menu entries, no Mono or Gecko installers.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+# The window's tests need no display.
+export QT_QPA_PLATFORM=offscreen
 # Wine turns the Unix arguments into the wide command line in this locale.
 export LC_ALL=C.UTF-8
 drive=P
@@ -99,13 +116,18 @@ check() { # NAME COMMAND...: runs it, keeps going on failure
   if "$@"; then echo "windows: $name passed"; else echo "windows: $name FAILED" >&2; failed+=("$name"); fi
 }
 
-# --- Unit tests of the Qt-free layers ----------------------------------------
+# --- Unit tests of the layers and the window ---------------------------------
 # Not here: the Linux platform layer and the FUSE mounts (Linux only), the
 # operations and emulator tests (the emulator is not part of the Windows build).
-# Every test program of the Windows build; test_win32_drive runs below.
+# Every test program of the Windows build; test_win32_drive and test_gui_drive
+# run below, on the drive. The window's (Qt Test) ones run offscreen.
 for exe in "$win"/bin/test_*.exe "$win"/bin/*_tests.exe; do
-  [[ -e $exe && $exe != */test_win32_drive.exe ]] || continue
-  check "$(basename "$exe")" wine "$exe" --gtest_brief=1
+  [[ -e $exe && $exe != */test_win32_drive.exe && $exe != */test_gui_drive.exe ]] || continue
+  if grep -q Qt5Test.dll "$exe"; then
+    check "$(basename "$exe")" wine "$exe" -silent
+  else
+    check "$(basename "$exe")" wine "$exe" --gtest_brief=1
+  fi
 done
 stage "unit tests under wine"
 
@@ -166,7 +188,59 @@ e2e_flash() { # another image flashed, verified, and dumped back
 for c in info dump flash; do
   check "quelpa-cli.exe $c on drive $drive:" "e2e_$c"
 done
+# The window's Info, Dump and Flash through its workers, on the same drive.
+if [[ $gui == ON ]]; then
+  check "test_gui_drive.exe on drive $drive:" wine "$win/bin/test_gui_drive.exe" -silent
+fi
 stage "end to end on drive $drive:"
+
+if [[ $gui == ON ]]; then
+  # --- The .zip: unpacked into an empty folder, the window starts from there --
+  (cd "$win" && cpack -G ZIP -B "$win/packages" >/dev/null)
+  zip_file=$(ls "$win"/packages/*.zip)
+  unpacked=$(mktemp -d /tmp/quelpa-win-zip.XXXXXX)
+  (cd "$unpacked" && cmake -E tar xf "$zip_file")
+  top=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
+  zip_has_everything() {
+    local f missing=0
+    for f in quelpa.exe quelpa-cli.exe qt.conf Qt5Core.dll Qt5Gui.dll Qt5Widgets.dll \
+             platforms/qwindows.dll styles/qwindowsvistastyle.dll libstdc++-6.dll \
+             libgcc_s_seh-1.dll libwinpthread-1.dll translations/quelpa_chs.qm doc/README.md doc/LICENSE; do
+      [[ -f $top/$f ]] || { echo "windows: the .zip lacks $f" >&2; missing=1; }
+    done
+    # Nothing of the tests, and no translation beside the program (it would
+    # switch every user to Chinese).
+    for f in Qt5Test.dll quelpa_chs.qm; do
+      [[ ! -e $top/$f ]] || { echo "windows: the .zip holds $f" >&2; missing=1; }
+    done
+    # The runtime DLLs are stripped.
+    ! x86_64-w64-mingw32-objdump -h "$top/libstdc++-6.dll" | grep -q debug_info || missing=1
+    return $missing
+  }
+  zip_version() {
+    local want
+    want=$("$native/bin/quelpa-cli" --version)
+    want=${want#quelpa-cli }
+    [[ $(cd "$top" && wine ./quelpa.exe --version | tr -d '\r') == "quelpa ${want%% *} "* ]]
+  }
+  zip_window_stays_up() { # started from the folder, offscreen; still running after 20 s
+    local status=0
+    (cd "$top" && timeout -s KILL 20 wine ./quelpa.exe >"$win/zip-run.log" 2>&1) || status=$?
+    [[ $status == 137 ]] || { echo "windows: quelpa.exe from the .zip ended ($status)" >&2; cat "$win/zip-run.log" >&2; return 1; }
+  }
+  check "the .zip holds the window and what it needs" zip_has_everything
+  check "quelpa.exe --version from the unpacked .zip" zip_version
+  check "quelpa.exe from the unpacked .zip starts" zip_window_stays_up
+  rm -rf "$unpacked"
+  stage ".zip unpacked and started ($(du -k "$zip_file" | cut -f1) KiB)"
+
+  # --- A screenshot of the real window after Info, under Xvfb -----------------
+  if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
+    check "screenshot of the window after Info" scripts/screenshot.sh --wine "$win/bin/quelpa.exe" \
+      "$win/main-window.png"
+    stage "screenshot"
+  fi
+fi
 
 if ((${#failed[@]})); then
   echo "windows: quelpa-emu's messages:" >&2

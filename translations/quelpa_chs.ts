@@ -102,5 +102,86 @@
         <source>&gt;Success!</source>
         <translation>&gt;成功！</translation>
     </message>
+    <message>
+        <source>A reader/writer is in its boot loader: </source>
+        <translation>读写器处于引导程序模式：</translation>
+    </message>
+    <message>
+        <source>A firmware update did not finish; run Update to finish it, then the reader/writer works again.</source>
+        <translation>固件更新没有完成；请运行“更新”完成它，之后读写器即可恢复工作。</translation>
+    </message>
+    <message>
+        <source>The flash chip is busy (an erase or write is still running); try Info again in a moment.</source>
+        <translation>闪存芯片正忙（擦除或写入仍在进行）；请稍后再试“信息”。</translation>
+    </message>
+    <message>
+        <source>Can not read the card: the report above may be wrong.</source>
+        <translation>无法读取卡带：以上报告可能有误。</translation>
+    </message>
+    <message>
+        <source>No card answers: the reader reads only erased bytes. Is a card inserted?</source>
+        <translation>没有卡带应答：读写器只读到已擦除的字节。卡带插好了吗？</translation>
+    </message>
+</context>
+<context>
+    <name>DumpThread</name>
+    <message>
+        <source>Can not send commands to the device; the card was not read.</source>
+        <translation>无法向设备发送命令；卡带未被读取。</translation>
+    </message>
+</context>
+<context>
+    <name>FlashThread</name>
+    <message>
+        <source>The device went away (the card can no longer be read); the card is not completely erased.</source>
+        <translation>设备已断开（卡带无法再读取）；卡带没有完全擦除。</translation>
+    </message>
+    <message>
+        <source>The flash chip is still busy (an erase that was stopped goes on); waiting for it...</source>
+        <translation>闪存芯片仍在忙（已停止的擦除仍在继续）；正在等待……</translation>
+    </message>
+    <message>
+        <source>The image does not fit on the card; nothing was erased or written. The file </source>
+        <translation>映像放不进卡带；没有擦除或写入任何内容。文件 </translation>
+    </message>
+    <message>
+        <source>Verifying the card...</source>
+        <translation>正在校验卡带……</translation>
+    </message>
+    <message>
+        <source>Verify failed: the card could not be read back; it may not hold the image.</source>
+        <translation>校验失败：无法读回卡带；卡带可能不含该映像。</translation>
+    </message>
+    <message>
+        <source>Verify failed: the card differs from the image. First differing offset, bytes that differ: </source>
+        <translation>校验失败：卡带与映像不同。首个不同的偏移、不同的字节数：</translation>
+    </message>
+    <message>
+        <source>Verified: the card matches the image.</source>
+        <translation>校验通过：卡带与映像一致。</translation>
+    </message>
+    <message>
+        <source>Not verified: the card was not read back.</source>
+        <translation>未校验：卡带没有被读回。</translation>
+    </message>
+</context>
+<context>
+    <name>Reader</name>
+    <message>
+        <source>Warning: the reader/writer could not be reserved for this run; another program could use it at the same time.</source>
+        <translation>警告：本次运行无法独占读写器；其他程序可能同时使用它。</translation>
+    </message>
+    <message>
+        <source>The reader/writer is in use by another program: </source>
+        <translation>读写器正被其他程序使用：</translation>
+    </message>
+    <message>
+        <source>Nothing was sent to it; try again when that program has finished.</source>
+        <translation>没有向它发送任何内容；请在该程序结束后重试。</translation>
+    </message>
+    <message>
+        <source>Waiting for the reader/writer, in use by another program: </source>
+        <translation>正在等待读写器，它正被其他程序使用：</translation>
+    </message>
 </context>
 </TS>

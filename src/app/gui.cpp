@@ -35,8 +35,9 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     console = new Console(this);
 
     consoleColumn->addSpacing(12);
-    consoleColumn->addWidget(console);
-    consoleColumn->addStretch(1);
+    // The console takes whatever height the window gains; the progress row
+    // stays right under it.
+    consoleColumn->addWidget(console, 1);
     gridLayout->addLayout(consoleColumn, 0, 0);
 
     progressBar = new QProgressBar(this);

@@ -11,6 +11,28 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace {
+
+// On Windows the window program has no console: --version and --help write to
+// the one of the command prompt that started it, unless their output was
+// redirected (then it has a handle already).
+void useTheCallersConsole() {
+#ifdef _WIN32
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
+        (void)std::freopen("CONOUT$", "w", stdout);
+#endif
+}
+
+} // namespace
+
 void setupApplication(QApplication& app) {
     app.setStyle(QStringLiteral("fusion"));
     QCoreApplication::setOrganizationName(QStringLiteral("Dummy Project"));
@@ -58,10 +80,12 @@ bool installTranslationFor(QApplication& app, QTranslator& translator, const QSt
 bool answeredCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
+            useTheCallersConsole();
             std::printf("quelpa %s\n", quelpa::version_text().c_str());
             return true;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            useTheCallersConsole();
             std::printf("Usage: quelpa [Qt options]\n"
                         "\n"
                         "The window of the PC Engine HuCard reader/writer: Info, Dump, Flash,\n"

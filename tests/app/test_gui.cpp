@@ -130,6 +130,24 @@ private slots:
         QCOMPARE(g.console->palette().color(QPalette::Inactive, QPalette::Base), QColor(0x70, 0x92, 0xBE));
     }
 
+    // A larger window gives its extra height to the console; the progress row
+    // stays right under it and the console keeps its minimum width.
+    void consoleGrowsWithTheWindow() {
+        Gui g;
+        g.show();
+        // Not every platform plugin reports an offscreen window as exposed:
+        // the layout has run once the shown window's events are handled.
+        QCoreApplication::processEvents();
+        const int before = g.console->height();
+        g.resize(g.width() + 200, g.height() + 300);
+        QTRY_VERIFY(g.console->height() >= before + 250);
+        const int consoleBottom = g.console->geometry().bottom();
+        QVERIFY(g.progressBar->geometry().top() > consoleBottom);
+        QVERIFY(g.progressBar->geometry().top() - consoleBottom < 40);
+        QVERIFY(g.height() - g.progressBar->geometry().bottom() < 40);
+        QCOMPARE(g.console->minimumWidth(), 400);
+    }
+
     void slotOrderIsTheMethodTable() {
         const QMetaObject* mo = &Gui::staticMetaObject;
         const QStringList expected{"canceled()",  "info(QString)", "flash()",

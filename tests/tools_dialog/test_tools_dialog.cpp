@@ -1,6 +1,8 @@
 // The ROM tools dialog: its widgets and states, and its flows with the file
 // choosers and message boxes answered through the dialogs seam.
+#ifndef _WIN32
 #include "../cli/file_size_limit.h"
+#endif
 #include "dialogs.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
@@ -407,6 +409,9 @@ class TestToolsDialog : public QObject {
     // The disk fills up while the image is saved: the older file survives and
     // the user is told, instead of "Conversion OK." over a cut-off file.
     void failedWriteKeepsTheOlderFile() {
+#ifdef _WIN32
+        QSKIP("a full disk is made with a file size limit, which Windows does not have");
+#else
         write("in.pce", plainImage(0x100000));
         write("out.pce", "an older file");
         Tools d;
@@ -422,6 +427,7 @@ class TestToolsDialog : public QObject {
         QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
         QCOMPARE(read("out.pce"), QByteArray("an older file"));
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"in.pce", "out.pce"}));
+#endif
     }
 
 

@@ -1,0 +1,25 @@
+# Extracts the texts of the code with lupdate, then checks or refreshes the
+# translation sources with ts_tool (see ts_tool.cpp).
+#   cmake -DMODE=check|refresh -DLUPDATE=... -DTS_TOOL=... -DSOURCE_DIR=...
+#         -DTS_DIR=... -DWORK_DIR=... -P ts.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(extracted ${WORK_DIR}/code.ts)
+execute_process(
+  COMMAND ${LUPDATE} -silent -no-obsolete -locations none ${SOURCE_DIR}/src -ts ${extracted}
+  WORKING_DIRECTORY ${SOURCE_DIR}
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT EXISTS ${extracted})
+  message(FATAL_ERROR "lupdate failed (${status})")
+endif()
+file(GLOB ts_files ${TS_DIR}/*.ts)
+list(SORT ts_files)
+if(MODE STREQUAL "refresh")
+  set(args refresh ${extracted} ${TS_DIR}/quelpa_chs.ts ${ts_files})
+else()
+  set(args check ${extracted} ${ts_files})
+endif()
+execute_process(COMMAND ${TS_TOOL} ${args} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ts_tool ${MODE}: ${status}")
+endif()
