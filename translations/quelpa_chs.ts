@@ -129,6 +129,22 @@
         <source>Can not send commands to the device; the card was not read.</source>
         <translation>无法向设备发送命令；卡带未被读取。</translation>
     </message>
+    <message>
+        <source>The flash chip stayed busy for 100 seconds; the card was not read. Take it out, put it back and try again.</source>
+        <translation>闪存芯片持续忙碌 100 秒；未读取卡带。请取出卡带后重新插入再试。</translation>
+    </message>
+    <message>
+        <source>No card answers: the reader reads only erased bytes (an empty slot or an erased flash card). No file was written.</source>
+        <translation>没有卡带应答：读卡器只读到已擦除的字节（卡槽为空，或是已擦除的闪存卡）。未写入任何文件。</translation>
+    </message>
+    <message>
+        <source>The first block names a card of the list, but the whole card does not match its known dump (a translation or a hack keeps the first block), so its size is not taken from the list: </source>
+        <translation>首块对应列表中的一张卡带，但整张卡带与其已知转储不符（汉化版或修改版会保留首块），因此不采用列表中的容量：</translation>
+    </message>
+    <message>
+        <source>The card is not in the card table; it carries the 2.5 MiB banked mark, so it is saved whole with its banks (bytes): </source>
+        <translation>卡带不在卡带表中；它带有 2.5 MiB 分页（bank）标记，因此连同各分页完整保存（字节）：</translation>
+    </message>
 </context>
 <context>
     <name>FlashThread</name>
@@ -164,13 +180,21 @@
         <source>Not verified: the card was not read back.</source>
         <translation>未校验：卡带没有被读回。</translation>
     </message>
+    <message>
+        <source>The card&apos;s chip holds less than the image: only the first part will be written, and the card cannot run the game. Bytes written, bytes in the image: </source>
+        <translation>卡带芯片的容量小于映像：只会写入前面一部分，卡带无法运行该游戏。写入字节数、映像字节数：</translation>
+    </message>
+    <message>
+        <source>Verified: the card matches the part of the image that was written.</source>
+        <translation>已校验：卡带与已写入的映像部分一致。</translation>
+    </message>
+    <message>
+        <source>Not finished: only part of the image was written, as much as the card&apos;s chip holds. Bytes written, bytes in the image: </source>
+        <translation>未完成：只写入了映像的一部分，即卡带芯片所能容纳的部分。写入字节数、映像字节数：</translation>
+    </message>
 </context>
 <context>
     <name>Reader</name>
-    <message>
-        <source>Warning: the reader/writer could not be reserved for this run; another program could use it at the same time.</source>
-        <translation>警告：本次运行无法独占读写器；其他程序可能同时使用它。</translation>
-    </message>
     <message>
         <source>The reader/writer is in use by another program: </source>
         <translation>读写器正被其他程序使用：</translation>
@@ -182,6 +206,10 @@
     <message>
         <source>Waiting for the reader/writer, in use by another program: </source>
         <translation>正在等待读写器，它正被其他程序使用：</translation>
+    </message>
+    <message>
+        <source>The reader/writer could not be reserved for this run, so nothing was sent to it: </source>
+        <translation>无法为本次操作独占读写器，因此未向其发送任何内容：</translation>
     </message>
 </context>
 </TS>

@@ -55,7 +55,7 @@
         <translation>稳定：两次读取结果一致（重读的块数）：</translation>
     </message>
     <message>
-        <source>Unstable: these image bytes never read the same twice; clean the card's contacts and try again: </source>
+        <source>Unstable: these image bytes never read the same twice; clean the card&apos;s contacts and try again: </source>
         <translation>不稳定：映像的这些字节从未两次读得相同；请清洁卡带触点后重试：</translation>
     </message>
     <message>
@@ -67,7 +67,7 @@
         <translation>已按要求照常保存：该映像不是卡带的可靠副本。</translation>
     </message>
     <message>
-        <source>A file of the card's name exists and is kept (give --force to replace it): </source>
+        <source>A file of the card&apos;s name exists and is kept (give --force to replace it): </source>
         <translation>以卡带命名的文件已存在，予以保留（加 --force 可替换）：</translation>
     </message>
     <message>

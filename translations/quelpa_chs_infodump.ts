@@ -32,10 +32,6 @@
         <translation>卡带不在卡带数据库中；其数据与该容量的已知镜像相符，已按此容量保存（字节）：</translation>
     </message>
     <message>
-        <source>The card is not in the card table and its size could not be verified; saved as 1 MiB (1048576 bytes).</source>
-        <translation>卡带不在卡带数据库中，且无法核实其容量；已按 1 MiB（1048576 字节）保存。</translation>
-    </message>
-    <message>
         <source>Not a known good dump (no known card has this size and CRC32): </source>
         <translation>不是已知的正确镜像（没有已知卡带具有此容量和 CRC32）：</translation>
     </message>
