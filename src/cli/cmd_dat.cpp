@@ -1,0 +1,95 @@
+// quelpa-cli dat [--import FILE | --remove NAME] [--json]
+// The user's own DATs (Logiqx XML reference lists of good dumps): cards are
+// checked against them after the built-in list.
+#include "cli/cli.h"
+#include "operations/user_dats.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quelpa;
+
+int runDat(const cli::Command& self, const std::vector<std::string>& args) {
+    const cli::ParsedArgs a =
+        cli::parseArgs(args, {{"--import", true}, {"--remove", true}, {"--json", false}});
+    if (const int status = cli::checkArgs(self, a, {}); status >= 0)
+        return status;
+    if (a.has("--import") && a.has("--remove"))
+        return cli::usageError(self, "--import and --remove go one at a time");
+
+    if (a.has("--import")) {
+        const DatImportResult r = import_dat(a.value("--import"));
+        if (!r.ok)
+            return cli::failure(self, r.error);
+        std::printf("%s \"%s\"%s: %d entries\n", r.replaced ? "replaced" : "imported",
+                    cli::shown(r.name).c_str(),
+                    r.version.empty() ? "" : (" version " + cli::shown(r.version)).c_str(),
+                    r.entries);
+        if (r.nodump > 0)
+            std::printf("%d \"nodump\" entries left out: no dump of them exists to match\n",
+                        r.nodump);
+        if (r.unusable > 0)
+            cli::warning(self, std::to_string(r.unusable) +
+                                   " entries left out: no CRC32 or SHA-1, a checksum that is "
+                                   "not hex, or no size up to 8 MiB");
+        return cli::kExitOk;
+    }
+    if (a.has("--remove")) {
+        std::string error;
+        if (!remove_dat(a.value("--remove"), error))
+            return cli::failure(self, error);
+        std::printf("removed \"%s\"\n", cli::shown(a.value("--remove")).c_str());
+        return cli::kExitOk;
+    }
+
+    const std::string path = dats_file_path();
+    const DatStore store = load_dat_store(path);
+    if (store.state == DatStoreState::Damaged || store.state == DatStoreState::Foreign)
+        return cli::failure(self, path + ": damaged or not a DATs file; it is not used (remove "
+                                         "it and import the DATs again)");
+    if (a.has("--json")) {
+        std::string list = "[";
+        for (const DatFile& d : store.dats) {
+            cli::JsonObject j;
+            j.add("name", d.name)
+                .add("version", d.version)
+                .add("description", d.description)
+                .add("entries", static_cast<std::int64_t>(d.roms.size()));
+            list += (list.size() > 1 ? ", " : "") + j.str();
+        }
+        std::printf("%s]\n", list.c_str());
+        return cli::kExitOk;
+    }
+    std::fprintf(stderr, "%s\n", path.empty() ? "(no data folder)" : path.c_str());
+    if (store.dats.empty())
+        std::printf("no DATs imported (quelpa-cli dat --import FILE)\n");
+    for (const DatFile& d : store.dats)
+        std::printf("%s\t%s\t%zu entries\n", cli::shown(d.name).c_str(),
+                    d.version.empty() ? "-" : cli::shown(d.version).c_str(), d.roms.size());
+    return cli::kExitOk;
+}
+
+const cli::Command kDat{
+    "dat", "list, import or remove your own DAT files of good dumps",
+    "usage: quelpa-cli dat [--import FILE | --remove NAME] [--json]\n"
+    "\n"
+    "DAT files are the reference lists of good dumps that preservation groups\n"
+    "publish (Logiqx XML, often zipped). Imported ones are kept for you beside\n"
+    "the learned checksums; identify, info and dump then check a card against\n"
+    "them after the built-in list, name it the DAT's way (and the dump's file\n"
+    "after the DAT's ROM name) and say when a DAT and the list disagree. Without\n"
+    "options, lists the imported DATs: name, version and entries (the file's path\n"
+    "goes to stderr).\n"
+    "\n"
+    "  --import FILE  read a DAT (.dat, .xml, or a .zip holding one) and keep it,\n"
+    "                 replacing an imported DAT of the same name\n"
+    "  --remove NAME  drop the imported DAT of that name\n"
+    "  --json         list the DATs as a JSON array\n"
+    "  -h, --help\n",
+    runDat};
+
+const cli::CommandRegistrar registrar(kDat);
+
+} // namespace
