@@ -6,6 +6,7 @@
 #include "device/card_database.h"
 #include "device/identify.h"
 #include "operations/host_files.h"
+#include "operations/user_dats.h"
 #include "romtools/region.h"
 #include "romtools/transforms.h"
 
@@ -133,7 +134,15 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
     RegionChecks region;
     region.count = findRegionChecks(image.data(), length, region.offsets, RegionChecks::kListed);
 
+    // The user's DATs, before findDump (which may leave the image bit-reversed).
+    const DatStore dats = load_user_dats();
+    if (dats.state == DatStoreState::Damaged || dats.state == DatStoreState::Foreign)
+        cli::warning(self, dats_file_path() + ": the DATs file is damaged or not ours and is "
+                                              "not used");
+    const std::optional<DatMatch> dat = match_dats(dats, image.data(), length);
+
     const DumpMatch dump = findDump(image, length);
+    const std::string disagreement = dat_list_disagreement(dat, dump.row, dump.sha1Matches);
     const CardRecord dumpCard = dump.row >= 0 ? card_record(dump.row) : CardRecord{};
 
     if (a.has("--json")) {
@@ -159,6 +168,18 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
                 .add("dump_sha1_matches", dump.sha1Matches)
                 .add("dump_form", dump.reversed ? "tgx" : "pce")
                 .add("dump_region", card_region_name(dumpCard.region));
+        j.add("dat_match", dat.has_value());
+        if (dat)
+            j.add("dat_name", dat->dat)
+                .add("dat_version", dat->version)
+                .add("dat_game", dat->entry.game)
+                .add("dat_rom", dat->entry.rom)
+                .add("dat_status", dat->entry.status)
+                .add("dat_hashes_agree", dat->hashes_agree)
+                .add("dat_good", dat->good())
+                .add("dat_form", dat->reversed ? "tgx" : "pce");
+        if (!disagreement.empty())
+            j.add("disagreement", disagreement);
         std::string offsets = "[";
         for (std::int32_t i = 0; i < region.listed(); ++i)
             offsets += (i ? ", " : "") + std::to_string(region.offsets[i]);
@@ -191,6 +212,20 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
     else
         std::printf("  dump:   known good dump of %s%s\n", dumpCard.title.c_str(),
                     dump.reversed ? " (bit-reversed)" : "");
+    if (dat && dat->good())
+        std::printf("  DAT:    good dump in %s\n", cli::shown(dat_match_text(*dat)).c_str());
+    else if (dat && dat->hashes_agree)
+        std::printf("  DAT:    named by %s: not a good dump\n",
+                    cli::shown(dat_match_text(*dat)).c_str());
+    else if (dat)
+        std::printf("  DAT:    the size and CRC32 of %s, but its other checksums differ: not a "
+                    "good dump\n",
+                    cli::shown(dat_match_text(*dat)).c_str());
+    else if (dats.usable() && !dats.dats.empty())
+        std::printf("  DAT:    not in your DATs\n");
+    if (!disagreement.empty())
+        std::printf("  note:   the built-in list and your DAT disagree: %s\n",
+                    cli::shown(disagreement).c_str());
     std::printf("  region: %s\n", regionText(region).c_str());
     return cli::kExitOk;
 }
@@ -204,7 +239,8 @@ const cli::Command kIdentify{
     "table, and whether the whole image is a known good dump (also when it is in\n"
     "the bit-reversed TurboGrafx-16 form), and the offsets of its region checks:\n"
     "the start-up test of American cards that stops them on a PC Engine (see\n"
-    "convert --region-free).\n"
+    "convert --region-free). The image is then checked against your own DATs\n"
+    "(see the dat command): the entry that names it, and whether it vouches for it.\n"
     "\n"
     "  --json   print the same facts as one JSON object\n"
     "  -h, --help\n",

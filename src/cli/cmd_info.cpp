@@ -131,6 +131,12 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
                 j.add("image_size", static_cast<std::int64_t>(report.contents_size))
                     .add("image_crc32", hex32(report.contents_crc32))
                     .add("sha1_agrees", report.sha1_agrees);
+            if (report.dat)
+                j.add("dat_name", report.dat->dat)
+                    .add("dat_game", report.dat->entry.game)
+                    .add("dat_rom", report.dat->entry.rom)
+                    .add("dat_status", report.dat->entry.status)
+                    .add("dat_good", report.dat->good());
             j.add("empty_flash", report.empty_flash);
             j.add("multigame", report.multigame);
             std::string games = "[";

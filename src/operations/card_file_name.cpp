@@ -4,6 +4,7 @@
 
 #include "device/card_database.h"
 #include "operations/info_report.h"
+#include "operations/user_dats.h"
 
 namespace quelpa {
 
@@ -26,8 +27,15 @@ std::string card_file_name(int row) {
 }
 
 std::string proposed_dump_name(const InfoReport& report) {
-    if (report.identified && report.card.row >= 0)
+    // A DAT's name first: the entry that names the image read, or the one
+    // for the card the list named.
+    if (report.dat && report.dat->hashes_agree)
+        return dat_file_name(*report.dat);
+    if (report.identified && report.card.row >= 0) {
+        if (const auto entry = dat_entry_for_row(load_user_dats(), report.card.row))
+            return dat_file_name(*entry);
         return card_file_name(report.card.row);
+    }
     if (report.contents_read && !report.identified && report.contents_size > 0)
         return unknown_card_file_name(report.contents_size, report.contents_crc32);
     return {};

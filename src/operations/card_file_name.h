@@ -20,7 +20,8 @@ std::string unknown_card_file_name(std::int32_t size, std::uint32_t crc32);
 std::string safe_file_name(const std::string& name);
 
 // The name for the card the last Info report named (or, after its read of
-// the whole card, sized and checksummed); empty when it knows neither.
+// the whole card, sized and checksummed); empty when it knows neither. Where
+// one of the user's DATs names the card, its ROM name.
 std::string proposed_dump_name(const struct InfoReport& report);
 
 } // namespace quelpa

@@ -240,6 +240,9 @@ const char* size_rule_text(SizeRule rule) {
         return QT_TRANSLATE_NOOP("DumpThread",
                                  "Size found by mirrors: 768 KiB, its last 256 KiB repeat at "
                                  "0xC0000.");
+    case SizeRule::DatContents:
+        return QT_TRANSLATE_NOOP("DumpThread",
+                                 "Size: that of the good dump in your DAT that the data match.");
     case SizeRule::NoRepeat:
         return QT_TRANSLATE_NOOP("DumpThread",
                                  "Size: the whole 1 MiB window; it does not repeat exactly at any "
@@ -266,6 +269,8 @@ const char* size_rule_name(SizeRule rule) {
         return "repeat-768";
     case SizeRule::NoRepeat:
         return "no-repeat";
+    case SizeRule::DatContents:
+        return "dat-contents";
     case SizeRule::FullWindow:
         return "full-window";
     }
@@ -407,9 +412,19 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
             result.match = match_by_contents(rom, kUnknownCardSize, matched);
             if (result.match.row >= 0 && matched == kSplitCardSize)
                 std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
+            DatWindowMatch dat;
+            if (result.match.row < 0 && options.dats)
+                dat = match_dats_in_window(*options.dats, rom, kUnknownCardSize);
             if (result.match.row >= 0) {
                 size = matched;
                 result.size_rule = SizeRule::ListContents;
+            } else if (dat.size > 0) {
+                // A card only the user's DAT knows, proven by its checksums.
+                if (dat.split)
+                    std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
+                size = dat.size;
+                result.size_rule = SizeRule::DatContents;
+                result.dat_match = dat.match;
             } else if (result.banked_announced) {
                 // Not a card of the list, but it carries the mark and its
                 // banks were read: kept whole, never cut to its first 1 MiB.

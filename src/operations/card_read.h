@@ -19,10 +19,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "device/identify.h"
 #include "operations/reporter.h"
+#include "operations/user_dats.h"
 
 namespace quelpa {
 
@@ -54,6 +56,7 @@ enum class SizeRule {
     Repeat768,      // 768 KiB: its last 256 KiB repeat at 0xC0000
     NoRepeat,       // no repeat: the whole 1 MiB window
     FullWindow,     // the whole 1 MiB window, as asked
+    DatContents,    // the data matched a good dump of that size in the user's DATs
 };
 
 // The size an unknown card's 1 MiB window (`window`, read linearly from card
@@ -97,6 +100,9 @@ struct CardRead {
     bool banked_kept = false;
     std::int32_t size = 0;         // bytes of the image at the start of the buffer
     ImageMatch match;              // an unknown card recognised by its contents
+    // An unknown card the list does not know but the user's DATs vouch for
+    // (SizeRule::DatContents): the entry that sized it.
+    std::optional<DatMatch> dat_match;
     SizeRule size_rule = SizeRule::NoRepeat;
     ReadPlan plan;                 // how the saved image was read
     // With ReadOptions::keep_window: an unknown card's 1 MiB window left
@@ -111,12 +117,15 @@ struct ReadOptions {
     // An unknown card's window is left whole (window_uncut) rather than cut
     // by its repeats: the dump cuts it once a second read has confirmed it.
     bool keep_window = false;
+    // The user's DATs: an unknown card the list does not know is also looked
+    // for among their sizes before its size is worked out by its repeats.
+    const DatStore* dats = nullptr;
 };
 
 // One line for the console: which rule gave the size (marked under "DumpThread").
 const char* size_rule_text(SizeRule rule);
 // Its short name for reports: "list", "list-contents", "banked-mark", "mirror",
-// "split-384", "repeat-768", "no-repeat", "full-window".
+// "split-384", "repeat-768", "no-repeat", "full-window", "dat-contents".
 const char* size_rule_name(SizeRule rule);
 
 // Reads the bytes of `plan` again into `image` (the image's own offsets),

@@ -23,6 +23,7 @@
 #include "operations/learned_cards.h"
 #include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
+#include "operations/user_dats.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_path.h"
 #include "version/version.h"
@@ -57,8 +58,11 @@ std::uint32_t reversed_crc32(const std::uint8_t* data, std::size_t size) {
     return crc;
 }
 
-void show_check(Reporter& r, const DumpCheck& check) {
+void show_check(Reporter& r, const DumpCheck& check, const std::optional<DatMatch>& dat) {
     if (check.row < 0) {
+        // A card of the user's DATs only: their line says what it is.
+        if (dat)
+            return;
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "Not a known good dump (no known card has this size and CRC32): "),
                "CRC32 " + hex32(check.crc32));
@@ -79,6 +83,31 @@ void show_check(Reporter& r, const DumpCheck& check) {
     else
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Verified: a known good dump of "),
                title + " (" + sums + ")");
+}
+
+// What the user's DATs say of the saved image, and where they and the list
+// disagree.
+void show_dat_check(Reporter& r, const DumpCheck& check, const std::optional<DatMatch>& dat) {
+    if (!dat)
+        return;
+    const std::string text = html_escape(dat_match_text(*dat));
+    if (dat->good())
+        r.show(QT_TRANSLATE_NOOP("DumpThread", "Verified: a good dump in your DAT: "), text);
+    else if (dat->hashes_agree)
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Named by your DAT, which does not call it a good dump: "),
+               text);
+    else
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Not a good dump by your DAT: the size and CRC32 are those of "
+                                 "its entry, but its other checksums differ: "),
+               text);
+    const std::string disagreement =
+        dat_list_disagreement(dat, check.row, check.known_good());
+    if (!disagreement.empty())
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "The built-in list and your DAT disagree about this card: "),
+               html_escape(disagreement));
 }
 
 // Where the second pass reads to: clear of the largest image (2.5 MiB).
@@ -248,9 +277,16 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
                                           "again.")) != EraseOutcome::Erased)
         return fail(r, result);
 
+    // The user's DATs, checked after the list.
+    const DatStore dats = load_user_dats();
+    if (dats.state == DatStoreState::Damaged || dats.state == DatStoreState::Foreign)
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "The DATs file is damaged or not ours and is not used: "),
+               html_escape(dats_file_path()));
     ReadOptions read_options;
     read_options.full_window = options.full_window;
     read_options.keep_window = true;
+    read_options.dats = &dats;
     CardRead card = read_card(rom_buffer(), r, read_options);
     if (!card.ok)
         return read_failed(r, result);
@@ -277,8 +313,11 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
 
     // Proven by the list, or read a second time and compared.
     result.check = check_known_dump(rom, size);
-    if (result.check.known_good()) {
+    if (!result.check.known_good())
+        result.dat = match_dats(dats, rom, size);
+    if (result.check.known_good() || (result.dat && result.dat->good())) {
         result.verdict = DumpVerdict::Confirmed;
+        result.confirmed_by = result.check.known_good() ? "list" : "dat";
     } else {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point started = Clock::now();
@@ -294,11 +333,20 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
         // repeats; one that read differently is never cut.
         if (card.window_uncut && result.verdict == DumpVerdict::Stable)
             size = cut_window(rom, result.size_rule);
-        if (result.blocks_reread > 0 || card.window_uncut)
+        if (result.blocks_reread > 0 || card.window_uncut) {
             result.check = check_known_dump(rom, size);
-        if (result.verdict == DumpVerdict::Stable && result.check.known_good())
+            result.dat = match_dats(dats, rom, size);
+        }
+        if (result.verdict == DumpVerdict::Stable &&
+            (result.check.known_good() || (result.dat && result.dat->good()))) {
             result.verdict = DumpVerdict::Confirmed;
+            result.confirmed_by = result.check.known_good() ? "list" : "dat";
+        }
     }
+    // A card the list confirms is still looked up in the DATs: for the
+    // name they give it, and to say where they disagree.
+    if (result.check.known_good())
+        result.dat = match_dats(dats, rom, size);
     result.size = size;
     if (!result.identified) {
         result.size_worked_out = card.match.row >= 0;
@@ -306,6 +354,11 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
             r.show(QT_TRANSLATE_NOOP("DumpThread",
                                      "The card is not in the card table; it carries the 2.5 MiB "
                                      "banked mark, so it is saved whole with its banks (bytes): "),
+                   std::to_string(size));
+        else if (card.dat_match)
+            r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                     "The card is not in the card table; its data match a good "
+                                     "dump in your DAT of this size, which is saved (bytes): "),
                    std::to_string(size));
         else if (result.size_worked_out)
             r.show(QT_TRANSLATE_NOOP("DumpThread",
@@ -347,10 +400,13 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
 
     result.path = target;
     if (options.into_folder) {
-        const int row = result.check.row; // the list row its CRC-32 names
-        result.path = folder_file(target, row >= 0 ? card_file_name(row)
-                                                   : unknown_card_file_name(size,
-                                                                            result.check.crc32));
+        // The DAT's ROM name where a DAT names the card, else the list row
+        // its CRC-32 names.
+        const int row = result.check.row;
+        result.path = folder_file(
+            target, result.dat && result.dat->hashes_agree ? dat_file_name(*result.dat)
+                    : row >= 0                            ? card_file_name(row)
+                                : unknown_card_file_name(size, result.check.crc32));
     }
     std::error_code exists_error;
     if (options.into_folder && options.keep_existing &&
@@ -373,7 +429,8 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     if (options.into_folder)
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Saved as: "), html_escape(result.path));
     show_dump_report(r, result);
-    show_check(r, result.check);
+    show_check(r, result.check, result.dat);
+    show_dat_check(r, result.check, result.dat);
     if (!result.identified && card.match.row >= 0 && result.check.row == card.match.row &&
         learn_card(card.first_crc32, card.match.row, result.check.sha1) == LearnOutcome::Added)
         r.show(QT_TRANSLATE_NOOP(
@@ -472,6 +529,20 @@ std::string dump_report_json(const DumpResult& d) {
         add("list_sha1_matches", d.check.sha1_matches ? "true" : "false");
         add("list_form", json_text(d.check.reversed ? "tgx" : "pce"));
     }
+    add("confirmed_by", json_text(d.confirmed_by));
+    if (d.dat) {
+        add("dat_name", json_text(d.dat->dat));
+        add("dat_version", json_text(d.dat->version));
+        add("dat_game", json_text(d.dat->entry.game));
+        add("dat_rom", json_text(d.dat->entry.rom));
+        add("dat_status", json_text(d.dat->entry.status));
+        add("dat_hashes_agree", d.dat->hashes_agree ? "true" : "false");
+        add("dat_good", d.dat->good() ? "true" : "false");
+        add("dat_form", json_text(d.dat->reversed ? "tgx" : "pce"));
+    }
+    const std::string disagreement = dat_list_disagreement(d.dat, d.check.row, d.check.known_good());
+    if (!disagreement.empty())
+        add("disagreement", json_text(disagreement));
     return j + "}";
 }
 

@@ -6,6 +6,7 @@
 // How the card is read and its size worked out: operations/card_read.h.
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -35,7 +36,7 @@ DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size);
 // How far a dump is proven.
 enum class DumpVerdict {
     None,      // nothing was read
-    Confirmed, // a known good dump of the list (CRC-32 and SHA-1)
+    Confirmed, // a known good dump of the list (CRC-32 and SHA-1), or of the user's DATs
     Stable,    // read twice (blocks that differed read again until two reads agreed)
     Unstable,  // some blocks never read the same twice
 };
@@ -63,6 +64,10 @@ struct DumpResult {
     bool size_worked_out = false; // unknown card, size taken from its data
     std::int32_t size = 0;        // bytes saved
     DumpCheck check;              // of the bytes saved
+    // The entry of the user's DATs that names the bytes saved, if any.
+    std::optional<DatMatch> dat;
+    // What confirmed the dump: "list" or "dat"; empty when nothing did.
+    std::string confirmed_by;
     std::string path;             // the file written (the name made in a folder)
     SizeRule size_rule = SizeRule::NoRepeat;
     ReadPlan plan;

@@ -141,6 +141,27 @@ std::array<std::uint8_t, 20> image_sha1(const std::uint8_t* rom, std::int32_t si
     return sha1(copy.data(), n);
 }
 
+// What the user's DATs say of the image read, and where they disagree with
+// the list's row `row` (-1: the list does not know it).
+void show_dat_lines(Reporter& r, const std::optional<DatMatch>& dat, int row, bool list_good) {
+    if (!dat)
+        return;
+    const std::string text = html_escape(dat_match_text(*dat));
+    if (dat->good())
+        r.show(QT_TRANSLATE_NOOP("Gui", "Named by your DAT, a good dump: "), text);
+    else if (dat->hashes_agree)
+        r.show(QT_TRANSLATE_NOOP("Gui", "Named by your DAT, which does not call it a good dump: "),
+               text);
+    else
+        r.show(QT_TRANSLATE_NOOP("Gui", "The size and CRC32 of an entry of your DAT, but its "
+                                        "other checksums differ: "),
+               text);
+    const std::string disagreement = dat_list_disagreement(dat, row, list_good);
+    if (!disagreement.empty())
+        r.show(QT_TRANSLATE_NOOP("Gui", "The built-in list and your DAT disagree about this card: "),
+               html_escape(disagreement));
+}
+
 } // namespace
 
 const char* identified_by_name(IdentifiedBy how) {
@@ -340,8 +361,13 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
     select_first_window();
     r.show(QT_TRANSLATE_NOOP("Gui", "Reading the whole card to identify it by its contents..."));
     std::uint8_t* rom = rom_buffer();
+    const DatStore dats = load_user_dats();
+    if (dats.state == DatStoreState::Damaged || dats.state == DatStoreState::Foreign)
+        r.show(QT_TRANSLATE_NOOP("Gui", "The DATs file is damaged or not ours and is not used: "),
+               html_escape(dats_file_path()));
     ReadOptions options;
     options.stoppable = true;
+    options.dats = &dats;
     const CardRead read = read_card(rom, r, options);
     r.progress(100, 100);
     if (read.stopped) {
@@ -355,6 +381,7 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
     report.contents_read = true;
     report.contents_size = read.size;
     report.contents_crc32 = crc32(static_cast<std::size_t>(read.size), rom);
+    report.dat = read.dat_match ? read.dat_match : match_dats(dats, rom, read.size);
     if (read.identified) {
         // The card was changed since the first part of the report.
         report.identified = true;
@@ -367,6 +394,7 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
     if (read.match.row < 0) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Not in the card list: "),
                sums + ", " + std::to_string(read.size) + " bytes");
+        show_dat_lines(r, report.dat, -1, false);
         return true;
     }
     report.identified = true;
@@ -385,6 +413,7 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Recognised by its whole contents (CRC32), but the SHA-1 "
                                         "differs from the list's: "),
                listed);
+    show_dat_lines(r, report.dat, read.match.row, report.sha1_agrees);
     // Only a card whose SHA-1 agrees is learned (learn_card checks it).
     if (learn_card(read.first_crc32, read.match.row, digest) == LearnOutcome::Added)
         r.show(QT_TRANSLATE_NOOP("Gui", "Learned: the next Info names this card without reading "

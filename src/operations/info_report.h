@@ -6,11 +6,13 @@
 // "Gui", device and card-table texts go out untranslated (HTML-escaped).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device/identify.h"
 #include "operations/reporter.h"
+#include "operations/user_dats.h"
 
 namespace quelpa {
 
@@ -57,6 +59,9 @@ struct InfoReport {
     std::int32_t contents_size = 0;
     std::uint32_t contents_crc32 = 0;
     bool sha1_agrees = false; // a contents match whose SHA-1 is the list's too
+    // After identify_by_contents: the entry of the user's DATs that names the
+    // image read, if any (checked after the list).
+    std::optional<DatMatch> dat;
     // The card could not be read (a failed or short read of DUMP.ROM): what
     // the report says of it is not to be trusted.
     bool read_failed = false;

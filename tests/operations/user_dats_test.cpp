@@ -1,0 +1,310 @@
+// The user's DATs: reading Logiqx XML, keeping them per user, and matching
+// images against them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "device/card_database.h"
+#include "device/identify.h"
+#include "operations/user_dats.h"
+#include "romtools/transforms.h"
+
+using namespace quelpa;
+
+namespace {
+
+std::string hex(const std::uint8_t* d, std::size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += digits[d[i] >> 4];
+        out += digits[d[i] & 15];
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> image_of(std::size_t size, std::uint32_t seed) {
+    std::vector<std::uint8_t> image(size);
+    for (auto& b : image) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return image;
+}
+
+// A <rom> line with the image's true checksums.
+std::string rom_line(const std::string& name, const std::vector<std::uint8_t>& image,
+                     const std::string& extra = "") {
+    const Digests d = digests(image.data(), image.size());
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", d.crc32);
+    return "<rom name=\"" + name + "\" size=\"" + std::to_string(image.size()) + "\" crc=\"" +
+           crc + "\" md5=\"" + hex(d.md5.data(), 16) + "\" sha1=\"" + hex(d.sha1.data(), 20) +
+           "\"" + extra + "/>";
+}
+
+std::string dat_xml(const std::string& games, const std::string& name = "Test DAT") {
+    return "<?xml version=\"1.0\"?>\n<datafile><header><name>" + name +
+           "</name><version>2</version></header>\n" + games + "</datafile>\n";
+}
+
+DatReadResult parse(const std::string& xml) {
+    return parse_dat_xml(xml.data(), xml.size(), "fallback");
+}
+
+DatStore store_of(const std::string& xml) {
+    DatReadResult r = parse(xml);
+    EXPECT_TRUE(r.ok) << r.error;
+    DatStore store;
+    store.state = DatStoreState::Ok;
+    store.dats.push_back(r.dat);
+    return store;
+}
+
+} // namespace
+
+TEST(UserDats, ReadsEntriesAndLeavesOutWhatCannotMatch) {
+    const auto image = image_of(0x2000, 1);
+    const std::string xml = dat_xml(
+        "<game name=\"Homebrew\"><description>x</description>" + rom_line("Homebrew.pce", image) +
+        "</game>\n"
+        "<game name=\"Bad\">" + rom_line("Bad.pce", image, " status=\"baddump\"") + "</game>\n"
+        "<game name=\"None\"><rom name=\"None.pce\" size=\"8192\" status=\"nodump\"/></game>\n"
+        "<game name=\"Md5 only\"><rom name=\"m.pce\" size=\"8192\" md5=\"00112233445566778899aabbccddeeff\"/></game>\n"
+        "<game name=\"Huge\"><rom name=\"h.pce\" size=\"16777216\" crc=\"01234567\"/></game>\n"
+        "<game name=\"Bad hex\"><rom name=\"b.pce\" size=\"8192\" crc=\"0123456g\"/></game>\n"
+        "<machine name=\"Hex size\"><rom name=\"x.pce\" size=\"0x2000\" crc=\"ABCDEF01\"/></machine>\n");
+    const DatReadResult r = parse(xml);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.dat.name, "Test DAT");
+    EXPECT_EQ(r.dat.version, "2");
+    ASSERT_EQ(r.dat.roms.size(), 3u);
+    EXPECT_EQ(r.dat.roms[0].game, "Homebrew");
+    EXPECT_EQ(r.dat.roms[0].rom, "Homebrew.pce");
+    EXPECT_TRUE(r.dat.roms[0].good_status());
+    EXPECT_FALSE(r.dat.roms[1].good_status());
+    EXPECT_EQ(r.dat.roms[2].size, 0x2000);
+    EXPECT_EQ(*r.dat.roms[2].crc32, 0xABCDEF01u);
+    EXPECT_EQ(r.nodump, 1);
+    EXPECT_EQ(r.unusable, 3);
+}
+
+TEST(UserDats, RefusesWhatIsNotADatWithOneLine) {
+    const std::string laughs =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n <!ENTITY a \"aaaaaaaaaa\">\n"
+        " <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n <!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+        " <!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n <!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n"
+        " <!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n <!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n"
+        " <!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n <!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">\n"
+        "]>\n<datafile><header><name>&i;</name></header></datafile>\n";
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {laughs, "declares XML entities"},
+        {"<?xml version=\"1.0\"?><softwarelist name=\"pce\"></softwarelist>",
+         "first element is <softwarelist>"},
+        {dat_xml("<game name=\"x\"><rom name=\"x\" size=\"1\" crc=\"00000000\"/>"), "is damaged"},
+        {"clrmamepro (\n\tname \"x\"\n)\n", "older text format"},
+        {"", "is not a DAT"},
+        {std::string("\x89PNG\r\n", 6), "is not a DAT"},
+    };
+    for (const auto& c : cases) {
+        const DatReadResult r = parse(c.text);
+        EXPECT_FALSE(r.ok) << c.text.substr(0, 40);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+        EXPECT_TRUE(r.dat.roms.empty());
+    }
+}
+
+TEST(UserDats, MatchesInBothFormsAndOnlyWhenEveryChecksumAgrees) {
+    auto image = image_of(0x4000, 2);
+    auto other = image_of(0x4000, 3);
+    // An entry whose CRC-32 is the image's but whose SHA-1 is another's.
+    std::string forged = rom_line("Forged.pce", image);
+    const std::string other_sha = hex(sha1(other.data(), other.size()).data(), 20);
+    const auto at = forged.find("sha1=\"") + 6;
+    forged.replace(at, 40, other_sha);
+    const std::string md5_at = "md5=\"";
+    forged.erase(forged.find(md5_at), md5_at.size() + 32 + 2);
+    const DatStore store = store_of(dat_xml(
+        "<game name=\"Forged\">" + forged + "</game><game name=\"Other\">" +
+        rom_line("Other.pce", other, " status=\"baddump\"") + "</game>"));
+
+    auto m = match_dats(store, image.data(), 0x4000);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->entry.game, "Forged");
+    EXPECT_FALSE(m->hashes_agree);
+    EXPECT_FALSE(m->good());
+
+    // The bad dump is named, in the TurboGrafx-16 form too, never good.
+    reverseBits(other.data(), static_cast<std::int32_t>(other.size()));
+    m = match_dats(store, other.data(), 0x4000);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->entry.game, "Other");
+    EXPECT_TRUE(m->reversed);
+    EXPECT_TRUE(m->hashes_agree);
+    EXPECT_FALSE(m->good());
+
+    // Another size, or a changed byte: nothing.
+    EXPECT_FALSE(match_dats(store, other.data(), 0x2000));
+    other[5] ^= 1;
+    EXPECT_FALSE(match_dats(store, other.data(), 0x4000));
+    // A store that is not usable matches nothing.
+    DatStore damaged = store;
+    damaged.state = DatStoreState::Damaged;
+    EXPECT_FALSE(match_dats(damaged, image.data(), 0x4000));
+}
+
+TEST(UserDats, AGoodEntryOutranksABadDumpOfTheSameImage) {
+    const auto image = image_of(0x2000, 4);
+    const DatStore store = store_of(dat_xml(
+        "<game name=\"Bad\">" + rom_line("Bad.pce", image, " status=\"baddump\"") +
+        "</game><game name=\"Good\">" + rom_line("Good.pce", image, " status=\"verified\"") +
+        "</game>"));
+    const auto m = match_dats(store, image.data(), 0x2000);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->entry.game, "Good");
+    EXPECT_TRUE(m->good());
+    EXPECT_EQ(dat_file_name(*m), "Good.pce");
+}
+
+TEST(UserDats, SizesAnUnknownCardsWindowFromTheDat) {
+    // A 256 KiB card in its 1 MiB window, and a 384 KiB card in the split layout.
+    const auto card = image_of(0x40000, 5);
+    std::vector<std::uint8_t> window;
+    for (int k = 0; k < 4; ++k)
+        window.insert(window.end(), card.begin(), card.end());
+    const auto split = image_of(0x60000, 6);
+    std::vector<std::uint8_t> split_window(split.begin(), split.begin() + 0x40000);
+    split_window.insert(split_window.end(), split.begin(), split.begin() + 0x40000);
+    for (int k = 0; k < 4; ++k)
+        split_window.insert(split_window.end(), split.begin() + 0x40000, split.end());
+    const DatStore store = store_of(dat_xml(
+        "<game name=\"Card\">" + rom_line("Card.pce", card) + "</game><game name=\"Split\">" +
+        rom_line("Split.pce", split) + "</game>"));
+
+    DatWindowMatch w = match_dats_in_window(store, window.data(), 0x100000);
+    EXPECT_EQ(w.size, 0x40000);
+    EXPECT_FALSE(w.split);
+    EXPECT_EQ(w.match.entry.game, "Card");
+    w = match_dats_in_window(store, split_window.data(), 0x100000);
+    EXPECT_EQ(w.size, 0x60000);
+    EXPECT_TRUE(w.split);
+    EXPECT_EQ(match_dats_in_window(store, split_window.data(), 0x40000).size, 0);
+}
+
+TEST(UserDats, ListRowsAndDisagreement) {
+    const CardRecord card = card_record(0);
+    std::string sha = hex(card.sha1.data(), 20);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", card.image_crc32);
+    const std::string entry = "<rom name=\"Row zero (Japan).pce\" size=\"" +
+                              std::to_string(card.size) + "\" crc=\"" + crc + "\" sha1=\"" + sha +
+                              "\"";
+    const DatStore good = store_of(dat_xml("<game name=\"Row zero\">" + entry + "/></game>"));
+    const auto named = dat_entry_for_row(good, 0);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(dat_file_name(*named), "Row zero (Japan).pce");
+    EXPECT_FALSE(dat_entry_for_row(good, 1));
+    const DatStore bad =
+        store_of(dat_xml("<game name=\"Row zero\">" + entry + " status=\"baddump\"/></game>"));
+    EXPECT_FALSE(dat_entry_for_row(bad, 0));
+
+    DatMatch m{"Test DAT", "2", bad.dats[0].roms[0], false, true};
+    EXPECT_EQ(dat_list_disagreement(m, -1, false), "");
+    const std::string line = dat_list_disagreement(m, 0, true);
+    EXPECT_NE(line.find("the list has a good dump of " + card.title), std::string::npos) << line;
+    EXPECT_NE(line.find("\"Test DAT\" has a baddump of Row zero"), std::string::npos) << line;
+    m.entry = good.dats[0].roms[0];
+    EXPECT_EQ(dat_list_disagreement(m, 0, true), "");
+    EXPECT_NE(dat_list_disagreement(m, 0, false).find("SHA-1 differs"), std::string::npos);
+}
+
+TEST(UserDats, TheStoreReadsBackAndRefusesDamage) {
+    const auto image = image_of(0x2000, 7);
+    DatStore store = store_of(dat_xml("<game name=\"Tab\there\">" + rom_line("a.pce", image) +
+                                      "</game><game name=\"B\"><rom name=\"b.pce\" size=\"8192\" "
+                                      "sha1=\"00112233445566778899aabbccddeeff00112233\" "
+                                      "status=\"baddump\"/></game>"));
+    const std::string text = format_dat_store(store.dats);
+    const DatStore again = parse_dat_store(text);
+    ASSERT_EQ(again.state, DatStoreState::Ok);
+    ASSERT_EQ(again.dats.size(), 1u);
+    ASSERT_EQ(again.dats[0].roms.size(), 2u);
+    EXPECT_EQ(again.dats[0].roms[0].game, "Tab here");
+    EXPECT_EQ(*again.dats[0].roms[0].sha1, *store.dats[0].roms[0].sha1);
+    EXPECT_FALSE(again.dats[0].roms[1].crc32);
+    EXPECT_EQ(again.dats[0].roms[1].status, "baddump");
+    EXPECT_EQ(format_dat_store(again.dats), text);
+
+    const struct {
+        std::string text;
+        DatStoreState state;
+    } cases[] = {
+        {"", DatStoreState::Damaged},
+        {"# Quelpa learned cards 2\n", DatStoreState::Foreign},
+        {text + "R\t8192\t-\t-\t-\tgood\tx\tx.pce\n", DatStoreState::Damaged},
+        {text + "R\t8192\tzzzzzzzz\t-\t-\tgood\tx\tx.pce\n", DatStoreState::Damaged},
+        {"# Quelpa DATs 1\nR\t8192\t01234567\t-\t-\tgood\tx\tx.pce\n", DatStoreState::Damaged},
+        {text.substr(0, text.size() - 12), DatStoreState::Damaged},
+    };
+    for (const auto& c : cases) {
+        const DatStore s = parse_dat_store(c.text);
+        EXPECT_EQ(s.state, c.state) << c.text;
+        EXPECT_TRUE(s.dats.empty());
+    }
+}
+
+TEST(UserDats, ImportReplacesByNameAndRemoveDrops) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("quelpa-dats-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const char* was = std::getenv("XDG_DATA_HOME");
+    const std::string old = was ? was : "";
+    ASSERT_EQ(setenv("XDG_DATA_HOME", dir.c_str(), 1), 0);
+    const auto image = image_of(0x2000, 8);
+    const std::string file = (dir / "one.dat").string();
+    std::ofstream(file) << dat_xml("<game name=\"A\">" + rom_line("A.pce", image) + "</game>");
+
+    DatImportResult r = import_dat(file);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_FALSE(r.replaced);
+    EXPECT_EQ(r.entries, 1);
+    r = import_dat(file);
+    EXPECT_TRUE(r.replaced);
+    std::ofstream(file) << dat_xml("<game name=\"B\"><rom name=\"B\" size=\"8192\" "
+                                   "status=\"nodump\"/></game>",
+                                   "Empty");
+    r = import_dat(file);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("no entry"), std::string::npos) << r.error;
+    const DatStore store = load_user_dats();
+    ASSERT_EQ(store.dats.size(), 1u);
+    EXPECT_TRUE(match_dats(store, image.data(), 0x2000));
+
+    std::string error;
+    EXPECT_FALSE(remove_dat("Nope", error));
+    EXPECT_TRUE(remove_dat("Test DAT", error)) << error;
+    EXPECT_TRUE(load_user_dats().dats.empty());
+
+    // A damaged file is left alone: importing is refused until it is removed.
+    std::ofstream(dats_file_path()) << "# Quelpa DATs 1\nR\tjunk\n";
+    std::ofstream(file) << dat_xml("<game name=\"A\">" + rom_line("A.pce", image) + "</game>");
+    r = import_dat(file);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("damaged"), std::string::npos) << r.error;
+    EXPECT_EQ(load_user_dats().state, DatStoreState::Damaged);
+    if (was)
+        setenv("XDG_DATA_HOME", old.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(dir);
+}
