@@ -100,17 +100,20 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         return cli::kExitOk;
     }
     std::string sums = "CRC32 " + hex(result.check.crc32, 8);
-    if (result.check.sha1_known) {
+    if (result.check.sha1_known || result.dat) {
         sums += ", SHA-1 ";
-        for (std::uint8_t b : result.check.sha1)
+        for (std::uint8_t b : result.check.sha1_known ? result.check.sha1 : result.digests.sha1)
             sums += hex(b, 2);
     }
+    const bool dat_good = result.dat && result.dat->good();
+    std::string verdict = result.check.known_good() ? "known good dump"
+                          : dat_good                ? "good dump in your DAT \"" +
+                                                          result.dat->dat + "\""
+                          : result.verdict == DumpVerdict::Stable
+                              ? "not a known good dump, stable (read twice)"
+                              : "not a known good dump, UNSTABLE (saved with --keep-unstable)";
     std::printf("%s: %d bytes, %s, %s\n", cli::shown(result.path).c_str(), result.size,
-                sums.c_str(),
-                result.check.known_good() ? "known good dump"
-                : result.verdict == DumpVerdict::Stable
-                    ? "not a known good dump, stable (read twice)"
-                    : "not a known good dump, UNSTABLE (saved with --keep-unstable)");
+                sums.c_str(), cli::shown(verdict).c_str());
     return cli::kExitOk;
 }
 
@@ -121,7 +124,8 @@ const cli::Command kDump{
     "\n"
     "Reads the card in the reader/writer by the plan its size calls for (split\n"
     "384 KiB cards, banked 2.5 MiB cards, all others linearly) and saves it to\n"
-    "OUT, checking the image's CRC32 and SHA-1 against the known good dumps.\n"
+    "OUT, checking the image's CRC32 and SHA-1 against the known good dumps, and\n"
+    "then against your own DATs (see the dat command).\n"
     "A card the built-in table does not know is read as 1 MiB and saved at the\n"
     "size its repeats show (128/256/512 KiB, the 384 KiB layout, 768 KiB, else\n"
     "1 MiB); one line says which rule gave it. A dump no known good dump confirms\n"
@@ -129,7 +133,8 @@ const cli::Command kDump{
     "read again. A card whose blocks never read the same twice is unstable: the\n"
     "dump fails (exit 1) and OUT stays as it was. Given a folder (an existing one,\n"
     "or a name ending in /), the file is named after the card inside it, such as\n"
-    "\"Alien Crush (USA).pce\" or \"Unknown card 256 KiB 1a2b3c4d.pce\".\n"
+    "\"Alien Crush (USA).pce\" or \"Unknown card 256 KiB 1a2b3c4d.pce\", or after\n"
+    "the ROM name of the DAT entry that names the card.\n"
     "\n"
     "  --force          replace OUT when it exists (without it, an existing file is\n"
     "                   an error)\n"
