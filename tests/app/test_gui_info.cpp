@@ -1,7 +1,9 @@
 // Info in the window for a card the first block does not name: the quick
 // lines at once, then the whole card read on a worker with progress and Stop,
 // the window answering events meanwhile (a card whose SHA-1 is not the list's
-// is not learned), and an Info served from a learned row.
+// is not learned), and an Info served from a learned row. A card only the
+// user's DAT knows is named by Info and verified by Dump, which proposes the
+// DAT's ROM name.
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -13,12 +15,15 @@
 #include "../card_database/forge_crc.h"
 #include "card.h"
 #include "console.h"
+#include "dialogs.h"
 #include "device/card_database.h"
 #include "device/identify.h"
 #include "gui.h"
 #include "installed_emulator.h"
 #include "operations/clock.h"
 #include "operations/learned_cards.h"
+#include "operations/user_dats.h"
+#include "workers/dumpthread.h"
 #include "romtools/transforms.h"
 #include "workers/infothread.h"
 
@@ -48,6 +53,16 @@ std::vector<std::uint8_t> forged_card(int& row) {
     quelpa::reverseBits(image.data(), static_cast<std::int32_t>(image.size()));
     return image;
 }
+
+struct SaveAnswer : dialogs::Provider {
+    QString asked_dir;
+    QString answer;
+    QString getSaveFileName(QWidget*, const QString&, const QString& dir,
+                            const QString&) override {
+        asked_dir = dir;
+        return answer;
+    }
+};
 
 } // namespace
 
@@ -116,6 +131,56 @@ class TestGuiInfo : public QObject {
         QVERIFY(got.contains(title));
         QVERIFY(got.contains("Named from the learned table: from the first 8 KiB of a card read "
                              "whole before; not checked whole this time."));
+    }
+
+    void cardOnlyTheUsersDatKnowsIsNamedAndVerified() {
+        QTemporaryDir data;
+        std::vector<std::uint8_t> image(0x40000);
+        for (std::size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        const quelpa::Digests d = quelpa::digests(image.data(), image.size());
+        quelpa::DatRom rom;
+        rom.game = "Homebrew Hero (World)";
+        rom.rom = "Homebrew Hero (World).pce";
+        rom.size = static_cast<std::int32_t>(image.size());
+        rom.crc32 = d.crc32;
+        rom.sha1 = d.sha1;
+        rom.status = "verified";
+        const std::string text = quelpa::format_dat_store({{"Test DAT", "1", "", {rom}}});
+        QFile file(data.filePath("dats.tsv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        file.close();
+        quelpa::SystemClock clock;
+        quelpa::emu::InstalledEmulator emu(
+            std::make_unique<quelpa::emu::HuCard>(image, quelpa::emu::HuCardLayout::Linear),
+            clock, quelpa::emu::DeviceConfig{});
+        emu.platform().set_data_dir(data.path().toStdString());
+        Gui g;
+
+        g.infoButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        QStringList got = lines(g.console);
+        QVERIFY2(got.contains("Named by your DAT, a good dump: Test DAT (1): Homebrew Hero "
+                              "(World) [Homebrew Hero (World).pce], verified"),
+                 qPrintable(got.join('\n')));
+
+        SaveAnswer save;
+        save.answer = data.filePath("saved.pce");
+        dialogs::install(&save);
+        g.dumpButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        dialogs::install(nullptr);
+        QCOMPARE(save.asked_dir, QString("./Homebrew Hero (World).pce"));
+        got = lines(g.console);
+        QVERIFY2(got.contains("Verified: a good dump in your DAT: Test DAT (1): Homebrew Hero "
+                              "(World) [Homebrew Hero (World).pce], verified"),
+                 qPrintable(got.join('\n')));
+        QVERIFY(got.contains("Dump rom success!"));
+        QFile saved(save.answer);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll() == QByteArray(reinterpret_cast<const char*>(image.data()),
+                                              static_cast<int>(image.size())));
     }
 };
 
