@@ -119,3 +119,25 @@ def entry(unit, name):
 put("fuzz_multigame_table", "two_games", entry(1, b"GAME ONE") + entry(2, b"SECOND") + b"\xff" * 32)
 put("fuzz_multigame_table", "empty", b"\xff" * 64)
 put("fuzz_multigame_table", "no_end", entry(1, b"A") * 4)
+
+
+# DAT files: a Logiqx XML DAT, the same zipped, and the file they are kept in
+import io
+import zipfile
+
+dat = (b'<?xml version="1.0"?>\n<datafile><header><name>Seed DAT</name><version>1</version></header>\n'
+       b'<game name="One"><rom name="One.pce" size="8192" crc="0123abcd" '
+       b'md5="00112233445566778899aabbccddeeff" sha1="00112233445566778899aabbccddeeff00112233"/></game>\n'
+       b'<game name="Two"><rom name="Two.pce" size="0x40000" crc="89abcdef" status="baddump"/></game>\n'
+       b'<game name="Three"><rom name="Three.pce" size="8192" status="nodump"/></game>\n</datafile>\n')
+put("fuzz_dat_files", "dat", dat)
+zipped = io.BytesIO()
+with zipfile.ZipFile(zipped, "w", zipfile.ZIP_DEFLATED) as z:
+    info = zipfile.ZipInfo("Seed DAT.dat", date_time=(2026, 1, 1, 0, 0, 0))
+    z.writestr(info, dat, zipfile.ZIP_DEFLATED)
+put("fuzz_dat_files", "zipped", zipped.getvalue())
+put("fuzz_dat_files", "entities",
+    b'<?xml version="1.0"?><!DOCTYPE datafile [<!ENTITY a "aa"><!ENTITY b "&a;&a;">]>'
+    b'<datafile><header><name>&b;</name></header></datafile>')
+put("fuzz_dat_files", "kept",
+    b"# Quelpa DATs 1\nD\tSeed DAT\t1\t\nR\t8192\t0123abcd\t-\t-\tgood\tOne\tOne.pce\n")

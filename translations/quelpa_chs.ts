@@ -122,6 +122,26 @@
         <source>No card answers: the reader reads only erased bytes. Is a card inserted?</source>
         <translation>没有卡带应答：读写器只读到已擦除的字节。卡带插好了吗？</translation>
     </message>
+    <message>
+        <source>Named by your DAT, a good dump: </source>
+        <translation>由您的 DAT 识别，为良好转储：</translation>
+    </message>
+    <message>
+        <source>Named by your DAT, which does not call it a good dump: </source>
+        <translation>由您的 DAT 识别，但该 DAT 未将其列为良好转储：</translation>
+    </message>
+    <message>
+        <source>The size and CRC32 of an entry of your DAT, but its other checksums differ: </source>
+        <translation>大小与 CRC32 与您的 DAT 中的一个条目相同，但其他校验值不同：</translation>
+    </message>
+    <message>
+        <source>The built-in list and your DAT disagree about this card: </source>
+        <translation>内置列表与您的 DAT 对此卡的判定不一致：</translation>
+    </message>
+    <message>
+        <source>The DATs file is damaged or not ours and is not used: </source>
+        <translation>DAT 文件已损坏或不属于本程序，未使用：</translation>
+    </message>
 </context>
 <context>
     <name>DumpThread</name>
@@ -144,6 +164,34 @@
     <message>
         <source>The card is not in the card table; it carries the 2.5 MiB banked mark, so it is saved whole with its banks (bytes): </source>
         <translation>卡带不在卡带表中；它带有 2.5 MiB 分页（bank）标记，因此连同各分页完整保存（字节）：</translation>
+    </message>
+    <message>
+        <source>Size: that of the good dump in your DAT that the data match.</source>
+        <translation>大小：取自您的 DAT 中与数据相符的良好转储。</translation>
+    </message>
+    <message>
+        <source>Verified: a good dump in your DAT: </source>
+        <translation>已验证：为您的 DAT 中的良好转储：</translation>
+    </message>
+    <message>
+        <source>Named by your DAT, which does not call it a good dump: </source>
+        <translation>由您的 DAT 识别，但该 DAT 未将其列为良好转储：</translation>
+    </message>
+    <message>
+        <source>Not a good dump by your DAT: the size and CRC32 are those of its entry, but its other checksums differ: </source>
+        <translation>按您的 DAT 不是良好转储：大小与 CRC32 与其条目相同，但其他校验值不同：</translation>
+    </message>
+    <message>
+        <source>The built-in list and your DAT disagree about this card: </source>
+        <translation>内置列表与您的 DAT 对此卡的判定不一致：</translation>
+    </message>
+    <message>
+        <source>The DATs file is damaged or not ours and is not used: </source>
+        <translation>DAT 文件已损坏或不属于本程序，未使用：</translation>
+    </message>
+    <message>
+        <source>The card is not in the card table; its data match a good dump in your DAT of this size, which is saved (bytes): </source>
+        <translation>卡带不在卡带表中；其数据与您的 DAT 中此大小的良好转储相符，已按此大小保存（字节）：</translation>
     </message>
 </context>
 <context>

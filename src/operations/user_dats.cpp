@@ -489,6 +489,24 @@ DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::strin
     return result;
 }
 
+DatReadResult read_dat_bytes(std::vector<char> bytes, const std::string& file_name) {
+    std::string name = file_name;
+    if (starts_with(bytes.data(), bytes.size(), "PK\x03\x04") ||
+        starts_with(bytes.data(), bytes.size(), "PK\x05\x06")) {
+        std::vector<char> unpacked;
+        std::string member;
+        const std::string why = unzip_dat(bytes, unpacked, member);
+        if (!why.empty()) {
+            DatReadResult result;
+            result.error = why;
+            return result;
+        }
+        bytes.swap(unpacked);
+        name = base_name(member);
+    }
+    return parse_dat_xml(bytes.data(), bytes.size(), name);
+}
+
 DatReadResult read_dat_file(const std::string& path) {
     DatReadResult result;
     std::vector<char> bytes;
@@ -497,20 +515,7 @@ DatReadResult read_dat_file(const std::string& path) {
         result.error = path + ": " + why;
         return result;
     }
-    std::string name = base_name(path);
-    if (starts_with(bytes.data(), bytes.size(), "PK\x03\x04") ||
-        starts_with(bytes.data(), bytes.size(), "PK\x05\x06")) {
-        std::vector<char> unpacked;
-        std::string member;
-        why = unzip_dat(bytes, unpacked, member);
-        if (!why.empty()) {
-            result.error = path + ": " + why;
-            return result;
-        }
-        bytes.swap(unpacked);
-        name = base_name(member);
-    }
-    result = parse_dat_xml(bytes.data(), bytes.size(), name);
+    result = read_dat_bytes(std::move(bytes), base_name(path));
     if (!result.ok)
         result.error = path + ": " + result.error;
     return result;

@@ -76,8 +76,13 @@ struct DatReadResult {
 DatReadResult parse_dat_xml(const char* data, std::size_t size,
                             const std::string& fallback_name = "DAT");
 
-// Reads the DAT at `path`: an XML file, or a .zip holding one (its only
-// .dat or .xml member, or its only member).
+// Reads a DAT from the bytes of a file: XML, or a .zip holding one (its only
+// .dat or .xml member, or its only member). `name` (the file's name without
+// its folder and extension) names a DAT whose header has none.
+DatReadResult read_dat_bytes(std::vector<char> bytes, const std::string& name);
+
+// read_dat_bytes of the file at `path`, at most kMaxDatBytes of it; errors
+// start with the path.
 DatReadResult read_dat_file(const std::string& path);
 
 enum class DatStoreState {
