@@ -260,4 +260,118 @@
         <translation>无法为本次操作独占读写器，因此未向其发送任何内容：</translation>
     </message>
 </context>
+<context>
+    <name>DatDialog</name>
+    <message>
+        <source>Your DATs</source>
+        <translation>我的 DAT</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Entries</source>
+        <translation>条目数</translation>
+    </message>
+    <message>
+        <source>Import...</source>
+        <translation>导入...</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>There is no data folder to keep DATs in.</source>
+        <translation>没有可保存 DAT 的数据文件夹。</translation>
+    </message>
+    <message>
+        <source>Kept in %1. Cards are checked against these DATs after the built-in list.</source>
+        <translation>保存在 %1。卡带先按内置列表核对，再按这些 DAT 核对。</translation>
+    </message>
+    <message>
+        <source>The file is damaged (line %1) and is not used; importing is refused until it is removed.</source>
+        <translation>该文件已损坏（第 %1 行），不会被使用；在删除它之前无法导入。</translation>
+    </message>
+    <message>
+        <source>The file is not a DATs file of Quelpa and is not used; importing is refused until it is removed.</source>
+        <translation>该文件不是 Quelpa 的 DAT 文件，不会被使用；在删除它之前无法导入。</translation>
+    </message>
+    <message>
+        <source>No DAT imported yet.</source>
+        <translation>尚未导入任何 DAT。</translation>
+    </message>
+    <message>
+        <source>Import a DAT file</source>
+        <translation>导入 DAT 文件</translation>
+    </message>
+    <message>
+        <source>DAT files (*.dat *.xml *.zip);;All files (*)</source>
+        <translation>DAT 文件 (*.dat *.xml *.zip);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Not imported: %1</source>
+        <translation>未导入：%1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; version %2</source>
+        <translation>“%1” 版本 %2</translation>
+    </message>
+    <message>
+        <source>Replaced %1: %2 entries.</source>
+        <translation>已替换 %1：%2 个条目。</translation>
+    </message>
+    <message>
+        <source>Imported %1: %2 entries.</source>
+        <translation>已导入 %1：%2 个条目。</translation>
+    </message>
+    <message>
+        <source>%1 &quot;nodump&quot; entries left out: no dump of them exists to match.</source>
+        <translation>已略过 %1 个“nodump”条目：它们没有可供比对的转储。</translation>
+    </message>
+    <message>
+        <source>%1 entries left out: no CRC32 or SHA-1, a checksum that is not hex, or no size up to 8 MiB.</source>
+        <translation>已略过 %1 个条目：没有 CRC32 或 SHA-1、校验值不是十六进制，或没有不超过 8 MiB 的容量。</translation>
+    </message>
+    <message>
+        <source>Remove DAT</source>
+        <translation>移除 DAT</translation>
+    </message>
+    <message>
+        <source>Remove &quot;%1&quot;? Cards are then no longer checked against it.</source>
+        <translation>移除“%1”？之后卡带将不再按它核对。</translation>
+    </message>
+    <message>
+        <source>Removed &quot;%1&quot;.</source>
+        <translation>已移除“%1”。</translation>
+    </message>
+    <message>
+        <source>Not removed: %1</source>
+        <translation>未移除：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Your DATs...</source>
+        <translation>我的 DAT...</translation>
+    </message>
+    <message>
+        <source>Import or remove the DAT files that cards are checked against.</source>
+        <translation>导入或移除用来核对卡带的 DAT 文件。</translation>
+    </message>
+</context>
 </TS>

@@ -25,6 +25,11 @@ void Provider::message(QMessageBox::Icon icon, const QString& title, const QStri
     box.exec();
 }
 
+bool Provider::question(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 namespace {
 Provider defaultProvider;
 Provider* installed = nullptr;

@@ -19,6 +19,8 @@ struct Provider {
                                          const QString& dir);
     // A message box with no parent, one OK button and no default button.
     virtual void message(QMessageBox::Icon icon, const QString& title, const QString& text);
+    // A Yes/No question, No by default; true when the answer is Yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text);
 };
 
 // The provider in use; the default one shows the toolkit's dialogs.
@@ -37,6 +39,9 @@ inline QString getExistingDirectory(QWidget* p, const QString& c, const QString&
 }
 inline void message(QMessageBox::Icon icon, const QString& title, const QString& text) {
     current().message(icon, title, text);
+}
+inline bool question(QWidget* p, const QString& title, const QString& text) {
+    return current().question(p, title, text);
 }
 
 } // namespace dialogs

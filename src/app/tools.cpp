@@ -1,5 +1,6 @@
 #include "tools.h"
 
+#include "dat_dialog.h"
 #include "dialogs.h"
 #include "workers/host_path.h"
 #include "operations/host_files.h"
@@ -31,15 +32,6 @@ const QString kTitle = QStringLiteral("Information");
 
 void warn(const QString& text) {
     dialogs::message(QMessageBox::Warning, kTitle, text);
-}
-
-// A file name from the Qt-free layers as the user knows it.
-QString shownPath(const std::string& path) {
-#ifdef Q_OS_WIN
-    return QString::fromStdString(path);
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path));
-#endif
 }
 
 // The line after "Conversion OK." that says what "Region free" did.
@@ -113,6 +105,7 @@ Tools::Tools(QWidget* parent) : QDialog(parent) {
     connect(radioButtonMultiROM, &QCheckBox::clicked, this, &Tools::f_RadioMakeMultiROM);
     connect(commandLinkButtonInPath, &QCommandLinkButton::clicked, this, &Tools::f_setInputPath);
     connect(commandLinkButtonOutPath, &QCommandLinkButton::clicked, this, &Tools::f_setOutputPath);
+    connect(pushButtonDats, &QPushButton::clicked, this, &Tools::f_dats);
 }
 
 Tools::~Tools() = default;
@@ -200,6 +193,10 @@ void Tools::buildWidgets() {
     gridLayout_4->addLayout(gridLayout_2, 1, 0, 1, 1);
     gridLayout_4->addLayout(gridLayout_3, 2, 0, 1, 1);
     gridLayout_4->addWidget(pushButtonConversion, 3, 0, 1, 1);
+
+    pushButtonDats = new QPushButton(this);
+    pushButtonDats->setObjectName(QStringLiteral("pushButtonDats"));
+    gridLayout_4->addWidget(pushButtonDats, 4, 0, 1, 1);
 }
 
 void Tools::retranslateUi() {
@@ -226,6 +223,9 @@ void Tools::retranslateUi() {
     lineEditOutPath->setToolTip(
         QCoreApplication::translate("Dialog", "<html><head/><body><p><br/></p></body></html>"));
     pushButtonConversion->setText(QCoreApplication::translate("Dialog", "Conversion"));
+    pushButtonDats->setText(QCoreApplication::translate("Dialog", "Your DATs..."));
+    pushButtonDats->setToolTip(QCoreApplication::translate(
+        "Dialog", "Import or remove the DAT files that cards are checked against."));
 }
 
 void Tools::f_RadioMakeMultiROM() {
@@ -267,6 +267,11 @@ void Tools::f_conversion() {
         buildMultiRom(this, lineEditInPath->text(), toPce, regionFree);
     else
         convertSingleFile(mirror, toPce, regionFree);
+}
+
+void Tools::f_dats() {
+    DatDialog dialog(this);
+    dialog.exec();
 }
 
 void Tools::batchPlaceholder() {

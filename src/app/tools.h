@@ -2,7 +2,8 @@
 // The ROM tools dialog: converts image files between the PC Engine and
 // TurboGrafx-16 byte forms, optionally normalising their size and patching
 // the region check of American cards, and starts the multi-game image
-// builder. Everything runs on the GUI thread.
+// builder, and opens "Your DATs" (the user's reference lists of good dumps):
+// the tools that need no reader/writer. Everything runs on the GUI thread.
 
 #include <QDialog>
 #include <QtGlobal>
@@ -31,6 +32,7 @@ class Tools : public QDialog {
     void f_setInputPath();
     void f_setOutputPath();
     void f_conversion();
+    void f_dats();
 
   private:
     void buildWidgets();
@@ -53,6 +55,7 @@ class Tools : public QDialog {
     QCommandLinkButton* commandLinkButtonOutPath;
     QLineEdit* lineEditOutPath;
     QPushButton* pushButtonConversion;
+    QPushButton* pushButtonDats;
     // Holds the two target-form buttons (ids 0 and 1); it has no parent widget.
     std::unique_ptr<QButtonGroup> buttonGroup;
 };

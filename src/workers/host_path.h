@@ -2,7 +2,8 @@
 // A file name from the GUI as the Qt-free layers take it: UTF-8 on Windows,
 // where they open files with the wide-character API (QFile::encodeName would
 // give the ANSI code page, which cannot name every file); the file system's
-// own bytes elsewhere.
+// own bytes elsewhere. shownPath is the way back, for showing a name the
+// Qt-free layers give.
 
 #include <QFile>
 #include <QString>
@@ -14,5 +15,13 @@ inline std::string hostPath(const QString& fileName) {
     return fileName.toStdString();
 #else
     return QFile::encodeName(fileName).toStdString();
+#endif
+}
+
+inline QString shownPath(const std::string& path) {
+#ifdef Q_OS_WIN
+    return QString::fromStdString(path);
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path));
 #endif
 }

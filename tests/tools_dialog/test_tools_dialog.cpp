@@ -3,6 +3,7 @@
 #ifndef _WIN32
 #include "../cli/file_size_limit.h"
 #endif
+#include "dat_dialog.h"
 #include "dialogs.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -598,6 +600,28 @@ class TestToolsDialog : public QObject {
         QCOMPARE(fake.asked.size(), 2);
         QVERIFY(fake.shown.isEmpty());
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{});
+    }
+
+    // The user's DATs need no reader/writer either, so they are reached from here.
+    void datsButtonOpensYourDats() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir->path()));
+        Tools d;
+        auto* button = child<QPushButton>(d, "pushButtonDats");
+        QCOMPARE(button->text(), QString("Your DATs..."));
+        auto* layout = d.findChild<QGridLayout*>("gridLayout_4");
+        QCOMPARE(layout->itemAtPosition(4, 0)->widget(), button);
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dats = qobject_cast<DatDialog*>(modal)) {
+                opened = dats->windowTitle() + " " + dats->parentWidget()->objectName();
+                dats->reject();
+            } else if (modal) {
+                modal->close();
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(opened, QString("Your DATs Dialog"));
     }
 
     // The button stays disabled; the flow behind it is reached from the slot.
