@@ -141,3 +141,6 @@ put("fuzz_dat_files", "entities",
     b'<datafile><header><name>&b;</name></header></datafile>')
 put("fuzz_dat_files", "kept",
     b"# Quelpa DATs 1\nD\tSeed DAT\t1\t\nR\t8192\t0123abcd\t-\t-\tgood\tOne\tOne.pce\n")
+# control bytes in the kept file's texts: read as they are written back
+put("fuzz_dat_files", "kept_control_bytes",
+    b"# Quelpa DATs 1\nD\tSeed DAT\t1\t\nR\t8192\tcd0b312a\t-\t-\t" + bytes(90) + b"\t-\t" + bytes(40) + b"\n")

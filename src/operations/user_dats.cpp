@@ -571,7 +571,11 @@ DatStore parse_dat_store(const std::string& text) {
         }
         if (line.empty() || line[0] == '#')
             continue;
-        const std::vector<std::string> f = split_tabs(line);
+        std::vector<std::string> f = split_tabs(line);
+        // Texts read as they are written (see clean_text), so that what is
+        // read is written back the same.
+        for (std::string& field : f)
+            field = clean_text(field);
         if (f[0] == "D" && f.size() == 4 && !f[1].empty()) {
             store.dats.push_back(DatFile{f[1], f[2], f[3], {}});
             continue;
