@@ -6,17 +6,19 @@ cd "$(dirname "$0")"
 scripts/deps.sh test
 
 # A full run builds and tests the window for Windows too, with Qt built for
-# Windows from Debian's source (scripts/windows-deps.sh). It is taken from the
-# cache outside the checkout; on a machine without it, it is built once, here,
-# before the other stages (see README: about half an hour on 2 cores).
+# Windows from Debian's source (scripts/windows-deps.sh), as are the static
+# expat and libzip that quelpa-cli.exe links. They are taken from the cache
+# outside the checkout; on a machine without it, they are built once, here,
+# before the other stages (see README: Qt about half an hour on 2 cores, the
+# other two under a minute).
 if (($# == 0)); then
   if scripts/windows-deps.sh --check; then
-    echo "test.sh: Qt for Windows is in the cache"
+    echo "test.sh: Qt, expat and libzip for Windows are in the cache"
   else
-    echo "test.sh: building Qt for Windows into the cache first (once; the later runs take it from there)"
+    echo "test.sh: building what is missing of Qt, expat and libzip for Windows into the cache first (once; the later runs take it from there)"
     started=$SECONDS
     nice scripts/windows-deps.sh
-    echo "test.sh: Qt for Windows built $((SECONDS - started)) s"
+    echo "test.sh: the libraries for Windows built $((SECONDS - started)) s"
   fi
   export QUELPA_WINDOWS_WINDOW=required
 fi

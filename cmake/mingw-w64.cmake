@@ -1,11 +1,13 @@
 # Cross-builds the layers, quelpa-cli, the window and their tests for 64-bit
 # Windows with MinGW-w64. The compiler of the POSIX thread model (Debian:
 # g++-mingw-w64-x86-64-posix): GCC 12 of the win32 thread model has no
-# std::mutex or std::thread. The window needs the Qt that
-# scripts/windows-deps.sh builds:
+# std::mutex or std::thread. The programs need the static expat and libzip
+# that scripts/windows-deps.sh builds, the window also its Qt; the folders,
+# one a line, are joined with ';':
 #   cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-#         -DQUELPA_BUILD_EMULATOR=OFF -DCMAKE_PREFIX_PATH="$(scripts/windows-deps.sh --prefix)"
-# (or -DQUELPA_BUILD_GUI=OFF without it).
+#         -DQUELPA_BUILD_EMULATOR=OFF \
+#         -DCMAKE_PREFIX_PATH="$(scripts/windows-deps.sh --prefix | paste -sd';')"
+# (or, without Qt, -DQUELPA_BUILD_GUI=OFF and scripts/windows-deps.sh --no-qt --prefix).
 # The programs run under wine (scripts/test-windows.sh).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -15,7 +17,7 @@ set(CMAKE_C_COMPILER ${QUELPA_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${QUELPA_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${QUELPA_MINGW_PREFIX}-windres)
 
-# Libraries built for Windows outside the system (Qt from
+# Libraries built for Windows outside the system (expat, libzip and Qt from
 # scripts/windows-deps.sh, given in CMAKE_PREFIX_PATH) are roots as well.
 set(CMAKE_FIND_ROOT_PATH /usr/${QUELPA_MINGW_PREFIX} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -12,6 +12,9 @@ packages=(build-essential cmake ninja-build pkg-config
           libfuse3-dev fuse3 cc65
           # The dump's checksums (MD5, SHA-1, SHA-256).
           libgcrypt20-dev
+          # The user's DAT files: the XML (expat), and a DAT inside a .zip
+          # (libzip).
+          libexpat1-dev libzip-dev
           # The man pages are written from the programs' --help.
           help2man)
 # The tests also run the menu programs in a PC Engine emulator under a
@@ -29,8 +32,10 @@ if [[ "$purpose" == test ]]; then
              # The Windows build (its tests run under wine) uses the POSIX
              # thread model: GCC 12's win32 one has no std::mutex.
              g++-mingw-w64-x86-64-posix wine wine64
-             # libgcrypt for the Windows build.
-             libgcrypt-mingw-w64-dev
+             # libgcrypt for the Windows build, and the zlib that the libzip
+             # of scripts/windows-deps.sh is built with (it builds expat and
+             # libzip, statically, from Debian's sources).
+             libgcrypt-mingw-w64-dev libz-mingw-w64-dev
              # The GUI is also built and tested with Qt 6.
              qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
              # Chinese captions need a font with their glyphs.
@@ -41,7 +46,8 @@ if [[ "$purpose" == test ]]; then
 fi
 if [[ "$purpose" == package ]]; then
   # scripts/package.sh: the .deb's dependencies, and the Windows .zip.
-  packages+=(dpkg-dev g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev)
+  # dpkg-dev also unpacks the sources scripts/windows-deps.sh builds.
+  packages+=(dpkg-dev g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev)
 fi
 if [[ "$purpose" == run ]]; then
   packages+=(xvfb xauth fonts-wqy-microhei)

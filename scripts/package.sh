@@ -5,7 +5,8 @@
 # Windows build in build-package-win64/: quelpa.exe (with the Qt that
 # scripts/windows-deps.sh builds, its DLLs and plugins, the compiler's runtime
 # and the translation), quelpa-cli.exe and the documentation. Without that Qt
-# in the cache the .zip holds quelpa-cli.exe alone.
+# in the cache the .zip holds quelpa-cli.exe alone. The static expat and
+# libzip that quelpa-cli.exe links are built into the same cache if missing.
 #   scripts/package.sh [--no-windows]
 # Then: sudo apt install ./dist/quelpa_*.deb
 set -euo pipefail
@@ -35,14 +36,17 @@ cp "$native"/packages/*.deb "$native"/packages/*.tar.gz dist/
 if ((windows)); then
   # The built-in firmware package is the one the native build made.
   win=$root/build-package-win64
+  # quelpa-cli.exe needs expat and libzip: built when they are not cached (a
+  # minute or two); Qt only from the cache.
+  scripts/windows-deps.sh --no-qt
   gui=ON
-  if ! qt_prefix=$(scripts/windows-deps.sh --prefix); then
+  if ! prefix=$(scripts/windows-deps.sh --prefix); then
     echo "package.sh: no Qt for Windows in the cache (scripts/windows-deps.sh): the .zip has no window" >&2
     gui=OFF
-    qt_prefix=
+    prefix=$(scripts/windows-deps.sh --no-qt --prefix)
   fi
   cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DQUELPA_BUILD_GUI="$gui" -DCMAKE_PREFIX_PATH="$qt_prefix" \
+    -DQUELPA_BUILD_GUI="$gui" -DCMAKE_PREFIX_PATH="$(paste -sd';' <<<"$prefix")" \
     -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_BUILD_TESTS=OFF \
     -DQUELPA_FIRMWARE_PACKAGE="$native/src/firmware/package/firmware_package.bin" >/dev/null
   cmake --build "$win" -j"$(nproc)"

@@ -29,20 +29,24 @@ stage() {
 }
 
 # --- Build -------------------------------------------------------------------
+# quelpa-cli.exe needs the small libraries of scripts/windows-deps.sh (expat,
+# libzip): built here when they are not cached, in a minute or two. Qt (the
+# window) is only taken from the cache.
+nice scripts/windows-deps.sh --no-qt
 gui=ON
-if ! qt_prefix=$(scripts/windows-deps.sh --prefix); then
+if ! prefix=$(scripts/windows-deps.sh --prefix); then
   if [[ ${QUELPA_WINDOWS_WINDOW:-} == required ]]; then
     echo "windows: no Qt for Windows (scripts/windows-deps.sh builds it)" >&2
     exit 1
   fi
   echo "windows: no Qt for Windows in the cache: the window is left out (scripts/windows-deps.sh builds it)"
   gui=OFF
-  qt_prefix=
+  prefix=$(scripts/windows-deps.sh --no-qt --prefix)
 fi
 # The built-in firmware package is the one the native build made (its maker
 # would otherwise run under wine at build time).
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DQUELPA_BUILD_GUI="$gui" -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  -DQUELPA_BUILD_GUI="$gui" -DCMAKE_PREFIX_PATH="$(paste -sd';' <<<"$prefix")" \
   -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_WERROR="$werror" \
   -DQUELPA_FIRMWARE_PACKAGE="$native/src/firmware/package/firmware_package.bin" >/dev/null
 cmake --build "$win" -j"$(nproc)"

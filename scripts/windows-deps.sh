@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds, from Debian's source packages, the libraries the Windows build links
-# that Debian ships only for Linux (today: Qt 5's qtbase), with the project's
-# MinGW-w64 compiler of the POSIX thread model, into a cache outside the
-# checkout:
+# that Debian ships only for Linux: expat and libzip (static; quelpa-cli.exe
+# reads DAT files with them) and Qt 5's qtbase (the window), with the
+# project's MinGW-w64 compiler of the POSIX thread model, into a cache outside
+# the checkout, one folder a library:
 #   ${QUELPA_WINDOWS_CACHE:-~/.cache/quelpa/windows}/qt5-5.15.8-mingw12-posix-<recipe>
 # keyed by the library's version, the compiler and a checksum of the recipe's
 # options. A library whose folder is there is not built again. Each one is
@@ -10,20 +11,28 @@
 # an interrupted build never passes for a cache.
 #
 # Usage:
-#   scripts/windows-deps.sh             builds what is missing
-#   scripts/windows-deps.sh --check     exit 0 when every library is cached
-#   scripts/windows-deps.sh --prefix    prints the cached folders, one a line,
-#                                       for CMAKE_PREFIX_PATH (';'-joined)
+#   scripts/windows-deps.sh [--no-qt]            builds what is missing
+#   scripts/windows-deps.sh [--no-qt] --check    exit 0 when every library is cached
+#   scripts/windows-deps.sh [--no-qt] --prefix   prints the cached folders, one a
+#                                                line, for CMAKE_PREFIX_PATH
+#                                                (the caller joins them with ';')
+# --no-qt: only what quelpa-cli.exe needs (a minute or two to build), not Qt
+# (the window; half an hour or more).
 #
-# Adding a library: write recipe_NAME_version, recipe_NAME_options (what
-# changes the build; part of the cache key) and recipe_NAME_build (given the
-# unpacked source folder and the final prefix, installs into $DESTDIR$prefix),
-# and add NAME to the list below.
+# Adding a library: write recipe_NAME_package (Debian's source package),
+# recipe_NAME_version, recipe_NAME_options (what changes the build; part of
+# the cache key) and recipe_NAME_build (given the unpacked source folder, the
+# final prefix and a build folder, installs into $DESTDIR$prefix), and add NAME
+# to the list below. With recipe_NAME_debian_patches=yes the source is
+# unpacked with Debian's patches applied (dpkg-source), and the version should
+# then be Debian's whole version, so that a new upload is built again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-libraries=(qt5)
+libraries=(expat libzip qt5)
+# What only the window needs: left out by --no-qt.
+window_libraries=(qt5)
 
 cache_root=${QUELPA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quelpa/windows}
 triplet=x86_64-w64-mingw32
@@ -100,6 +109,90 @@ fetch_source() { # PACKAGE DIR
   say "$(basename "$dsc"): $listed files match their SHA-256"
 }
 
+# --- CMake recipes ---------------------------------------------------------------
+# A static Release library, built with the project's toolchain file (the
+# POSIX thread model compilers under their -posix names).
+cmake_recipe_build() { # NAME SOURCE_DIR PREFIX BUILD_DIR OPTION...
+  local name=$1 src=$2 prefix=$3 build=$4 t
+  shift 4
+  mkdir -p "$build"
+  t=$SECONDS
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" \
+    >"$build/configure.log" 2>&1 ||
+    { tail -n 40 "$build/configure.log" >&2; fail "$name: configure failed (log: $build/configure.log)"; }
+  say "$name: configure $((SECONDS - t)) s"
+  t=$SECONDS
+  cmake --build "$build" -j"$jobs" >"$build/make.log" 2>&1 ||
+    { grep -m5 -B2 -A5 -E 'error|Error' "$build/make.log" >&2 || tail -n 40 "$build/make.log" >&2
+      fail "$name: build failed (log: $build/make.log)"; }
+  say "$name: build $((SECONDS - t)) s"
+  t=$SECONDS
+  cmake --install "$build" >"$build/install.log" 2>&1 ||
+    { tail -n 40 "$build/install.log" >&2; fail "$name: install failed"; }
+  say "$name: install $((SECONDS - t)) s"
+  # Its licence, for the notices of the programs that carry it.
+  local licence
+  for licence in COPYING LICENSE; do
+    if [[ -f $src/$licence ]]; then
+      install -D -m 644 "$src/$licence" "$DESTDIR$prefix/share/doc/$name/$licence"
+    fi
+  done
+  # A static library only: no DLL to ship beside the programs.
+  if [[ -n $(find "$DESTDIR$prefix" -iname '*.dll' -o -iname '*.dll.a' | head -n1) ]]; then
+    fail "$name: a DLL was installed"
+  fi
+}
+# Debian's whole version (epoch left out), e.g. 2.5.0-1+deb12u1: Debian's
+# patches are applied, so a new upload is a new cache folder.
+debian_version() { # PACKAGE
+  local v
+  v=$(source_version "$1")
+  echo "${v#*:}"
+}
+
+# --- Recipe: expat ----------------------------------------------------------------
+# The XML parser, as a static library: the library alone, no tools, examples,
+# tests or documentation. Its CMake package (expat::expat) tells its users to
+# define XML_STATIC.
+recipe_expat_package=expat
+# shellcheck disable=SC2034 # read by the driver through its name
+recipe_expat_debian_patches=yes
+recipe_expat_options=(-DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF
+  -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_WITH_LIBBSD=OFF)
+recipe_expat_version() { debian_version "$recipe_expat_package"; }
+recipe_expat_build() { # SOURCE_DIR PREFIX BUILD_DIR
+  local src=$1
+  # Debian's source has the library in expat/ when it comes from upstream's
+  # repository, at the top when it is the release tarball.
+  [[ -f $src/CMakeLists.txt ]] || src=$src/expat
+  # Debian's security patches test "#if XML_DTD == 1", which its autotools
+  # build defines; the CMake template defines XML_DTD (and XML_NS) empty.
+  sed -i -E 's/^#cmakedefine (XML_DTD|XML_NS)$/#cmakedefine \1 1/' "$src/expat_config.h.cmake"
+  grep -q '^#cmakedefine XML_DTD 1$' "$src/expat_config.h.cmake" || fail "expat: expat_config.h.cmake has changed"
+  cmake_recipe_build expat "$src" "$2" "$3" "${recipe_expat_options[@]}"
+}
+
+# --- Recipe: libzip ---------------------------------------------------------------
+# Reading .zip archives, as a static library with deflate only (zlib): no
+# bzip2, LZMA or zstd methods, no encryption backends, no tools, tests,
+# examples or documentation. zlib is Debian's libz-mingw-w64-dev, its static
+# libz.a (not the import library of zlib1.dll). The static libzip's CMake
+# package names ZLIB::ZLIB without finding it: its users find ZLIB themselves.
+mingw_zlib=/usr/$triplet/lib/libz.a
+recipe_libzip_package=libzip
+# shellcheck disable=SC2034 # read by the driver through its name
+recipe_libzip_debian_patches=yes
+recipe_libzip_options=(-DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF
+  -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF
+  -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF
+  -DBUILD_DOC=OFF -DZLIB_LIBRARY="$mingw_zlib" -DZLIB_INCLUDE_DIR="/usr/$triplet/include")
+recipe_libzip_version() { debian_version "$recipe_libzip_package"; }
+recipe_libzip_build() { # SOURCE_DIR PREFIX BUILD_DIR
+  [[ -f $mingw_zlib ]] || fail "libzip: $mingw_zlib is missing (scripts/deps.sh test installs libz-mingw-w64-dev)"
+  cmake_recipe_build libzip "$1" "$2" "$3" "${recipe_libzip_options[@]}"
+}
+
 # --- Recipe: Qt 5 (qtbase) ------------------------------------------------------
 # What the programs use: Core, Gui, Widgets and Test, the windows and offscreen
 # platforms and the widget styles. Everything else is left out to keep the build
@@ -144,11 +237,20 @@ recipe_key() { # NAME VERSION
   echo "$1-$2-$(compiler_key)-$sum"
 }
 
-mode=${1:-build}
-case $mode in
-  build | --check | --prefix) ;;
-  *) fail "unknown option $mode (see the head of $0)" ;;
-esac
+mode=build
+for arg in "$@"; do
+  case $arg in
+    --check | --prefix) mode=$arg ;;
+    --no-qt)
+      kept=()
+      for lib in "${libraries[@]}"; do
+        [[ " ${window_libraries[*]} " == *" $lib "* ]] || kept+=("$lib")
+      done
+      libraries=("${kept[@]}")
+      ;;
+    *) fail "unknown option $arg (see the head of $0)" ;;
+  esac
+done
 
 mkdir -p "$cache_root"
 work=$(mktemp -d "$cache_root/.work.XXXXXX")
@@ -211,10 +313,18 @@ for entry in "${missing[@]}"; do
   fetch_source "${!package_var}" "$work/$lib"
   say "$lib: fetch $((SECONDS - t)) s"
   t=$SECONDS
-  orig=$(ls "$work/$lib"/*.orig.tar.* | head -n1)
-  tar -xf "$orig" -C "$work/$lib"
-  rm -f "$work/$lib"/*.tar.*
-  src=$(find "$work/$lib" -mindepth 1 -maxdepth 1 -type d | grep -v '/build$' | head -n1)
+  patches_var="recipe_${lib}_debian_patches"
+  if [[ ${!patches_var:-} == yes ]]; then
+    # Checked above against the .dsc; dpkg-source applies debian/patches.
+    dpkg-source --no-check -x "$(ls "$work/$lib"/*.dsc | head -n1)" "$work/$lib/source" \
+      >"$work/$lib/unpack.log" 2>&1 || { cat "$work/$lib/unpack.log" >&2; fail "$lib: dpkg-source -x failed"; }
+    src=$work/$lib/source
+  else
+    orig=$(ls "$work/$lib"/*.orig.tar.* | head -n1)
+    tar -xf "$orig" -C "$work/$lib"
+    src=$(find "$work/$lib" -mindepth 1 -maxdepth 1 -type d | grep -v '/build$' | head -n1)
+  fi
+  rm -f "$work/$lib"/*.tar.* "$work/$lib"/*.dsc
   say "$lib: unpack $((SECONDS - t)) s"
   # Installed under $DESTDIR$dir, then moved to $dir in one rename.
   export DESTDIR=$work/$lib/root
