@@ -189,7 +189,21 @@ e2e_flash() { # another image flashed, verified, and dumped back
   cli flash "$e2e/image.pce" --verify && cli dump "$e2e/back.pce" &&
     cmp -s "$e2e/image.pce" <(head -c $((256 * 1024)) "$e2e/back.pce")
 }
-for c in info dump flash; do
+e2e_dat() { # a zipped DAT that knows the flashed image: the dump is named after it
+  python3 - "$e2e/image.pce" "$e2e/dat.zip" <<'PY' || return 1
+import hashlib, sys, zipfile, zlib
+data = open(sys.argv[1], "rb").read()
+dat = ('<?xml version="1.0"?><datafile><header><name>Wine DAT</name></header>'
+       '<game name="Random Card (World)"><rom name="Random Card (World).pce" size="%d" crc="%08x" '
+       'sha1="%s"/></game></datafile>' % (len(data), zlib.crc32(data), hashlib.sha1(data).hexdigest()))
+with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("Wine DAT.dat", dat)
+PY
+  mkdir -p "$e2e/named"
+  cli dat --import "$e2e/dat.zip" >/dev/null && cli dump "$e2e/named/" >/dev/null &&
+    cmp -s "$e2e/image.pce" "$e2e/named/Random Card (World).pce" && cli dat --remove "Wine DAT" >/dev/null
+}
+for c in info dump flash dat; do
   check "quelpa-cli.exe $c on drive $drive:" "e2e_$c"
 done
 # The window's Info, Dump and Flash through its workers, on the same drive.
@@ -209,7 +223,9 @@ if [[ $gui == ON ]]; then
     local f missing=0
     for f in quelpa.exe quelpa-cli.exe qt.conf Qt5Core.dll Qt5Gui.dll Qt5Widgets.dll \
              platforms/qwindows.dll styles/qwindowsvistastyle.dll libstdc++-6.dll \
-             libgcc_s_seh-1.dll libwinpthread-1.dll translations/quelpa_chs.qm doc/README.md doc/LICENSE; do
+             libgcc_s_seh-1.dll libwinpthread-1.dll translations/quelpa_chs.qm doc/README.md doc/LICENSE \
+             doc/licenses/expat.txt doc/licenses/libzip.txt doc/licenses/zlib.txt \
+             doc/licenses/libgcrypt.txt doc/licenses/libgpg-error.txt; do
       [[ -f $top/$f ]] || { echo "windows: the .zip lacks $f" >&2; missing=1; }
     done
     # Nothing of the tests, and no translation beside the program (it would
