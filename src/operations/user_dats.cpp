@@ -363,21 +363,34 @@ bool write_store(const std::string& path, const std::vector<DatFile>& dats, std:
 }
 
 // Reads a whole file of at most kMaxDatBytes; false when it is larger or
-// cannot be read (`why`).
+// cannot be read (`why`). The buffer is as large as the file says, one byte
+// more to see it grew meanwhile (then it is read again, once).
 bool read_bounded(const std::string& path, std::vector<char>& bytes, std::string& why) {
-    bytes.assign(static_cast<std::size_t>(kMaxDatBytes) + 1, '\0');
-    const HostFileResult r =
-        readHostFile(path, reinterpret_cast<std::uint8_t*>(bytes.data()), kMaxDatBytes + 1);
-    if (!r.ok) {
-        why = r.error;
-        return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::error_code ec;
+        const std::uintmax_t length = std::filesystem::file_size(pathFromUtf8(path), ec);
+        if (!ec && length > static_cast<std::uintmax_t>(kMaxDatBytes)) {
+            why = "is larger than the " + std::to_string(kMaxDatBytes) +
+                  " bytes a DAT is read up to";
+            return false;
+        }
+        // A file whose size is not known (not a regular file) is refused by
+        // the read itself.
+        const std::int64_t room = ec ? 1 : static_cast<std::int64_t>(length) + 1;
+        bytes.assign(static_cast<std::size_t>(room), '\0');
+        const HostFileResult r =
+            readHostFile(path, reinterpret_cast<std::uint8_t*>(bytes.data()), room);
+        if (!r.ok) {
+            why = r.error;
+            return false;
+        }
+        if (r.count < room) {
+            bytes.resize(static_cast<std::size_t>(r.count));
+            return true;
+        }
     }
-    if (r.count > kMaxDatBytes) {
-        why = "is larger than the " + std::to_string(kMaxDatBytes) + " bytes a DAT is read up to";
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(r.count));
-    return true;
+    why = "changed while it was read";
+    return false;
 }
 
 // --- Matching ------------------------------------------------------------------
