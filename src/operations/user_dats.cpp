@@ -826,11 +826,23 @@ std::string dat_match_text(const DatMatch& m) {
 }
 
 std::string dat_file_name(const DatMatch& m) {
-    const std::string& name = m.entry.rom.empty() ? m.entry.game : m.entry.rom;
-    std::string safe = safe_file_name(name);
-    if (m.entry.rom.empty())
-        safe += ".pce";
-    return safe;
+    std::string name = safe_file_name(m.entry.rom.empty() ? m.entry.game : m.entry.rom);
+    std::string extension = m.entry.rom.empty() ? ".pce" : "";
+    // File systems take names of 255 bytes; the dump also needs room for the
+    // temporary name it writes first. A longer name keeps its extension.
+    constexpr std::size_t kMaxName = 200;
+    if (name.size() + extension.size() > kMaxName) {
+        const auto dot = name.rfind('.');
+        if (extension.empty() && dot != std::string::npos && name.size() - dot <= 8) {
+            extension = name.substr(dot);
+            name.resize(dot);
+        }
+        std::size_t cut = kMaxName - extension.size();
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name = safe_file_name(name.substr(0, cut));
+    }
+    return name + extension;
 }
 
 } // namespace quelpa

@@ -173,6 +173,16 @@ TEST(UserDats, AGoodEntryOutranksABadDumpOfTheSameImage) {
     EXPECT_EQ(m->entry.game, "Good");
     EXPECT_TRUE(m->good());
     EXPECT_EQ(dat_file_name(*m), "Good.pce");
+    // Refused characters are replaced; a name too long for a file system is
+    // cut, keeping its extension.
+    DatMatch named = *m;
+    named.entry.rom = "../Ys: I/II?.pce";
+    EXPECT_EQ(dat_file_name(named), ".._Ys_ I_II_.pce");
+    named.entry.rom = std::string(300, 'a') + ".pce";
+    EXPECT_EQ(dat_file_name(named), std::string(196, 'a') + ".pce");
+    named.entry.rom.clear();
+    named.entry.game = std::string(300, 'g');
+    EXPECT_EQ(dat_file_name(named), std::string(196, 'g') + ".pce");
 }
 
 TEST(UserDats, SizesAnUnknownCardsWindowFromTheDat) {
