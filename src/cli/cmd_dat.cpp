@@ -46,7 +46,7 @@ int runDat(const cli::Command& self, const std::vector<std::string>& args) {
 
     const std::string path = dats_file_path();
     const DatStore store = load_dat_store(path);
-    if (store.state == DatStoreState::Damaged || store.state == DatStoreState::Foreign)
+    if (store.not_used())
         return cli::failure(self, path + ": damaged or not a DATs file; it is not used (remove "
                                          "it and import the DATs again)");
     if (a.has("--json")) {

@@ -136,7 +136,7 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
 
     // The user's DATs, before findDump (which may leave the image bit-reversed).
     const DatStore dats = load_user_dats();
-    if (dats.state == DatStoreState::Damaged || dats.state == DatStoreState::Foreign)
+    if (dats.not_used())
         cli::warning(self, dats_file_path() + ": the DATs file is damaged or not ours and is "
                                               "not used");
     const std::optional<DatMatch> dat = match_dats(dats, image.data(), length);

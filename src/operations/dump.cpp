@@ -24,6 +24,7 @@
 #include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
 #include "operations/user_dats.h"
+#include "operations/user_files.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_path.h"
 #include "version/version.h"
@@ -36,13 +37,6 @@ std::string hex32(std::uint32_t v) {
     char buf[9];
     std::snprintf(buf, sizeof buf, "%08x", v);
     return buf;
-}
-
-std::string hex_digest(const std::array<std::uint8_t, 20>& d) {
-    std::string out;
-    for (std::uint8_t b : d)
-        out += hex32(b).substr(6);
-    return out;
 }
 
 // CRC-32 of the bit-reversed bytes, without changing them.
@@ -68,7 +62,7 @@ void show_check(Reporter& r, const DumpCheck& check, const std::optional<DatMatc
                "CRC32 " + hex32(check.crc32));
         return;
     }
-    const std::string sums = "CRC32 " + hex32(check.crc32) + ", SHA-1 " + hex_digest(check.sha1);
+    const std::string sums = "CRC32 " + hex32(check.crc32) + ", SHA-1 " + hex_bytes(check.sha1.data(), check.sha1.size());
     const std::string title = html_escape(card_record(check.row).title);
     if (!check.sha1_matches)
         r.show(
@@ -279,7 +273,7 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
 
     // The user's DATs, checked after the list.
     const DatStore dats = load_user_dats();
-    if (dats.state == DatStoreState::Damaged || dats.state == DatStoreState::Foreign)
+    if (dats.not_used())
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "The DATs file is damaged or not ours and is not used: "),
                html_escape(dats_file_path()));
@@ -312,9 +306,10 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
                html_escape(card.info.title) + " (" + std::to_string(card.info.size) + " bytes)");
 
     // Proven by the list, or read a second time and compared.
+    // The DATs are asked also for a card the list confirms: for the name
+    // they give it, and to say where they disagree.
     result.check = check_known_dump(rom, size);
-    if (!result.check.known_good())
-        result.dat = match_dats(dats, rom, size);
+    result.dat = match_dats(dats, rom, size);
     if (result.check.known_good() || (result.dat && result.dat->good())) {
         result.verdict = DumpVerdict::Confirmed;
         result.confirmed_by = result.check.known_good() ? "list" : "dat";
@@ -343,10 +338,6 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
             result.confirmed_by = result.check.known_good() ? "list" : "dat";
         }
     }
-    // A card the list confirms is still looked up in the DATs: for the
-    // name they give it, and to say where they disagree.
-    if (result.check.known_good())
-        result.dat = match_dats(dats, rom, size);
     result.size = size;
     if (!result.identified) {
         result.size_worked_out = card.match.row >= 0;
@@ -440,13 +431,6 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
 }
 
 namespace {
-
-std::string hex_bytes(const std::uint8_t* d, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i)
-        out += hex32(d[i]).substr(6);
-    return out;
-}
 
 std::string json_text(const std::string& text) {
     std::string out = "\"";

@@ -362,7 +362,7 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
     r.show(QT_TRANSLATE_NOOP("Gui", "Reading the whole card to identify it by its contents..."));
     std::uint8_t* rom = rom_buffer();
     const DatStore dats = load_user_dats();
-    if (dats.state == DatStoreState::Damaged || dats.state == DatStoreState::Foreign)
+    if (dats.not_used())
         r.show(QT_TRANSLATE_NOOP("Gui", "The DATs file is damaged or not ours and is not used: "),
                html_escape(dats_file_path()));
     ReadOptions options;

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "device/card_database.h"
-#include "device/platform/platform.h"
 #include "operations/host_files.h"
+#include "operations/user_files.h"
 #include "romtools/utf8_path.h"
 
 namespace quelpa {
@@ -55,40 +55,13 @@ bool parse_size(const std::string& text, std::int32_t& value) {
 }
 
 bool parse_sha1(const std::string& text, std::array<std::uint8_t, 20>& value) {
-    if (text.size() != 40)
-        return false;
-    for (std::size_t k = 0; k < value.size(); ++k) {
-        std::uint32_t word = 0;
-        if (!parse_hex32("000000" + text.substr(2 * k, 2), word))
-            return false;
-        value[k] = static_cast<std::uint8_t>(word);
-    }
-    return true;
-}
-
-std::vector<std::string> split_tabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
+    return parse_hex_bytes(text, value.data(), value.size());
 }
 
 std::string hex32(std::uint32_t v) {
     char buf[9];
     std::snprintf(buf, sizeof buf, "%08x", v);
     return buf;
-}
-
-std::string hex_sha1(const std::array<std::uint8_t, 20>& d) {
-    std::string out;
-    for (std::uint8_t b : d)
-        out += hex32(b).substr(6);
-    return out;
 }
 
 // Drops every row whose key another row holds for a different card, counting
@@ -136,14 +109,7 @@ int LearnedTable::find(std::uint32_t first_crc32) const {
 }
 
 std::string learned_file_path() {
-    const std::string dir = platform::current().data_dir();
-    if (dir.empty())
-        return {};
-#ifdef _WIN32
-    return dir + "\\" + kFileName;
-#else
-    return dir + "/" + kFileName;
-#endif
+    return user_data_file(kFileName);
 }
 
 LearnedTable parse_learned(const std::string& text) {
@@ -202,7 +168,7 @@ std::string format_learned(const std::vector<LearnedRow>& rows) {
     for (const LearnedRow& r : rows) {
         const CardRecord card = card_record(r.row);
         text += hex32(r.first_crc32) + "\t" + std::to_string(card.size) + "\t" +
-                hex32(card.image_crc32) + "\t" + hex_sha1(card.sha1) + "\t" + card.title + "\n";
+                hex32(card.image_crc32) + "\t" + hex_bytes(card.sha1.data(), card.sha1.size()) + "\t" + card.title + "\n";
     }
     return text;
 }

@@ -13,9 +13,9 @@
 
 #include "device/card_database.h"
 #include "device/identify.h"
-#include "device/platform/platform.h"
 #include "operations/card_file_name.h"
 #include "operations/host_files.h"
+#include "operations/user_files.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_path.h"
 
@@ -29,38 +29,6 @@ constexpr char kFileName[] = "dats.tsv";
 constexpr std::size_t kMaxText = 400;
 // Entries of one DAT kept at most; a DAT of every HuCard has a few thousand.
 constexpr std::size_t kMaxEntries = 200000;
-
-std::string hex_bytes(const std::uint8_t* d, std::size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        out += digits[d[i] >> 4];
-        out += digits[d[i] & 15];
-    }
-    return out;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool parse_hex_bytes(const std::string& text, std::uint8_t* out, std::size_t n) {
-    if (text.size() != 2 * n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int hi = hex_digit(text[2 * i]), lo = hex_digit(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
-    }
-    return true;
-}
 
 bool parse_crc(const std::string& text, std::uint32_t& value) {
     std::array<std::uint8_t, 4> b{};
@@ -79,8 +47,11 @@ bool parse_rom_size(const std::string& text, std::int32_t& value) {
     if (text.size() <= from || text.size() - from > 10)
         return false;
     for (std::size_t i = from; i < text.size(); ++i) {
-        const int d = hex ? hex_digit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0'
-                                                                                    : -1);
+        const char c = text[i];
+        const int d = c >= '0' && c <= '9'               ? c - '0'
+                      : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                    : -1;
         if (d < 0)
             return false;
         v = v * (hex ? 16 : 10) + d;
@@ -338,18 +309,6 @@ std::string base_name(const std::string& path) {
 
 // --- The user's file -----------------------------------------------------------
 
-std::vector<std::string> split_tabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
-
 bool write_store(const std::string& path, const std::vector<DatFile>& dats, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(pathFromUtf8(path).parent_path(), ec);
@@ -549,14 +508,7 @@ std::vector<std::int32_t> DatStore::sizes() const {
 }
 
 std::string dats_file_path() {
-    const std::string dir = platform::current().data_dir();
-    if (dir.empty())
-        return {};
-#ifdef _WIN32
-    return dir + "\\" + kFileName;
-#else
-    return dir + "/" + kFileName;
-#endif
+    return user_data_file(kFileName);
 }
 
 DatStore parse_dat_store(const std::string& text) {
@@ -689,7 +641,7 @@ DatImportResult import_dat(const std::string& from) {
         return result;
     }
     DatStore store = load_dat_store(path);
-    if (store.state == DatStoreState::Damaged || store.state == DatStoreState::Foreign) {
+    if (store.not_used()) {
         result.error = path + ": the DATs file is damaged or not ours; remove it first";
         return result;
     }
@@ -709,7 +661,7 @@ DatImportResult import_dat(const std::string& from) {
 bool remove_dat(const std::string& name, std::string& error) {
     const std::string path = dats_file_path();
     DatStore store = load_dat_store(path);
-    if (store.state == DatStoreState::Damaged || store.state == DatStoreState::Foreign) {
+    if (store.not_used()) {
         error = path + ": the DATs file is damaged or not ours; remove the file itself";
         return false;
     }

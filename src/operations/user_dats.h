@@ -97,6 +97,11 @@ struct DatStore {
     std::vector<DatFile> dats;
     int bad_line = 0; // the first line that made the file damaged (1-based)
     bool usable() const { return state == DatStoreState::Ok; }
+    // A file is there but is damaged or not ours: it is not used, and is
+    // said so in one line.
+    bool not_used() const {
+        return state == DatStoreState::Damaged || state == DatStoreState::Foreign;
+    }
     // The distinct sizes of every entry, smallest first.
     std::vector<std::int32_t> sizes() const;
 };
