@@ -192,9 +192,17 @@ long Device::read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offs
         to = std::min<std::uint64_t>(offset + n, std::uint64_t(f.bit_flip_last) + 1);
         to = to > offset ? to - offset : 0;
     }
-    if (from < to && chance(f.bit_flip_rate)) {
-        const std::uint64_t bit = from * 8 + random_() % ((to - from) * 8);
+    if (from < to && (f.bit_flip_reads < 0 || flips_ < f.bit_flip_reads) &&
+        chance(f.bit_flip_rate)) {
+        std::uint64_t bit = 0;
+        if (f.bit_flip_bits.empty())
+            bit = from * 8 + random_() % ((to - from) * 8);
+        else
+            bit = from * 8 + static_cast<std::uint64_t>(
+                                 f.bit_flip_bits[static_cast<std::size_t>(flips_) %
+                                                 f.bit_flip_bits.size()] & 7);
         dst[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        ++flips_;
     }
     return static_cast<long>(n);
 }

@@ -155,6 +155,7 @@ private:
     std::mutex mutex_;
     Blowfish cipher_;
     std::mt19937_64 random_;
+    long flips_ = 0; // bits flipped on purpose so far (Faults::bit_flip_reads)
     std::int64_t start_ms_;
     bool unplugged_ = false;
     DeviceMode mode_ = DeviceMode::Normal;

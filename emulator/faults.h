@@ -3,6 +3,7 @@
 // Random ones draw from one generator seeded with `seed`, so a run repeats.
 
 #include <cstdint>
+#include <vector>
 
 namespace quelpa::emu {
 
@@ -31,6 +32,15 @@ struct Faults {
     // last < first: anywhere.
     std::uint32_t bit_flip_first = 1;
     std::uint32_t bit_flip_last = 0;
+    // Flips on purpose, with no chance involved: only the first
+    // `bit_flip_reads` reads that could have a flip get it (< 0: every one),
+    // and when `bit_flip_bits` is not empty, the k-th flip (k = 0, 1, ...)
+    // is of bit bit_flip_bits[k % size] of the first byte the flips may hit.
+    // A one-off error a re-read fixes is {reads 1}; a contact that gives a
+    // different wrong byte on every read is the bits 0..7 in turn; one that
+    // always gives the same wrong byte is one bit.
+    long bit_flip_reads = -1;
+    std::vector<int> bit_flip_bits;
 
     // CMD.CMD cannot be created (opened for writing or truncated), or its
     // writes fail.

@@ -148,6 +148,12 @@ Faults (random ones repeat with the same seed):
                             (inclusive, e.g. 0x20000-0x21fff): a card with
                             dirty contacts; without --bit-flips every read of
                             them has a flipped bit
+  --bit-flips-reads=N       only the first N reads that could have a flip get
+                            one (a one-off error that a re-read fixes: 1)
+  --bit-flips-bits=B,B,...  no chance: the k-th flip is of bit B[k mod count]
+                            of the first byte a flip may hit (0,1,...,7: a
+                            different wrong byte on every read; one bit: the
+                            same wrong byte every time)
   --cmd-create-fails        CMD.CMD cannot be created
   --cmd-write-fails         writes of CMD.CMD fail
   --write-delay-ms=MS       every CMD.CMD write takes MS milliseconds
@@ -171,6 +177,7 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         "label", "identity", "key", "trace", "card", "image", "layout", "capacity",
         "erase-ms", "sector-erase-ms", "seed", "unplug-after-commands", "unplug-after-ms",
         "unplug-mode", "short-reads", "failing-reads", "bit-flips", "bit-flips-range",
+        "bit-flips-reads", "bit-flips-bits",
         "write-delay-ms", "erase-running-ms",
         "firmware-version", "boot-loader", "restart-ms", "bad-firmware-page",
         "timing", "link-bytes-per-s", "request-us", "transfer-bytes", "program-us", "time-scale"};
@@ -313,6 +320,24 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             f.bit_flip_first = static_cast<std::uint32_t>(a);
             f.bit_flip_last = static_cast<std::uint32_t>(b);
             range_given = ok;
+        } else if (name == "bit-flips-reads") {
+            long number = 0;
+            ok = parse_long(value, 0, 1000000000L, number);
+            f.bit_flip_reads = number;
+            range_given = range_given || ok;
+        } else if (name == "bit-flips-bits") {
+            f.bit_flip_bits.clear();
+            std::size_t at = 0;
+            ok = !value.empty();
+            while (ok && at <= value.size()) {
+                const std::size_t comma = std::min(value.find(',', at), value.size());
+                const std::string one = value.substr(at, comma - at);
+                ok = one.size() == 1 && one[0] >= '0' && one[0] <= '7';
+                if (ok)
+                    f.bit_flip_bits.push_back(one[0] - '0');
+                at = comma + 1;
+            }
+            range_given = range_given || ok;
         } else if (name == "windows-label") {
             o.windows_label = true;
         } else if (name == "cmd-create-fails") {

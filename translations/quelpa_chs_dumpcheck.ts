@@ -55,10 +55,6 @@
         <translation>稳定：两次读取结果一致（重读的块数）：</translation>
     </message>
     <message>
-        <source>Unstable: these image bytes never read the same twice; clean the card&apos;s contacts and try again: </source>
-        <translation>不稳定：映像的这些字节从未两次读得相同；请清洁卡带触点后重试：</translation>
-    </message>
-    <message>
         <source>No file was written.</source>
         <translation>未写入文件。</translation>
     </message>

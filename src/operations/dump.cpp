@@ -21,6 +21,7 @@
 #include "operations/host_files.h"
 #include "operations/html_text.h"
 #include "operations/learned_cards.h"
+#include "operations/read_votes.h"
 #include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
 #include "operations/user_dats.h"
@@ -174,11 +175,11 @@ std::string folder_file(const std::string& folder, const std::string& name) {
 
 // Reads the image a second time by its plan into `second` and compares it
 // with `image` block by block. A block the passes disagree on is read again
-// (kBlockRereads times at most) until two of its reads agree, and `image`
-// takes that content; blocks that never agree are the result's unstable
-// ranges. False when a read failed.
+// until the vote of its reads settles every byte or the reads run out (see
+// read_votes.h); `image` takes the voted values and `states` the state of
+// each image byte. False when a read failed.
 bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, Reporter& r,
-                 DumpResult& result) {
+                 DumpResult& result, std::vector<ByteState>& states) {
     r.show(QT_TRANSLATE_NOOP("DumpThread",
                              "No known good dump confirms this read: reading the card a second "
                              "time to compare (pass 2 of 2)."));
@@ -186,8 +187,8 @@ bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, R
                       [&](std::int32_t done, std::int32_t total) { r.progress(done, total); }))
         return false;
     result.passes = 2;
+    states.assign(static_cast<std::size_t>(size), ByteState::Stable);
     const auto block = static_cast<std::size_t>(kCheckBlock);
-    std::vector<std::vector<std::uint8_t>> reads;
     std::vector<std::uint8_t> again(block);
     for (std::int32_t at = 0; at < size; at += kCheckBlock) {
         const std::size_t n = std::min(block, static_cast<std::size_t>(size - at));
@@ -195,26 +196,16 @@ bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, R
         if (std::memcmp(first, second + at, n) == 0)
             continue;
         ++result.blocks_reread;
-        reads.assign({std::vector<std::uint8_t>(first, first + n),
-                      std::vector<std::uint8_t>(second + at, second + at + n)});
-        const std::vector<std::uint8_t>* agreed = nullptr;
-        for (int k = 0; k < kBlockRereads && !agreed; ++k) {
+        BlockReads reads(n);
+        reads.add(first);
+        reads.add(second + at);
+        while (!reads.settled()) {
             if (!reread_range(result.plan, again.data(), at, static_cast<std::int32_t>(n), r))
                 return false;
-            for (const auto& earlier : reads)
-                if (std::memcmp(earlier.data(), again.data(), n) == 0)
-                    agreed = &earlier;
-            reads.emplace_back(again.begin(), again.begin() + static_cast<std::ptrdiff_t>(n));
+            reads.add(again.data());
         }
-        if (agreed) {
-            std::memcpy(first, agreed->data(), n);
-            continue;
-        }
-        const auto last = static_cast<std::int32_t>(at + static_cast<std::int32_t>(n) - 1);
-        if (!result.unstable.empty() && result.unstable.back().second + 1 == at)
-            result.unstable.back().second = last;
-        else
-            result.unstable.emplace_back(at, last);
+        result.block_reads += reads.count() - 2;
+        reads.decide(first, states.data() + at);
     }
     return true;
 }
@@ -298,46 +289,61 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     std::int32_t size = card.size;
     result.size_rule = card.size_rule;
     result.plan = card.plan;
-    if (card.first_block_disproved)
+
+    // Proven by the list, or by the reads themselves. The DATs are asked
+    // also for a card the list confirms: for the name they give it, and to
+    // say where they disagree.
+    auto check_image = [&] {
+        result.check = check_known_dump(rom, size);
+        result.dat = match_dats(dats, rom, size);
+        if (!result.check.known_good() && !(result.dat && result.dat->good()))
+            return false;
+        result.verdict = DumpVerdict::Confirmed;
+        result.confirmed_by = result.check.known_good() ? "list" : "dat";
+        return true;
+    };
+    if (!check_image()) {
+        if (card.window_uncut && window_copies_agree(rom)) {
+            // The window holds every byte of the card at least twice and the
+            // copies agree: they are reads that agree, and one pass is enough.
+            result.verdict = DumpVerdict::Stable;
+            result.stable_by_copies = true;
+            size = cut_window(rom, result.size_rule);
+        } else {
+            using Clock = std::chrono::steady_clock;
+            const Clock::time_point started = Clock::now();
+            std::vector<ByteState> states;
+            const bool read_ok =
+                second_pass(rom, rom + kSecondPassOffset, size, r, result, states);
+            result.second_pass_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        Clock::now() - started)
+                                        .count();
+            if (!read_ok)
+                return read_failed(r, result);
+            if (card.window_uncut) {
+                // An unknown card's copies in the window vote with the reads.
+                WindowImage w = settle_window(rom, states.data(), false);
+                std::memcpy(rom, w.image.data(), static_cast<std::size_t>(w.size));
+                size = w.size;
+                result.size_rule = w.rule;
+                result.settled_by_copies = w.settled_by_copies;
+                states = std::move(w.states);
+            }
+            result.unstable = state_ranges(states, kCheckBlock, ByteState::Unresolved);
+            result.recovered = state_ranges(states, kCheckBlock, ByteState::Recovered);
+            result.verdict =
+                result.unstable.empty() ? DumpVerdict::Stable : DumpVerdict::Unstable;
+        }
+        // What the reads settled may be a known good dump after all: its
+        // CRC-32 and SHA-1 then prove every byte, however the reads went.
+        check_image();
+    }
+    if (card.first_block_disproved && !result.check.known_good())
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "The first block names a card of the list, but the whole card "
                                  "does not match its known dump (a translation or a hack keeps "
                                  "the first block), so its size is not taken from the list: "),
                html_escape(card.info.title) + " (" + std::to_string(card.info.size) + " bytes)");
-
-    // Proven by the list, or read a second time and compared.
-    // The DATs are asked also for a card the list confirms: for the name
-    // they give it, and to say where they disagree.
-    result.check = check_known_dump(rom, size);
-    result.dat = match_dats(dats, rom, size);
-    if (result.check.known_good() || (result.dat && result.dat->good())) {
-        result.verdict = DumpVerdict::Confirmed;
-        result.confirmed_by = result.check.known_good() ? "list" : "dat";
-    } else {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point started = Clock::now();
-        std::uint8_t* second = rom + kSecondPassOffset;
-        const bool read_ok = second_pass(rom, second, size, r, result);
-        result.second_pass_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    Clock::now() - started)
-                                    .count();
-        if (!read_ok)
-            return read_failed(r, result);
-        result.verdict = result.unstable.empty() ? DumpVerdict::Stable : DumpVerdict::Unstable;
-        // An unknown card's window, now read the same twice, is cut by its
-        // repeats; one that read differently is never cut.
-        if (card.window_uncut && result.verdict == DumpVerdict::Stable)
-            size = cut_window(rom, result.size_rule);
-        if (result.blocks_reread > 0 || card.window_uncut) {
-            result.check = check_known_dump(rom, size);
-            result.dat = match_dats(dats, rom, size);
-        }
-        if (result.verdict == DumpVerdict::Stable &&
-            (result.check.known_good() || (result.dat && result.dat->good()))) {
-            result.verdict = DumpVerdict::Confirmed;
-            result.confirmed_by = result.check.known_good() ? "list" : "dat";
-        }
-    }
     result.size = size;
     if (!result.identified) {
         result.size_worked_out = card.match.row >= 0;
@@ -368,14 +374,21 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     case DumpVerdict::Confirmed:
         break;
     case DumpVerdict::Stable:
-        r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "Stable: two reads of the card agree (blocks read again): "),
-               std::to_string(result.blocks_reread));
+        if (result.stable_by_copies)
+            r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                     "Stable: the 1 MiB window holds every byte of the card at "
+                                     "least twice and all copies agree, so one read is enough "
+                                     "(copies of the card): "),
+                   std::to_string(kUnknownCardSize / std::max<std::int32_t>(size, 1)));
+        else
+            r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                     "Stable: two reads of the card agree (blocks read again): "),
+                   std::to_string(result.blocks_reread));
         break;
     case DumpVerdict::Unstable:
         r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "Unstable: these image bytes never read the same twice; clean "
-                                 "the card's contacts and try again: "),
+                                 "Unstable: no value of these image bytes has a clear majority "
+                                 "of their reads; clean the card's contacts and try again: "),
                ranges_text(result.unstable));
         if (!options.keep_unstable) {
             r.show(QT_TRANSLATE_NOOP("DumpThread", "No file was written."));
@@ -388,6 +401,11 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     case DumpVerdict::None:
         break;
     }
+    if (!result.recovered.empty())
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Recovered by re-reads: reads of these image bytes differed, and "
+                                 "a clear majority of their reads and copies gave them: "),
+               ranges_text(result.recovered));
 
     result.path = target;
     if (options.into_folder) {
@@ -494,11 +512,19 @@ std::string dump_report_json(const DumpResult& d) {
     add("passes", std::to_string(d.passes));
     add("blocks_reread", std::to_string(d.blocks_reread));
     add("second_pass_ms", std::to_string(d.second_pass_ms));
-    std::string ranges = "[";
-    for (const auto& range : d.unstable)
-        ranges += std::string(ranges.size() > 1 ? "," : "") + "{\"first\":" +
-                  std::to_string(range.first) + ",\"last\":" + std::to_string(range.second) + "}";
-    add("unstable", ranges + "]");
+    auto ranges = [](const std::vector<std::pair<std::int32_t, std::int32_t>>& list) {
+        std::string out = "[";
+        for (const auto& range : list)
+            out += std::string(out.size() > 1 ? "," : "") + "{\"first\":" +
+                   std::to_string(range.first) + ",\"last\":" + std::to_string(range.second) +
+                   "}";
+        return out + "]";
+    };
+    add("block_reads", std::to_string(d.block_reads));
+    add("stable_by_copies", d.stable_by_copies ? "true" : "false");
+    add("settled_by_copies", std::to_string(d.settled_by_copies));
+    add("unstable", ranges(d.unstable));
+    add("recovered", ranges(d.recovered));
     add("verdict", json_text(verdict_name(d.verdict)));
     add("crc32", json_text(hex32(d.digests.crc32)));
     add("md5", json_text(hex_bytes(d.digests.md5.data(), d.digests.md5.size())));

@@ -37,8 +37,8 @@ DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size);
 enum class DumpVerdict {
     None,      // nothing was read
     Confirmed, // a known good dump of the list (CRC-32 and SHA-1), or of the user's DATs
-    Stable,    // read twice (blocks that differed read again until two reads agreed)
-    Unstable,  // some blocks never read the same twice
+    Stable,    // every byte settled by the reads and the window's copies (read_votes.h)
+    Unstable,  // some bytes have no value with a clear majority of their reads
 };
 
 // "confirmed", "stable", "unstable" (or "none").
@@ -55,8 +55,6 @@ struct DumpOptions {
 
 // Bytes of the compared blocks of the second pass.
 constexpr std::int32_t kCheckBlock = 0x2000;
-// Reads of a block the two passes disagree on, before it counts as unstable.
-constexpr int kBlockRereads = 3;
 
 struct DumpResult {
     bool ok = false;              // the file was written
@@ -73,9 +71,18 @@ struct DumpResult {
     ReadPlan plan;
     int passes = 0;               // whole reads of the image (1 or 2)
     int blocks_reread = 0;        // blocks read again after the passes disagreed
+    int block_reads = 0;          // reads of those blocks after the two passes
+    // An unknown card whose window holds it at least twice, every copy
+    // agreeing: one pass, the copies being the reads that agree.
+    bool stable_by_copies = false;
+    // Image bytes whose copies in the window disagreed or were unsettled.
+    int settled_by_copies = 0;
     DumpVerdict verdict = DumpVerdict::None;
-    // Image byte ranges [first, last] that never read the same twice.
+    // Image byte ranges [first, last], by blocks of kCheckBlock: bytes with
+    // no value of a clear majority of their reads and copies ...
     std::vector<std::pair<std::int32_t, std::int32_t>> unstable;
+    // ... and bytes whose reads or copies differed, settled by a majority.
+    std::vector<std::pair<std::int32_t, std::int32_t>> recovered;
     std::int64_t second_pass_ms = 0; // time the second pass and its re-reads took
     std::string device;              // the reader's identity, e.g. "PCE_PCB02_FW301"
     Digests digests;                 // of the image saved

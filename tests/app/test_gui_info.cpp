@@ -3,7 +3,7 @@
 // the window answering events meanwhile (a card whose SHA-1 is not the list's
 // is not learned), and an Info served from a learned row. A card only the
 // user's DAT knows is named by Info and verified by Dump, which proposes the
-// DAT's ROM name.
+// DAT's ROM name. Dump settles reads that disagree by their majority.
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -181,6 +181,63 @@ class TestGuiInfo : public QObject {
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll() == QByteArray(reinterpret_cast<const char*>(image.data()),
                                               static_cast<int>(image.size())));
+    }
+
+    // The window's Dump runs the same re-reads: a byte flipped on the first
+    // read only is outvoted; one that reads differently every time fails the
+    // dump and writes nothing.
+    void dumpSettlesDisagreeingReadsByTheirMajority() {
+        struct Case {
+            long flipped_reads;
+            std::vector<int> bits;
+            bool ok;
+            QString line;
+        };
+        const Case cases[] = {
+            {1, {2}, true,
+             "Recovered by re-reads: reads of these image bytes differed, and a clear majority "
+             "of their reads and copies gave them: 0x000000-0x001fff"},
+            {-1, {0, 1, 2, 3, 4, 5, 6, 7}, false,
+             "Unstable: no value of these image bytes has a clear majority of their reads; "
+             "clean the card's contacts and try again: 0x000000-0x001fff"},
+        };
+        std::vector<std::uint8_t> image(0x100000);
+        std::uint32_t x = 77;
+        for (auto& b : image) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            b = static_cast<std::uint8_t>(x);
+        }
+        for (const Case& c : cases) {
+            QTemporaryDir data;
+            quelpa::SystemClock clock;
+            quelpa::emu::DeviceConfig config;
+            config.faults.bit_flip_rate = 1.0;
+            config.faults.bit_flip_first = 0x1000;
+            config.faults.bit_flip_last = 0x1000;
+            config.faults.bit_flip_reads = c.flipped_reads;
+            config.faults.bit_flip_bits = c.bits;
+            quelpa::emu::InstalledEmulator emu(
+                std::make_unique<quelpa::emu::HuCard>(image, quelpa::emu::HuCardLayout::Linear),
+                clock, config);
+            emu.platform().set_data_dir(data.path().toStdString());
+            Gui g;
+            SaveAnswer save;
+            save.answer = data.filePath("saved.pce");
+            dialogs::install(&save);
+            g.dumpButton->click();
+            QTRY_VERIFY_WITH_TIMEOUT(idle(g), 30000);
+            dialogs::install(nullptr);
+            const QStringList got = lines(g.console);
+            QVERIFY2(got.contains(c.line), qPrintable(got.join('\n')));
+            QCOMPARE(got.contains(">Success!"), c.ok);
+            QFile saved(save.answer);
+            QCOMPARE(saved.exists(), c.ok);
+            if (c.ok) {
+                QVERIFY(saved.open(QIODevice::ReadOnly));
+                QVERIFY(saved.readAll() == QByteArray(reinterpret_cast<const char*>(image.data()),
+                                                      static_cast<int>(image.size())));
+            }
+        }
     }
 };
 

@@ -236,12 +236,29 @@ std::vector<Fault> fault_table() {
     t.push_back({"bit flips", "every DUMP.ROM read has one bit flipped",
                  {{Op::Info, ok(kCardLine, {"--bit-flips=1"},
                                 "undetectable: one flipped bit is a plausible card byte")},
-                  {Op::Dump, fail("Unstable: these image bytes never read the same twice",
-                                  {"--bit-flips=1"},
-                                  "no known good dump confirms the card: the second read and "
-                                  "the re-reads of its differing blocks never agree")},
+                  {Op::Dump, ok("Recovered by re-reads: ", {"--bit-flips=1"},
+                                "each read flips a different bit: the re-reads of the blocks "
+                                "the passes disagree on outvote every flipped byte")},
                   {Op::Flash, bitflip_flash},
                   {Op::Update, na(fw_only)}}});
+    const std::string dump_only = "a fault of reading the card: the dump's row";
+    t.push_back({"transient flip", "the first read of card address 0x1000 has a bit flipped",
+                 {{Op::Info, na(dump_only)},
+                  {Op::Dump, ok("Recovered by re-reads: ",
+                                {"--bit-flips-range=0x1000-0x1000", "--bit-flips-reads=1"},
+                                "the second pass disagrees on one block; three re-reads more "
+                                "outvote the flipped byte")},
+                  {Op::Flash, na(dump_only)},
+                  {Op::Update, na(dump_only)}}});
+    t.push_back({"dirty contact", "card address 0x1000 reads differently on every read",
+                 {{Op::Info, na(dump_only)},
+                  {Op::Dump, fail("Unstable: no value of these image bytes has a clear majority",
+                                  {"--bit-flips-range=0x1000-0x1000",
+                                   "--bit-flips-bits=0,1,2,3,4,5,6,7"},
+                                  "no value of the byte has a clear majority of its reads, and "
+                                  "the 1 MiB card has no copy of it in the window")},
+                  {Op::Flash, na(dump_only)},
+                  {Op::Update, na(dump_only)}}});
     t.push_back({"update-begin cannot be written", "the write carrying OP_UPDATE_BEGIN fails",
                  {{Op::Info, na(update_only)},
                   {Op::Dump, na(update_only)},

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # quelpa-cli dump's checks against quelpa-emu mounted over FUSE: an American
 # card and a SuperGrafx card named by the list, cards the list does not know
-# sized by their repeats, a card with dirty contacts refused as unstable, the
+# sized by their repeats, dirty contacts refused as unstable or outvoted, the
 # file named after the card in a folder, and the report's checksums against
 # ones computed here independently.
 #   test_dump_checked.sh QUELPA_EMU QUELPA_CLI WORK_DIR FIXTURE_MAKER
@@ -70,10 +70,12 @@ for card in "0x40000 262144 mirror" "0x60000 393216 split-384" "0x100000 1048576
   emu_stop
 done
 
-# Dirty contacts: a range that never reads the same twice. Refused, exit 1,
-# the old file kept; --keep-unstable saves it and says so.
-"$MAKE" plain 0x40000 "$WORK/card.pce"
-emu_start "$WORK/mnt" --image="$WORK/card.pce" --bit-flips-range=0x30000-0x300ff
+# A dirty contact: a byte that reads differently on every read, on a card
+# the window holds once. Refused, exit 1, the old file kept; --keep-unstable
+# saves it and says so.
+"$MAKE" plain 0x100000 "$WORK/card.pce"
+emu_start "$WORK/mnt" --image="$WORK/card.pce" --bit-flips-range=0x30000-0x30000 \
+  --bit-flips-bits=0,1,2,3,4,5,6,7
 export QUELPA_DEVICE="$WORK/mnt"
 echo old >"$WORK/flaky.pce"
 status=0; "$CLI" dump "$WORK/flaky.pce" --force >/dev/null 2>"$WORK/flaky.err" || status=$?
@@ -86,4 +88,22 @@ grep -q "^Unstable: .*clean the card's contacts and try again: 0x030000-0x031fff
 grep -q 'UNSTABLE' "$WORK/flaky.txt" || fail "--keep-unstable result line: $(cat "$WORK/flaky.txt")"
 [ "$(field "$WORK/report.json" verdict)" = unstable ] || fail "--keep-unstable verdict"
 check_sums "$WORK/flaky.pce" "$WORK/report.json"
+emu_stop
+
+# The same contact on a 256 KiB card, flipping a random bit on every read:
+# the three other copies in the window outvote it. The card as it is, at its
+# size, with the block named as recovered.
+"$MAKE" plain 0x40000 "$WORK/card.pce"
+emu_start "$WORK/mnt" --image="$WORK/card.pce" --bit-flips-range=0x1000-0x1000 --seed=5
+export QUELPA_DEVICE="$WORK/mnt"
+"$CLI" dump "$WORK/dirty.pce" --json >"$WORK/report.json" 2>"$WORK/dirty.err" \
+  || fail "dirty contact: dump status: $(cat "$WORK/dirty.err")"
+cmp "$WORK/dirty.pce" "$WORK/card.pce" || fail "dirty contact: saved bytes differ"
+[ "$(field "$WORK/report.json" verdict)" = stable ] || fail "dirty contact: verdict"
+[ "$(field "$WORK/report.json" recovered)" = "[{'first': 0, 'last': 8191}]" ] \
+  || fail "dirty contact: recovered $(field "$WORK/report.json" recovered)"
+grep -q "^Recovered by re-reads: .*0x000000-0x001fff$" "$WORK/dirty.err" \
+  || fail "dirty contact messages: $(cat "$WORK/dirty.err")"
+emu_stop
+
 echo "quelpa-cli dump checks: ok"

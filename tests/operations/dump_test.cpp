@@ -234,8 +234,10 @@ TEST_F(Dump, UnknownCardIsSizedByItsRepeats) {
         {"768 KiB", 0x100000, HuCardLayout::Linear, 0xC0000, false, 0xC0000,
          SizeRule::Repeat768},
         {"1 MiB", 0x100000, HuCardLayout::Linear, -1, false, 0x100000, SizeRule::NoRepeat},
+        // Copies are reads of the same card bytes: three outvote the odd one,
+        // and no larger size is taken because it happens to fit.
         {"256 KiB whose third copy differs in one byte", 0x100000, HuCardLayout::Linear,
-         0x80000 + 0x1234, false, 0x100000, SizeRule::NoRepeat},
+         0x80000 + 0x1234, false, 0x40000, SizeRule::Mirror},
         {"256 KiB, --full-window", 0x40000, HuCardLayout::Linear, -1, true, 0x100000,
          SizeRule::FullWindow},
     };
@@ -259,8 +261,16 @@ TEST_F(Dump, UnknownCardIsSizedByItsRepeats) {
         EXPECT_FALSE(result.size_worked_out);
         EXPECT_EQ(result.size_rule, c.rule);
         EXPECT_EQ(result.verdict, DumpVerdict::Stable);
-        const Image saved = read_file(out);
+        Image saved = read_file(out);
         ASSERT_EQ(saved.size(), static_cast<std::size_t>(c.saved));
+        if (c.spoiled >= 0 && c.spoiled != 0xC0000) {
+            image[static_cast<std::size_t>(c.spoiled)] ^= 0x40; // the majority's byte
+            EXPECT_EQ(result.recovered,
+                      (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x0000, 0x1FFF}}));
+        }
+        // A card the window holds at least twice, every copy agreeing, is
+        // read once.
+        EXPECT_EQ(result.passes, c.spoiled < 0 && !c.full_window && c.saved <= 0x80000 ? 1 : 2);
         for (std::size_t at = 0; at < saved.size(); at += image.size())
             EXPECT_TRUE(std::equal(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(
                                                                     std::min(image.size(),
@@ -271,18 +281,19 @@ TEST_F(Dump, UnknownCardIsSizedByItsRepeats) {
     }
 }
 
-// Dirty contacts: some card addresses never read the same twice. The dump
-// fails and leaves the output as it was, naming the range; asked to, it
-// saves the image anyway.
+// A dirty contact: a card byte reads differently on every read, on a card
+// the window holds once. The dump fails and leaves the output as it was,
+// naming the range; asked to, it saves the image anyway.
 TEST_F(Dump, ACardWithDirtyContactsIsUnstable) {
-    const Image image = test::made_up_image(0x40000, 17);
+    const Image image = test::made_up_image(0x100000, 17);
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "refused");
         { std::ofstream(out, std::ios::binary) << "old image"; }
         emu::DeviceConfig config;
         config.faults.bit_flip_rate = 1.0;
-        config.faults.bit_flip_first = 0x21000;
-        config.faults.bit_flip_last = 0x213FF;
+        config.faults.bit_flip_first = 0x21234;
+        config.faults.bit_flip_last = 0x21234;
+        config.faults.bit_flip_bits = {0, 1, 2, 3, 4, 5, 6, 7};
         InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
                               config);
         r = {};
@@ -296,14 +307,105 @@ TEST_F(Dump, ACardWithDirtyContactsIsUnstable) {
         EXPECT_EQ(result.unstable[0], (std::pair<std::int32_t, std::int32_t>{0x20000, 0x21FFF}))
             << "the 8 KiB block around the flaky addresses";
         EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
-                            "Unstable: these image bytes never read the same twice; clean the "
-                            "card's contacts and try again: 0x020000-0x021fff"),
+                            "Unstable: no value of these image bytes has a clear majority of "
+                            "their reads; clean the card's contacts and try again: "
+                            "0x020000-0x021fff"),
                   r.lines.end());
         const Image kept = read_file(out);
         if (keep)
-            EXPECT_EQ(kept.size(), 0x100000u) << "its repeats were not exact: never cut";
+            EXPECT_EQ(kept.size(), 0x100000u);
         else
             EXPECT_EQ(std::string(kept.begin(), kept.end()), "old image");
+    }
+}
+
+// The paths of the second pass, each made to happen on purpose: flips of
+// chosen bits on the first reads only, on every read, or the same bit every
+// time, at card address 0x1000.
+TEST_F(Dump, ReadsThatDisagreeAreSettledOnlyByAClearMajority) {
+    using Ranges = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    const Ranges first_block = {{0, 0x1FFF}};
+    struct Case {
+        const char* what;
+        std::int32_t size; // of the card, read through a 1 MiB window
+        long flipped_reads;
+        std::vector<int> bits;
+        DumpVerdict verdict;
+        int block_reads; // after the two passes
+        Ranges recovered;
+    };
+    const Case cases[] = {
+        {"a one-off flip: outvoted after three reads more", 0x100000, 1, {3}, DumpVerdict::Stable,
+         3, first_block},
+        {"two passes that disagree with each other and later reads", 0x100000, 2, {0, 1},
+         DumpVerdict::Stable, 8, first_block},
+        // Reading stops once no value can win within ten reads.
+        {"three wrong reads: no clear majority possible", 0x100000, 3, {0, 1, 2},
+         DumpVerdict::Unstable, 2, {}},
+        {"a different wrong byte on every read", 0x100000, -1, {0, 1, 2, 3, 4, 5, 6, 7},
+         DumpVerdict::Unstable, 2, {}},
+        {"two wrong reads that agree, on one of four copies", 0x40000, 2, {5},
+         DumpVerdict::Stable, 0, first_block},
+        {"the same wrong byte on every read, on one of four copies", 0x40000, -1, {5},
+         DumpVerdict::Stable, 0, first_block},
+        {"a different wrong byte on every read, on one of four copies", 0x40000, -1,
+         {0, 1, 2, 3, 4, 5, 6, 7}, DumpVerdict::Stable, 2, first_block},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        { std::ofstream(out, std::ios::binary) << "old image"; }
+        const Image image = test::made_up_image(static_cast<std::size_t>(c.size), 19);
+        emu::DeviceConfig config;
+        config.faults.bit_flip_rate = 1.0;
+        config.faults.bit_flip_first = 0x1000;
+        config.faults.bit_flip_last = 0x1000;
+        config.faults.bit_flip_reads = c.flipped_reads;
+        config.faults.bit_flip_bits = c.bits;
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
+                              config);
+        r = {};
+        const DumpResult result = dump_card(out, r);
+        EXPECT_EQ(result.verdict, c.verdict);
+        EXPECT_EQ(result.passes, 2);
+        EXPECT_EQ(result.blocks_reread, c.block_reads > 0 ? 1 : 0);
+        EXPECT_EQ(result.block_reads, c.block_reads);
+        EXPECT_EQ(result.recovered, c.recovered);
+        if (c.verdict == DumpVerdict::Stable) {
+            ASSERT_TRUE(result.ok);
+            EXPECT_EQ(read_file(out), image) << "the card as it is, at its size";
+            EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
+                                "Recovered by re-reads: reads of these image bytes differed, and "
+                                "a clear majority of their reads and copies gave them: "
+                                "0x000000-0x001fff"),
+                      r.lines.end());
+        } else {
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.unstable, first_block);
+            const Image kept = read_file(out);
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), "old image");
+        }
+    }
+}
+
+// A dirty contact on one copy of a 256 KiB card flips a random bit on every
+// read of one byte: two reads of it often agree by chance, but the three other
+// copies in the window outvote them. Never a wrong byte, never a larger size.
+TEST_F(Dump, ADirtyContactIsOutvotedByTheWindowsCopies) {
+    const Image image = test::made_up_image(0x40000, 23);
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        emu::DeviceConfig config;
+        config.faults.seed = seed;
+        config.faults.bit_flip_rate = 1.0;
+        config.faults.bit_flip_first = 0x1000;
+        config.faults.bit_flip_last = 0x1000;
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
+                              config);
+        r = {};
+        const DumpResult result = dump_card(out, r);
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(result.size_rule, SizeRule::Mirror);
+        EXPECT_EQ(read_file(out), image);
     }
 }
 
