@@ -338,7 +338,15 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
         // CRC-32 and SHA-1 then prove every byte, however the reads went.
         check_image();
     }
-    if (card.first_block_disproved && !result.check.known_good())
+    // A first block that named the card, disproved only by a read the
+    // re-reads then settled: the whole card is the list's known good dump.
+    if (card.first_block_disproved && result.check.known_good() &&
+        card_record(result.check.row).title == card.info.title &&
+        card_record(result.check.row).size == card.info.size) {
+        result.identified = true;
+        result.size_rule = SizeRule::ListFirstBlock;
+    }
+    if (card.first_block_disproved && !result.identified)
         r.show(QT_TRANSLATE_NOOP("DumpThread",
                                  "The first block names a card of the list, but the whole card "
                                  "does not match its known dump (a translation or a hack keeps "
