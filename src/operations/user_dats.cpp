@@ -71,6 +71,20 @@ bool parse_rom_size(const std::string& text, std::int32_t& value) {
 // text too long is cut at a character boundary (a file name before its
 // extension, which it keeps: a dump may be named after it).
 std::string clean_text(const std::string& in, bool file_name = false) {
+    // Most texts are clean already (every text read back from the kept file).
+    const auto is_clean = [](const std::string& t) {
+        if (t.empty())
+            return true;
+        if (t.size() > kMaxText || t.front() == ' ' || t.back() == ' ')
+            return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+        for (std::size_t i = 0, n = t.size(); i < n; ++i)
+            if (p[i] < 0x20 || p[i] == 0x7F)
+                return false;
+        return true;
+    };
+    if (is_clean(in))
+        return in;
     std::string out;
     for (char c : in) {
         const auto u = static_cast<unsigned char>(c);
@@ -124,7 +138,7 @@ void read_rom(XmlState& s, const XML_Char** attrs) {
     DatReadResult& r = *s.result;
     const char* status = attribute(attrs, "status");
     DatRom rom;
-    rom.game = clean_text(s.game);
+    rom.game = s.game;
     const char* name = attribute(attrs, "name");
     rom.rom = clean_text(name ? name : "", true);
     if (status && *status)
@@ -178,7 +192,7 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attrs) 
     const std::size_t depth = s.path.size();
     if (depth == 2 && (s.path[1] == "game" || s.path[1] == "machine")) {
         const char* game = attribute(attrs, "name");
-        s.game = game ? game : "";
+        s.game = clean_text(game ? game : "");
     } else if (depth == 3 && s.path[2] == "rom" &&
                (s.path[1] == "game" || s.path[1] == "machine")) {
         read_rom(s, attrs);
@@ -801,18 +815,19 @@ std::string format_dat_store(const std::vector<DatFile>& dats) {
     for (const DatFile& d : dats) {
         text += "D\t" + clean_text(d.name) + "\t" + clean_text(d.version) + "\t" +
                 clean_text(d.description) + "\n";
-        std::string game;
-        bool first = true;
+        const std::string* game = nullptr; // of the last G line
+        std::string name;
         for (const DatRom& r : d.roms) {
-            std::string name = clean_text(r.game);
-            if (name.empty())
-                name = clean_text(r.rom);
-            if (name.empty())
-                name = "-";
-            if (first || name != game) {
-                text += "G\t" + name + "\n";
-                game = std::move(name);
-                first = false;
+            if (!game || r.game != *game || r.game.empty()) {
+                std::string next = clean_text(r.game);
+                if (next.empty())
+                    next = clean_text(r.rom);
+                if (next.empty())
+                    next = "-";
+                if (!game || next != name)
+                    text += "G\t" + next + "\n";
+                name = std::move(next);
+                game = &r.game;
             }
             char crc[9] = "-";
             if (r.crc32)

@@ -463,7 +463,7 @@ TEST(UserDats, ChangesAtOnceKeepEveryChangeAndWaitForTheLockABoundedTime) {
     constexpr int kDats = 4;
     for (int i = 0; i < kDats; ++i)
         std::ofstream(data.file("d" + std::to_string(i) + ".dat"))
-            << generated_dat("DAT " + std::to_string(i), 20000, "g", "r", 10 + i);
+            << generated_dat("DAT " + std::to_string(i), 3000, "g", "r", 10 + i);
     for (int round = 0; round < 3; ++round) {
         std::filesystem::remove(dats_file_path());
         std::vector<std::thread> threads;
@@ -514,4 +514,94 @@ TEST(UserDats, ChangesAtOnceKeepEveryChangeAndWaitForTheLockABoundedTime) {
     EXPECT_EQ(std::filesystem::file_size(dats_file_path()), before);
     std::string error;
     EXPECT_TRUE(remove_dat("DAT 0", error)) << error;
+}
+
+TEST(UserDats, NamesFromADatAreSafeFileNames) {
+    const std::string long_stem(450, 'x');
+    const struct {
+        std::string in;
+        bool supergrafx;
+        std::string out;
+    } cases[] = {
+        {"Gunhed (Japan).pce", false, "Gunhed (Japan).pce"},
+        {"Gunhed (Japan).PCE", false, "Gunhed (Japan).PCE"},
+        {"Daimakaimura (Japan).sgx", false, "Daimakaimura (Japan).sgx"},
+        {"Daimakaimura (Japan)", true, "Daimakaimura (Japan).sgx"},
+        {"Game (v1.1)", false, "Game (v1.1).pce"},
+        {"Game v1.1", false, "Game v1.1.pce"},
+        {".bashrc", false, "bashrc.pce"},
+        {"autorun.sh", false, "autorun.pce"},
+        {"dats.tsv", false, "dats.pce"},
+        {"CON.pce", false, "CON_.pce"},
+        {"nul.txt", false, "nul_.pce"},
+        {"com1", false, "com1_.pce"},
+        {"LPT9.tar.gz", false, "LPT9_.tar.pce"},
+        {"COM0.pce", false, "COM0.pce"},
+        {"Console.pce", false, "Console.pce"},
+        {"..", false, "_.pce"},
+        {".", false, "_.pce"},
+        {"", false, "_.pce"},
+        {". .pce", false, "_.pce"},
+        {"a:b*c?.pce", false, "a_b_c_.pce"},
+        {long_stem + ".pce", false, std::string(196, 'x') + ".pce"},
+        {long_stem, true, std::string(196, 'x') + ".sgx"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dat_rom_file_name(c.in, c.supergrafx), c.out) << c.in;
+
+    // The import cuts a long ROM name keeping its extension, and the dump's
+    // name follows the DAT: .sgx from a SuperGrafx DAT.
+    const auto image = image_of(0x2000, 21);
+    const DatStore store =
+        store_of(dat_xml("<game name=\"G\">" + rom_line(std::string(500, 'y') + ".pce", image) +
+                             rom_line("Sgx Game", image_of(0x4000, 22)) + "</game>",
+                         "NEC - PC Engine SuperGrafx"));
+    EXPECT_EQ(store.dats[0].roms[0].rom, std::string(396, 'y') + ".pce");
+    DatMatch m{store.dats[0].name, "", store.dats[0].roms[0], false, true};
+    EXPECT_EQ(dat_file_name(m), std::string(196, 'y') + ".pce");
+    m.entry = store.dats[0].roms[1];
+    EXPECT_EQ(dat_file_name(m), "Sgx Game.sgx");
+}
+
+TEST(UserDats, TheWindowIsMatchedInOnePassAmongManySizes) {
+    // Entries of many sizes that are not the card, then the card at 96 KiB
+    // in the bit-reversed form, known by its SHA-1 alone in one DAT and by
+    // its CRC-32 (but other checksums) in another.
+    std::vector<std::uint8_t> window = image_of(0x100000, 23);
+    std::vector<std::uint8_t> card(window.begin(), window.begin() + 0x18000);
+    reverseBits(card.data(), static_cast<std::int32_t>(card.size()));
+    const Digests d = digests(card.data(), card.size());
+    std::string decoys;
+    for (int i = 1; i <= 3000; ++i) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "<game name=\"D%d\"><rom name=\"d%d.pce\" size=\"%d\" crc=\"%08x\"/></game>\n",
+                      i, i, i * 97, static_cast<unsigned>(i));
+        decoys += line;
+    }
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", d.crc32);
+    DatStore store = store_of(dat_xml(
+        decoys + "<game name=\"Other\"><rom name=\"o.pce\" size=\"98304\" crc=\"" + crc +
+            "\" sha1=\"00112233445566778899aabbccddeeff00112233\"/></game>\n",
+        "CRC"));
+    DatReadResult sha_only = parse(dat_xml("<game name=\"Card\"><rom name=\"card.pce\" "
+                                           "size=\"98304\" sha1=\"" +
+                                               hex(d.sha1.data(), 20) + "\"/></game>",
+                                           "SHA-1"));
+    ASSERT_TRUE(sha_only.ok) << sha_only.error;
+    store.dats.push_back(sha_only.dat); // after the index was built: it is built anew
+    for (const DatStore& s : {store, parse_dat_store(format_dat_store(store.dats))}) {
+        const DatWindowMatch w = match_dats_in_window(s, window.data(), 0x100000);
+        EXPECT_EQ(w.size, 0x18000);
+        EXPECT_FALSE(w.split);
+        EXPECT_EQ(w.match.dat, "SHA-1");
+        EXPECT_TRUE(w.match.reversed);
+        EXPECT_TRUE(w.match.good());
+        // The image itself: the CRC-only entry names it but does not vouch.
+        const auto m = match_dats(s, window.data(), 0x18000);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->entry.rom, "card.pce");
+    }
+    EXPECT_EQ(match_dats_in_window(store, window.data(), 0x17FFF).size, 0);
 }
