@@ -9,6 +9,7 @@
 
 #include "device/card_database.h"
 #include "operations/host_files.h"
+#include "operations/user_file_lock.h"
 #include "operations/user_files.h"
 #include "romtools/utf8_path.h"
 
@@ -222,6 +223,11 @@ LearnOutcome learn_card(std::uint32_t first_crc32, int row,
     const std::string path = learned_file_path();
     if (path.empty())
         return LearnOutcome::NotKept;
+    // Read, changed and replaced under the lock, so that a card another
+    // program learns meanwhile is kept.
+    const UserFileLock lock = UserFileLock::take(path);
+    if (!lock.held())
+        return LearnOutcome::NotKept;
     LearnedTable table = load_learned(path);
     if (table.state == LearnedState::Damaged || table.state == LearnedState::Foreign)
         return LearnOutcome::NotKept;
@@ -259,6 +265,11 @@ ImportResult import_learned(const std::string& from) {
         result.error = from + (incoming.state == LearnedState::Damaged
                                    ? ": damaged at line " + std::to_string(incoming.bad_line)
                                    : ": not a learned-cards file");
+        return result;
+    }
+    const UserFileLock lock = UserFileLock::take(path);
+    if (!lock.held()) {
+        result.error = lock.error();
         return result;
     }
     LearnedTable table = load_learned(path);

@@ -5,7 +5,7 @@
 // the first 512 bytes the built-in table uses: different cards share those
 // (rows 21 and 22 of the table do), and a learned name must never be wrong.
 // Kept per user in a small text file in the platform's data folder
-// (learned-cards.tsv):
+// (learned-cards.tsv), changed only under the lock of user_file_lock.h:
 //
 //   # Quelpa learned cards 2
 //   # first-8k-crc32  size  crc32  sha1  title
@@ -81,7 +81,8 @@ enum class LearnOutcome { Added, AlreadyKnown, Refused, Unproven, NotKept };
 // atomically). `sha1` is the SHA-1 of the whole image read, in the PC Engine
 // form: Unproven, and nothing learned, unless it is the list row's. NotKept
 // when there is no data folder, the file is damaged or foreign (it is left
-// alone) or it cannot be written. Two cards with the same first 8 KiB: the
+// alone), it cannot be written, or another program holds its lock (see
+// user_file_lock.h) longer than the wait for it. Two cards with the same first 8 KiB: the
 // row learned for the first is dropped and the outcome is Refused, so
 // neither is named from the table.
 LearnOutcome learn_card(std::uint32_t first_crc32, int row,

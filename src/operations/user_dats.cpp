@@ -9,12 +9,14 @@
 #include <system_error>
 
 #include <expat.h>
+#include <gcrypt.h>
 #include <zip.h>
 
 #include "device/card_database.h"
 #include "device/identify.h"
 #include "operations/card_file_name.h"
 #include "operations/host_files.h"
+#include "operations/user_file_lock.h"
 #include "operations/user_files.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_path.h"
@@ -23,7 +25,9 @@ namespace quelpa {
 
 namespace {
 
-constexpr char kMagic[] = "# Quelpa DATs 1";
+constexpr char kMagic[] = "# Quelpa DATs 2";
+// The first form: the game's name on every R line.
+constexpr char kMagicFirst[] = "# Quelpa DATs 1";
 constexpr char kFileName[] = "dats.tsv";
 // Names and texts longer than this are cut: no game needs more.
 constexpr std::size_t kMaxText = 400;
@@ -64,22 +68,43 @@ bool parse_rom_size(const std::string& text, std::int32_t& value) {
 
 // A text from outside, fit for one field of a tab-separated line and for a
 // console: control characters become spaces, the ends are trimmed, and a
-// text too long is cut at a character boundary.
-std::string clean_text(const std::string& in) {
+// text too long is cut at a character boundary (a file name before its
+// extension, which it keeps: a dump may be named after it).
+std::string clean_text(const std::string& in, bool file_name = false) {
+    // Most texts are clean already (every text read back from the kept file).
+    const auto is_clean = [](const std::string& t) {
+        if (t.empty())
+            return true;
+        if (t.size() > kMaxText || t.front() == ' ' || t.back() == ' ')
+            return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+        for (std::size_t i = 0, n = t.size(); i < n; ++i)
+            if (p[i] < 0x20 || p[i] == 0x7F)
+                return false;
+        return true;
+    };
+    if (is_clean(in))
+        return in;
     std::string out;
     for (char c : in) {
         const auto u = static_cast<unsigned char>(c);
         out += (u < 0x20 || u == 0x7F) ? ' ' : c;
     }
-    const auto first = out.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    out = out.substr(first, out.find_last_not_of(' ') - first + 1);
-    if (out.size() > kMaxText) {
-        std::size_t cut = kMaxText;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
-            --cut;
-        out.resize(cut);
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto first = out.find_first_not_of(' ');
+        if (first == std::string::npos)
+            return {};
+        out = out.substr(first, out.find_last_not_of(' ') - first + 1);
+        if (out.size() <= kMaxText)
+            break;
+        if (file_name) {
+            out = cut_keeping_extension(out, kMaxText);
+        } else {
+            std::size_t cut = kMaxText;
+            while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+                --cut;
+            out.resize(cut);
+        }
     }
     return out;
 }
@@ -113,9 +138,9 @@ void read_rom(XmlState& s, const XML_Char** attrs) {
     DatReadResult& r = *s.result;
     const char* status = attribute(attrs, "status");
     DatRom rom;
-    rom.game = clean_text(s.game);
+    rom.game = s.game;
     const char* name = attribute(attrs, "name");
-    rom.rom = clean_text(name ? name : "");
+    rom.rom = clean_text(name ? name : "", true);
     if (status && *status)
         rom.status = clean_text(status);
     if (rom.status == "nodump") {
@@ -167,7 +192,7 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attrs) 
     const std::size_t depth = s.path.size();
     if (depth == 2 && (s.path[1] == "game" || s.path[1] == "machine")) {
         const char* game = attribute(attrs, "name");
-        s.game = game ? game : "";
+        s.game = clean_text(game ? game : "");
     } else if (depth == 3 && s.path[2] == "rom" &&
                (s.path[1] == "game" || s.path[1] == "machine")) {
         read_rom(s, attrs);
@@ -298,6 +323,13 @@ std::string unzip_dat(const std::vector<char>& zipped, std::vector<char>& out,
     return why;
 }
 
+bool contains_nocase(const std::string& text, const char* word) {
+    std::string lower;
+    for (char c : text)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find(word) != std::string::npos;
+}
+
 std::string base_name(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -310,9 +342,18 @@ std::string base_name(const std::string& path) {
 // --- The user's file -----------------------------------------------------------
 
 bool write_store(const std::string& path, const std::vector<DatFile>& dats, std::string& error) {
+    const std::string text = format_dat_store(dats);
+    // Never more than is read back: a file too large would make every DAT
+    // unusable.
+    if (static_cast<std::int64_t>(text.size()) > kMaxDatStoreBytes) {
+        error = path + ": the DATs would take " + std::to_string(text.size()) +
+                " bytes, more than the " + std::to_string(kMaxDatStoreBytes) +
+                " bytes the DATs file is read up to; nothing was changed (remove DATs you "
+                "no longer need first)";
+        return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(pathFromUtf8(path).parent_path(), ec);
-    const std::string text = format_dat_store(dats);
     const HostFileResult w =
         writeHostFileAtomic(path, reinterpret_cast<const std::uint8_t*>(text.data()),
                             static_cast<std::int64_t>(text.size()));
@@ -321,16 +362,17 @@ bool write_store(const std::string& path, const std::vector<DatFile>& dats, std:
     return w.ok;
 }
 
-// Reads a whole file of at most kMaxDatBytes; false when it is larger or
+// Reads a whole file of at most `limit` bytes; false when it is larger or
 // cannot be read (`why`). The buffer is as large as the file says, one byte
 // more to see it grew meanwhile (then it is read again, once).
-bool read_bounded(const std::string& path, std::vector<char>& bytes, std::string& why) {
+bool read_bounded(const std::string& path, std::vector<char>& bytes, std::string& why,
+                  std::int64_t limit, const char* what) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::error_code ec;
         const std::uintmax_t length = std::filesystem::file_size(pathFromUtf8(path), ec);
-        if (!ec && length > static_cast<std::uintmax_t>(kMaxDatBytes)) {
-            why = "is larger than the " + std::to_string(kMaxDatBytes) +
-                  " bytes a DAT is read up to";
+        if (!ec && length > static_cast<std::uintmax_t>(limit)) {
+            why = "is larger than the " + std::to_string(limit) + " bytes " + what +
+                  " is read up to";
             return false;
         }
         // A file whose size is not known (not a regular file) is refused by
@@ -362,6 +404,11 @@ class ImageSums {
     std::uint32_t crc() {
         fill_crc();
         return crc_;
+    }
+    // The CRC-32 of these bytes, already known.
+    void preset_crc(std::uint32_t crc) {
+        crc_ = crc;
+        have_crc_ = true;
     }
     const Digests& digests() {
         if (!have_digests_) {
@@ -401,6 +448,175 @@ class ImageSums {
 // How well a match names an image: higher is better.
 int rank(const DatMatch& m) {
     return (m.good() ? 4 : 0) + (m.hashes_agree ? 2 : 0) + (m.reversed ? 0 : 1);
+}
+
+} // namespace
+
+// One entry: where it is in the store, and what it is looked up by.
+struct DatRef {
+    std::int32_t size;
+    std::uint32_t crc; // 0 for an entry without a CRC-32
+    std::uint32_t dat;
+    std::uint32_t rom;
+};
+
+struct DatIndex {
+    std::vector<DatRef> by_crc;    // entries with a CRC-32, by size, CRC, dat, rom
+    std::vector<DatRef> sha1_only; // the others (they have a SHA-1), by size, dat, rom
+    std::vector<std::int32_t> sizes; // distinct, smallest first
+    std::vector<std::size_t> shape;  // entries per DAT, to tell the store is unchanged
+};
+
+namespace {
+
+bool ref_before(const DatRef& a, const DatRef& b) {
+    if (a.size != b.size)
+        return a.size < b.size;
+    if (a.crc != b.crc)
+        return a.crc < b.crc;
+    return a.dat != b.dat ? a.dat < b.dat : a.rom < b.rom;
+}
+
+std::shared_ptr<const DatIndex> make_index(const std::vector<DatFile>& dats) {
+    auto index = std::make_shared<DatIndex>();
+    for (std::size_t d = 0; d < dats.size(); ++d) {
+        index->shape.push_back(dats[d].roms.size());
+        for (std::size_t r = 0; r < dats[d].roms.size(); ++r) {
+            const DatRom& rom = dats[d].roms[r];
+            DatRef ref{rom.size, rom.crc32 ? *rom.crc32 : 0, static_cast<std::uint32_t>(d),
+                       static_cast<std::uint32_t>(r)};
+            (rom.crc32 ? index->by_crc : index->sha1_only).push_back(ref);
+            index->sizes.push_back(rom.size);
+        }
+    }
+    std::sort(index->by_crc.begin(), index->by_crc.end(), ref_before);
+    std::sort(index->sha1_only.begin(), index->sha1_only.end(), ref_before);
+    std::sort(index->sizes.begin(), index->sizes.end());
+    index->sizes.erase(std::unique(index->sizes.begin(), index->sizes.end()),
+                       index->sizes.end());
+    return index;
+}
+
+// The store's index when it still fits its DATs, otherwise a new one.
+std::shared_ptr<const DatIndex> index_of(const DatStore& store) {
+    const std::shared_ptr<const DatIndex>& built = store.index;
+    bool fits = built && built->shape.size() == store.dats.size();
+    for (std::size_t d = 0; fits && d < store.dats.size(); ++d)
+        fits = built->shape[d] == store.dats[d].roms.size();
+    return fits ? built : make_index(store.dats);
+}
+
+// The entries of `size` with this CRC-32 (or without one: `crc` unused).
+std::pair<std::vector<DatRef>::const_iterator, std::vector<DatRef>::const_iterator>
+refs_of(const std::vector<DatRef>& refs, std::int32_t size, std::uint32_t crc, bool by_crc) {
+    const auto before = [by_crc](const DatRef& a, const DatRef& b) {
+        return a.size != b.size ? a.size < b.size : by_crc && a.crc < b.crc;
+    };
+    return std::equal_range(refs.begin(), refs.end(), DatRef{size, crc, 0, 0}, before);
+}
+
+bool has_size(const std::vector<DatRef>& refs, std::int32_t size) {
+    const auto r = refs_of(refs, size, 0, false);
+    return r.first != r.second;
+}
+
+// The best entry for an image of `size` bytes whose two byte forms are
+// `forms`, over the entries its CRC-32s (and the SHA-1 of those that have
+// no CRC-32) name. Every such entry is weighed in the store's order, as a
+// walk over all of them would: the first form that names it counts, and of
+// matches ranking alike the first wins.
+std::optional<DatMatch> best_match(const DatStore& store, const DatIndex& index,
+                                   ImageSums (&forms)[2], std::int32_t size) {
+    std::optional<DatMatch> best;
+    std::vector<DatRef> named;
+    if (has_size(index.by_crc, size)) {
+        for (ImageSums& form : forms) {
+            const auto r = refs_of(index.by_crc, size, form.crc(), true);
+            named.insert(named.end(), r.first, r.second);
+        }
+    }
+    const auto sha1_only = refs_of(index.sha1_only, size, 0, false);
+    named.insert(named.end(), sha1_only.first, sha1_only.second);
+    if (named.empty())
+        return best;
+    std::sort(named.begin(), named.end(), [](const DatRef& a, const DatRef& b) {
+        return a.dat != b.dat ? a.dat < b.dat : a.rom < b.rom;
+    });
+    named.erase(std::unique(named.begin(), named.end(),
+                            [](const DatRef& a, const DatRef& b) {
+                                return a.dat == b.dat && a.rom == b.rom;
+                            }),
+                named.end());
+    for (const DatRef& ref : named) {
+        const DatFile& d = store.dats[ref.dat];
+        const DatRom& r = d.roms[ref.rom];
+        for (int f = 0; f < 2; ++f) {
+            ImageSums& sums = forms[f];
+            const bool is_named = r.crc32 ? *r.crc32 == sums.crc() : *r.sha1 == sums.digests().sha1;
+            if (!is_named)
+                continue;
+            DatMatch m{d.name, d.version, r, f == 1, false};
+            const Digests& dg = sums.digests();
+            m.hashes_agree = (!r.sha1 || *r.sha1 == dg.sha1) && (!r.md5 || *r.md5 == dg.md5);
+            if (!best || rank(m) > rank(*best))
+                best = m;
+            break;
+        }
+    }
+    return best;
+}
+
+// The SHA-1 of a growing run of bytes, read at any length without ending it.
+class RunningSha1 {
+  public:
+    RunningSha1() {
+        static const bool ready = [] {
+            gcry_check_version(nullptr);
+            return true;
+        }();
+        (void)ready;
+        if (gcry_md_open(&md_, GCRY_MD_SHA1, 0) != 0)
+            md_ = nullptr;
+    }
+    ~RunningSha1() {
+        if (md_)
+            gcry_md_close(md_);
+    }
+    RunningSha1(const RunningSha1&) = delete;
+    RunningSha1& operator=(const RunningSha1&) = delete;
+    void update(const std::uint8_t* data, std::size_t n) {
+        if (md_)
+            gcry_md_write(md_, data, n);
+    }
+    // The SHA-1 of what was written so far; false when it cannot be had.
+    bool now(std::array<std::uint8_t, 20>& out) const {
+        gcry_md_hd_t copy = nullptr;
+        if (!md_ || gcry_md_copy(&copy, md_) != 0)
+            return false;
+        std::memcpy(out.data(), gcry_md_read(copy, GCRY_MD_SHA1), out.size());
+        gcry_md_close(copy);
+        return true;
+    }
+
+  private:
+    gcry_md_hd_t md_ = nullptr;
+};
+
+// Whether an entry of `size` without a CRC-32 has the SHA-1 of either form.
+bool sha1_only_named(const DatStore& store, const DatIndex& index, std::int32_t size,
+                     const RunningSha1 (&sha)[2]) {
+    const auto r = refs_of(index.sha1_only, size, 0, false);
+    if (r.first == r.second)
+        return false;
+    std::array<std::uint8_t, 20> forms[2];
+    if (!sha[0].now(forms[0]) || !sha[1].now(forms[1]))
+        return true; // cannot tell: let the whole match decide
+    for (auto it = r.first; it != r.second; ++it) {
+        const DatRom& rom = store.dats[it->dat].roms[it->rom];
+        if (*rom.sha1 == forms[0] || *rom.sha1 == forms[1])
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -483,7 +699,7 @@ DatReadResult read_dat_file(const std::string& path) {
     DatReadResult result;
     std::vector<char> bytes;
     std::string why;
-    if (!read_bounded(path, bytes, why)) {
+    if (!read_bounded(path, bytes, why, kMaxDatBytes, "a DAT")) {
         result.error = path + ": " + why;
         return result;
     }
@@ -496,15 +712,13 @@ DatReadResult read_dat_file(const std::string& path) {
 // --- The user's file -----------------------------------------------------------
 
 std::vector<std::int32_t> DatStore::sizes() const {
-    std::vector<std::int32_t> s;
     if (!usable())
-        return s;
-    for (const DatFile& d : dats)
-        for (const DatRom& r : d.roms)
-            s.push_back(r.size);
-    std::sort(s.begin(), s.end());
-    s.erase(std::unique(s.begin(), s.end()), s.end());
-    return s;
+        return {};
+    return index_of(*this)->sizes;
+}
+
+void DatStore::build_index() {
+    index = make_index(dats);
 }
 
 std::string dats_file_path() {
@@ -516,6 +730,9 @@ DatStore parse_dat_store(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    bool first_form = false;
+    bool in_game = false; // a G line since the last D line
+    std::string game;
     auto damaged = [&store, &number] {
         store.state = DatStoreState::Damaged;
         store.bad_line = number;
@@ -527,10 +744,11 @@ DatStore parse_dat_store(const std::string& text) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (number == 1) {
-            if (line != kMagic) {
+            if (line != kMagic && line != kMagicFirst) {
                 store.state = DatStoreState::Foreign;
                 return store;
             }
+            first_form = line == kMagicFirst;
             store.state = DatStoreState::Ok;
             continue;
         }
@@ -543,9 +761,25 @@ DatStore parse_dat_store(const std::string& text) {
             field = clean_text(field);
         if (f[0] == "D" && f.size() == 4 && !f[1].empty()) {
             store.dats.push_back(DatFile{f[1], f[2], f[3], {}});
+            in_game = false;
             continue;
         }
-        if (f[0] != "R" || f.size() != 8 || store.dats.empty() || f[6].empty())
+        if (!first_form && f[0] == "G" && f.size() == 2 && !f[1].empty() &&
+            !store.dats.empty()) {
+            game = f[1];
+            in_game = true;
+            continue;
+        }
+        // The first form: R size crc32 md5 sha1 status game rom.
+        if (first_form) {
+            if (f[0] != "R" || f.size() != 8 || f[6].empty())
+                return damaged();
+            game = f[6];
+            f.erase(f.begin() + 6);
+        } else if (f[0] != "R" || f.size() != 7 || !in_game) {
+            return damaged();
+        }
+        if (store.dats.empty())
             return damaged();
         DatRom rom;
         std::uint32_t crc = 0;
@@ -563,31 +797,54 @@ DatStore parse_dat_store(const std::string& text) {
         if (f[4] != "-")
             rom.sha1 = sha1;
         rom.status = f[5];
-        rom.game = f[6];
-        rom.rom = f[7];
+        rom.game = game;
+        rom.rom = f[6];
         store.dats.back().roms.push_back(std::move(rom));
     }
     if (number == 0)
         return damaged();
+    store.build_index();
     return store;
 }
 
 std::string format_dat_store(const std::vector<DatFile>& dats) {
     std::string text = std::string(kMagic) +
                        "\n# D\tname\tversion\tdescription\n"
-                       "# R\tsize\tcrc32\tmd5\tsha1\tstatus\tgame\trom\n";
+                       "# G\tgame\n"
+                       "# R\tsize\tcrc32\tmd5\tsha1\tstatus\trom\n";
     for (const DatFile& d : dats) {
         text += "D\t" + clean_text(d.name) + "\t" + clean_text(d.version) + "\t" +
                 clean_text(d.description) + "\n";
+        const std::string* game = nullptr; // of the last G line
+        std::string name;
         for (const DatRom& r : d.roms) {
+            if (!game || r.game != *game || r.game.empty()) {
+                std::string next = clean_text(r.game);
+                if (next.empty())
+                    next = clean_text(r.rom);
+                if (next.empty())
+                    next = "-";
+                if (!game || next != name)
+                    text += "G\t" + next + "\n";
+                name = std::move(next);
+                game = &r.game;
+            }
             char crc[9] = "-";
             if (r.crc32)
                 std::snprintf(crc, sizeof crc, "%08x", *r.crc32);
-            text += "R\t" + std::to_string(r.size) + "\t" + crc + "\t" +
-                    (r.md5 ? hex_bytes(r.md5->data(), 16) : "-") + "\t" +
-                    (r.sha1 ? hex_bytes(r.sha1->data(), 20) : "-") + "\t" +
-                    clean_text(r.status) + "\t" + clean_text(r.game) + "\t" +
-                    clean_text(r.rom) + "\n";
+            text += "R\t";
+            text += std::to_string(r.size);
+            text += '\t';
+            text += crc;
+            text += '\t';
+            text += r.md5 ? hex_bytes(r.md5->data(), 16) : "-";
+            text += '\t';
+            text += r.sha1 ? hex_bytes(r.sha1->data(), 20) : "-";
+            text += '\t';
+            text += clean_text(r.status);
+            text += '\t';
+            text += clean_text(r.rom);
+            text += '\n';
         }
     }
     return text;
@@ -602,7 +859,7 @@ DatStore load_dat_store(const std::string& path) {
         return store;
     std::vector<char> bytes;
     std::string why;
-    if (!read_bounded(path, bytes, why)) {
+    if (!read_bounded(path, bytes, why, kMaxDatStoreBytes, "the DATs file")) {
         store.state = DatStoreState::Foreign;
         return store;
     }
@@ -640,6 +897,13 @@ DatImportResult import_dat(const std::string& from) {
                               "SHA-1, so no card could match it";
         return result;
     }
+    // Read, changed and replaced under the lock, so that a change made
+    // meanwhile by another program is kept.
+    const UserFileLock lock = UserFileLock::take(path);
+    if (!lock.held()) {
+        result.error = lock.error();
+        return result;
+    }
     DatStore store = load_dat_store(path);
     if (store.not_used()) {
         result.error = path + ": the DATs file is damaged or not ours; remove it first";
@@ -660,6 +924,15 @@ DatImportResult import_dat(const std::string& from) {
 
 bool remove_dat(const std::string& name, std::string& error) {
     const std::string path = dats_file_path();
+    if (path.empty()) {
+        error = "no imported DAT is called \"" + name + "\"";
+        return false;
+    }
+    const UserFileLock lock = UserFileLock::take(path);
+    if (!lock.held()) {
+        error = lock.error();
+        return false;
+    }
     DatStore store = load_dat_store(path);
     if (store.not_used()) {
         error = path + ": the DATs file is damaged or not ours; remove the file itself";
@@ -680,47 +953,67 @@ bool remove_dat(const std::string& name, std::string& error) {
 
 std::optional<DatMatch> match_dats(const DatStore& store, const std::uint8_t* image,
                                    std::int32_t size) {
-    std::optional<DatMatch> best;
     if (!store.usable() || size <= 0)
-        return best;
+        return std::nullopt;
+    const std::shared_ptr<const DatIndex> index = index_of(store);
     ImageSums forms[2] = {ImageSums(image, size, false), ImageSums(image, size, true)};
-    for (const DatFile& d : store.dats) {
-        for (const DatRom& r : d.roms) {
-            if (r.size != size)
-                continue;
-            for (int f = 0; f < 2; ++f) {
-                ImageSums& sums = forms[f];
-                bool named;
-                if (r.crc32)
-                    named = *r.crc32 == sums.crc();
-                else
-                    named = *r.sha1 == sums.digests().sha1;
-                if (!named)
-                    continue;
-                DatMatch m{d.name, d.version, r, f == 1, false};
-                const Digests& dg = sums.digests();
-                m.hashes_agree = (!r.sha1 || *r.sha1 == dg.sha1) && (!r.md5 || *r.md5 == dg.md5);
-                if (!best || rank(m) > rank(*best))
-                    best = m;
-                break;
-            }
-        }
-    }
-    return best;
+    return best_match(store, *index, forms, size);
 }
 
 DatWindowMatch match_dats_in_window(const DatStore& store, const std::uint8_t* window,
                                     std::int32_t available) {
     DatWindowMatch found;
-    for (const std::int32_t size : store.sizes()) {
-        if (size > available)
-            break;
-        std::optional<DatMatch> m = match_dats(store, window, size);
+    if (!store.usable() || available <= 0)
+        return found;
+    const std::shared_ptr<const DatIndex> index = index_of(store);
+    const std::vector<std::int32_t>& sizes = index->sizes;
+    const auto last = std::upper_bound(sizes.begin(), sizes.end(), available);
+    if (last == sizes.begin())
+        return found;
+    const std::int32_t reach = *(last - 1);
+    // One pass over the window in both byte forms: the CRC-32 (and, where
+    // entries have no CRC-32, the SHA-1) of every size is read as the pass
+    // reaches it. The checksums of a size are computed whole only for a
+    // size whose CRC-32 or SHA-1 an entry has.
+    std::vector<std::uint8_t> reversed(window, window + reach);
+    reverseBits(reversed.data(), reach);
+    const std::uint8_t* bytes[2] = {window, reversed.data()};
+    const bool sha1_sizes = !index->sha1_only.empty() &&
+                            index->sha1_only.front().size <= available;
+    RunningSha1 sha[2];
+    std::uint32_t crc[2] = {0, 0};
+    std::int32_t done = 0;
+    for (auto it = sizes.begin(); it != last; ++it) {
+        const std::int32_t size = *it;
+        for (int f = 0; f < 2; ++f) {
+            crc[f] = crc32_update(crc[f], bytes[f] + done, static_cast<std::size_t>(size - done));
+            if (sha1_sizes)
+                sha[f].update(bytes[f] + done, static_cast<std::size_t>(size - done));
+        }
+        done = size;
+        const bool crc_named = [&] {
+            for (const std::uint32_t c : crc) {
+                const auto r = refs_of(index->by_crc, size, c, true);
+                if (r.first != r.second)
+                    return true;
+            }
+            return false;
+        }();
+        std::optional<DatMatch> m;
+        if (crc_named || (sha1_sizes && sha1_only_named(store, *index, size, sha))) {
+            ImageSums forms[2] = {ImageSums(bytes[0], size, false),
+                                  ImageSums(bytes[1], size, false)};
+            forms[0].preset_crc(crc[0]);
+            forms[1].preset_crc(crc[1]);
+            m = best_match(store, *index, forms, size);
+        }
         bool split = false;
         if ((!m || !m->good()) && size == 0x60000 && available >= 0xA0000) {
             std::vector<std::uint8_t> image(window, window + 0x40000);
             image.insert(image.end(), window + 0x80000, window + 0xA0000);
-            m = match_dats(store, image.data(), size);
+            ImageSums forms[2] = {ImageSums(image.data(), size, false),
+                                  ImageSums(image.data(), size, true)};
+            m = best_match(store, *index, forms, size);
             split = true;
         }
         if (m && m->good()) {
@@ -778,23 +1071,10 @@ std::string dat_match_text(const DatMatch& m) {
 }
 
 std::string dat_file_name(const DatMatch& m) {
-    std::string name = safe_file_name(m.entry.rom.empty() ? m.entry.game : m.entry.rom);
-    std::string extension = m.entry.rom.empty() ? ".pce" : "";
-    // File systems take names of 255 bytes; the dump also needs room for the
-    // temporary name it writes first. A longer name keeps its extension.
-    constexpr std::size_t kMaxName = 200;
-    if (name.size() + extension.size() > kMaxName) {
-        const auto dot = name.rfind('.');
-        if (extension.empty() && dot != std::string::npos && name.size() - dot <= 8) {
-            extension = name.substr(dot);
-            name.resize(dot);
-        }
-        std::size_t cut = kMaxName - extension.size();
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name = safe_file_name(name.substr(0, cut));
-    }
-    return name + extension;
+    const std::string& rom = m.entry.rom;
+    const bool supergrafx =
+        (rom.size() >= 4 && ends_with_nocase(rom, ".sgx")) || contains_nocase(m.dat, "supergrafx");
+    return dat_rom_file_name(rom.empty() ? m.entry.game : rom, supergrafx);
 }
 
 } // namespace quelpa

@@ -12,14 +12,22 @@
 //
 // An imported DAT is kept per user in one file beside the learned checksums
 // (dats.tsv in the platform's data folder), replaced as a whole on every
-// change, so it is never half written:
+// change, so it is never half written, and changed only under the lock of
+// user_file_lock.h, so two changes at once never lose one:
 //
-//   # Quelpa DATs 1
+//   # Quelpa DATs 2
 //   D	name	version	description
-//   R	size	crc32	md5	sha1	status	game	rom
+//   G	game
+//   R	size	crc32	md5	sha1	status	rom
 //
-// Every R line belongs to the D line above it; a checksum the DAT did not
-// give is "-". A file that does not read this way is not used.
+// Every R line belongs to the G line above it, every G line to the D line
+// above it: a game's name is written once however many ROMs it has. A
+// checksum the DAT did not give is "-". Files of the first form ("# Quelpa
+// DATs 1", the game's name on every R line: R size crc32 md5 sha1 status
+// game rom) are still read, and written in the new form at the next change.
+// A file that does not read this way is not used. The file is never written
+// larger than kMaxDatStoreBytes, the most it is read back up to: an import
+// that would make it larger is refused and the file left as it was.
 //
 // Cards are checked against the DATs after the built-in list: an image
 // matches an entry of its size whose CRC-32 is the image's in either byte
@@ -33,6 +41,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +52,8 @@ namespace quelpa {
 constexpr std::int64_t kMaxDatBytes = 64 << 20;
 // Entries larger than the largest image a card holds are not kept.
 constexpr std::int64_t kMaxDatRomBytes = 0x800000;
+// The user's DATs file is read up to this size, and never written larger.
+constexpr std::int64_t kMaxDatStoreBytes = 64 << 20;
 
 struct DatRom {
     std::string game;   // the game's name
@@ -92,10 +103,18 @@ enum class DatStoreState {
     Foreign, // not a DATs file of ours (or too large): not used
 };
 
+// The entries of a store by size and CRC-32, for matching (user_dats.cpp).
+struct DatIndex;
+
 struct DatStore {
     DatStoreState state = DatStoreState::Missing;
     std::vector<DatFile> dats;
     int bad_line = 0; // the first line that made the file damaged (1-based)
+    // Built when the file is read. A store whose `dats` were changed since
+    // (or were filled by hand) gets a new one for each match instead.
+    std::shared_ptr<const DatIndex> index;
+    // Builds `index` for the current `dats`.
+    void build_index();
     bool usable() const { return state == DatStoreState::Ok; }
     // A file is there but is damaged or not ours: it is not used, and is
     // said so in one line.
@@ -129,7 +148,9 @@ struct DatImportResult {
 };
 
 // Reads the DAT at `path` and keeps it in the user's file, replacing one of
-// the same name. A DAT with no entry a card could hold is refused.
+// the same name. A DAT with no entry a card could hold is refused, and so is
+// one that would make the file larger than kMaxDatStoreBytes (the file is
+// then left as it was).
 DatImportResult import_dat(const std::string& path);
 
 // Drops the DAT called `name` from the user's file; false with `error` when
@@ -183,8 +204,10 @@ std::string dat_list_disagreement(const std::optional<DatMatch>& dat, int list_r
 // "NAME (VERSION): GAME [ROM], STATUS" for console lines and reports.
 std::string dat_match_text(const DatMatch& match);
 
-// The file name a dump of the matched card gets: the DAT's ROM name, with
-// the characters a file system refuses replaced.
+// The file name a dump of the matched card gets: the DAT's ROM name (the
+// game's when the entry has none) made safe by dat_rom_file_name
+// (card_file_name.h); .sgx when the name has it or the DAT is a SuperGrafx
+// one.
 std::string dat_file_name(const DatMatch& match);
 
 } // namespace quelpa

@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "device/card_database.h"
 #include "device/identify.h"
+#include "operations/card_file_name.h"
+#include "operations/learned_cards.h"
 #include "operations/user_dats.h"
+#include "operations/user_file_lock.h"
 #include "romtools/transforms.h"
 
 using namespace quelpa;
@@ -177,7 +181,7 @@ TEST(UserDats, AGoodEntryOutranksABadDumpOfTheSameImage) {
     // cut, keeping its extension.
     DatMatch named = *m;
     named.entry.rom = "../Ys: I/II?.pce";
-    EXPECT_EQ(dat_file_name(named), ".._Ys_ I_II_.pce");
+    EXPECT_EQ(dat_file_name(named), "_Ys_ I_II_.pce");
     named.entry.rom = std::string(300, 'a') + ".pce";
     EXPECT_EQ(dat_file_name(named), std::string(196, 'a') + ".pce");
     named.entry.rom.clear();
@@ -317,4 +321,287 @@ TEST(UserDats, ImportReplacesByNameAndRemoveDrops) {
     else
         unsetenv("XDG_DATA_HOME");
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The user's data folder in a folder of the test's own, for one test.
+class OwnDataFolder {
+  public:
+    OwnDataFolder() {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quelpa-userdata-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        const char* was = std::getenv("XDG_DATA_HOME");
+        had_ = was != nullptr;
+        old_ = was ? was : "";
+        setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    }
+    ~OwnDataFolder() {
+        if (had_)
+            setenv("XDG_DATA_HOME", old_.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        set_user_file_lock_wait(std::chrono::milliseconds(5000));
+        std::filesystem::remove_all(dir_);
+    }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+  private:
+    std::filesystem::path dir_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// A DAT of `count` entries of 8 KiB with made-up CRC-32s (from `seed`), all
+// of one game unless `games` says how many.
+std::string generated_dat(const std::string& name, int count, const std::string& game,
+                          const std::string& rom_prefix, std::uint32_t seed, int games = 1) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<datafile><header><name>" + name +
+                      "</name></header>\n";
+    xml.reserve(static_cast<std::size_t>(count) * (rom_prefix.size() + game.size() / games + 120));
+    for (int g = 0; g < games; ++g) {
+        xml += "<game name=\"" + game + std::to_string(g) + "\">\n";
+        for (int i = g; i < count; i += games) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "%d.pce\" size=\"8192\" crc=\"%08x\" "
+                          "sha1=\"%040x\"/>\n",
+                          i, seed * 2654435761u + static_cast<std::uint32_t>(i),
+                          static_cast<unsigned>(i));
+            xml += "<rom name=\"" + rom_prefix;
+            xml += line;
+        }
+        xml += "</game>\n";
+    }
+    return xml + "</datafile>\n";
+}
+
+} // namespace
+
+TEST(UserDats, KeepsAGamesNameOnceAndReadsTheFirstForm) {
+    const auto one = image_of(0x2000, 11), two = image_of(0x4000, 12);
+    const DatStore store = store_of(dat_xml("<game name=\"Twin ROMs\">" + rom_line("a.pce", one) +
+                                            rom_line("b.pce", two) + "</game>"));
+    const std::string text = format_dat_store(store.dats);
+    EXPECT_EQ(text.rfind("# Quelpa DATs 2\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("Twin ROMs"), text.rfind("Twin ROMs")) << text;
+    const DatStore again = parse_dat_store(text);
+    ASSERT_EQ(again.state, DatStoreState::Ok);
+    ASSERT_EQ(again.dats[0].roms.size(), 2u);
+    EXPECT_EQ(again.dats[0].roms[1].game, "Twin ROMs");
+    EXPECT_EQ(again.dats[0].roms[1].rom, "b.pce");
+
+    // A file of the first form, as users have it, reads the same and is
+    // written in the new form.
+    const std::string first = "# Quelpa DATs 1\nD\tOld\t1\t\n"
+                              "R\t8192\t01234567\t-\t-\tgood\tGame\tg1.pce\n"
+                              "R\t8192\t89abcdef\t-\t-\tbaddump\tGame\tg2.pce\n";
+    const DatStore old = parse_dat_store(first);
+    ASSERT_EQ(old.state, DatStoreState::Ok);
+    ASSERT_EQ(old.dats[0].roms.size(), 2u);
+    EXPECT_EQ(old.dats[0].roms[1].game, "Game");
+    EXPECT_EQ(old.dats[0].roms[1].status, "baddump");
+    const std::string rewritten = format_dat_store(old.dats);
+    EXPECT_NE(rewritten.find("G\tGame\nR\t8192\t01234567\t-\t-\tgood\tg1.pce\n"
+                             "R\t8192\t89abcdef\t-\t-\tbaddump\tg2.pce\n"),
+              std::string::npos)
+        << rewritten;
+    // In the new form an R line needs a G line, and has no game field.
+    for (const std::string damaged :
+         {"# Quelpa DATs 2\nD\tx\t\t\nR\t8192\t01234567\t-\t-\tgood\tg.pce\n",
+          "# Quelpa DATs 2\nD\tx\t\t\nG\tGame\nR\t8192\t01234567\t-\t-\tgood\tGame\tg.pce\n",
+          "# Quelpa DATs 2\nG\tGame\n"})
+        EXPECT_EQ(parse_dat_store(damaged).state, DatStoreState::Damaged) << damaged;
+}
+
+TEST(UserDats, AOneGameDatOfManyRomsImportsAndReadsBack) {
+    OwnDataFolder data;
+    const auto image = image_of(0x2000, 13);
+    std::ofstream(data.file("small.dat"))
+        << dat_xml("<game name=\"A\">" + rom_line("A.pce", image) + "</game>", "Earlier");
+    ASSERT_TRUE(import_dat(data.file("small.dat")).ok);
+    // One game of 150000 ROMs with the longest name kept: its name on every
+    // line would take the file past what it is read back up to.
+    std::ofstream(data.file("big.dat"))
+        << generated_dat("Big", 150000, std::string(420, 'n'), "r", 1);
+    const DatImportResult r = import_dat(data.file("big.dat"));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.entries, 150000);
+    EXPECT_LT(std::filesystem::file_size(dats_file_path()), 16u << 20);
+    const DatStore store = load_user_dats();
+    ASSERT_EQ(store.state, DatStoreState::Ok);
+    ASSERT_EQ(store.dats.size(), 2u);
+    ASSERT_EQ(store.dats[1].roms.size(), 150000u);
+    EXPECT_EQ(store.dats[1].roms.back().game, std::string(400, 'n'));
+    EXPECT_TRUE(match_dats(store, image.data(), 0x2000));
+}
+
+TEST(UserDats, AnImportPastWhatIsReadBackIsRefusedAndTheDatsKept) {
+    OwnDataFolder data;
+    // Two DATs that each fit, but not together: ROM names of 390 bytes and
+    // a distinct game per entry keep every line long.
+    const std::string name(380, 'r');
+    std::ofstream(data.file("a.dat")) << generated_dat("A", 80000, "a", name, 2, 80000);
+    std::ofstream(data.file("b.dat")) << generated_dat("B", 80000, "b", name, 3, 80000);
+    DatImportResult r = import_dat(data.file("a.dat"));
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto before = std::filesystem::file_size(dats_file_path());
+    r = import_dat(data.file("b.dat"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("read up to"), std::string::npos) << r.error;
+    EXPECT_EQ(std::filesystem::file_size(dats_file_path()), before);
+    const DatStore store = load_user_dats();
+    ASSERT_EQ(store.state, DatStoreState::Ok);
+    ASSERT_EQ(store.dats.size(), 1u);
+    EXPECT_EQ(store.dats[0].name, "A");
+}
+
+TEST(UserDats, ChangesAtOnceKeepEveryChangeAndWaitForTheLockABoundedTime) {
+    OwnDataFolder data;
+    constexpr int kDats = 4;
+    for (int i = 0; i < kDats; ++i)
+        std::ofstream(data.file("d" + std::to_string(i) + ".dat"))
+            << generated_dat("DAT " + std::to_string(i), 3000, "g", "r", 10 + i);
+    for (int round = 0; round < 3; ++round) {
+        std::filesystem::remove(dats_file_path());
+        std::vector<std::thread> threads;
+        std::vector<DatImportResult> results(kDats);
+        for (int i = 0; i < kDats; ++i)
+            threads.emplace_back([&, i] {
+                results[i] = import_dat(data.file("d" + std::to_string(i) + ".dat"));
+            });
+        for (auto& t : threads)
+            t.join();
+        for (const auto& r : results)
+            EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(load_user_dats().dats.size(), static_cast<std::size_t>(kDats));
+    }
+
+    // Learning cards at once keeps every card.
+    std::vector<std::thread> threads;
+    for (int row = 0; row < 8; ++row)
+        threads.emplace_back([row] {
+            EXPECT_EQ(learn_card(0x1000u + static_cast<std::uint32_t>(row), row, card_sha1(row)),
+                      LearnOutcome::Added);
+        });
+    for (auto& t : threads)
+        t.join();
+    const LearnedTable learned = load_learned(learned_file_path());
+    EXPECT_EQ(learned.rows.size(), 8u);
+
+    // Another holder of the lock: the change waits, then is refused and
+    // nothing changes.
+    set_user_file_lock_wait(std::chrono::milliseconds(200));
+    const auto before = std::filesystem::file_size(dats_file_path());
+    {
+        const UserFileLock held = UserFileLock::take(dats_file_path());
+        ASSERT_TRUE(held.held()) << held.error();
+        std::string error;
+        std::thread other([&] {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(remove_dat("DAT 0", error));
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+            const DatImportResult r = import_dat(data.file("d0.dat"));
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.error.find("is changing it; nothing was changed"), std::string::npos)
+                << r.error;
+        });
+        other.join();
+        EXPECT_NE(error.find("is changing it"), std::string::npos) << error;
+    }
+    EXPECT_EQ(std::filesystem::file_size(dats_file_path()), before);
+    std::string error;
+    EXPECT_TRUE(remove_dat("DAT 0", error)) << error;
+}
+
+TEST(UserDats, NamesFromADatAreSafeFileNames) {
+    const std::string long_stem(450, 'x');
+    const struct {
+        std::string in;
+        bool supergrafx;
+        std::string out;
+    } cases[] = {
+        {"Gunhed (Japan).pce", false, "Gunhed (Japan).pce"},
+        {"Gunhed (Japan).PCE", false, "Gunhed (Japan).PCE"},
+        {"Daimakaimura (Japan).sgx", false, "Daimakaimura (Japan).sgx"},
+        {"Daimakaimura (Japan)", true, "Daimakaimura (Japan).sgx"},
+        {"Game (v1.1)", false, "Game (v1.1).pce"},
+        {"Game v1.1", false, "Game v1.1.pce"},
+        {".bashrc", false, "bashrc.pce"},
+        {"autorun.sh", false, "autorun.pce"},
+        {"dats.tsv", false, "dats.pce"},
+        {"CON.pce", false, "CON_.pce"},
+        {"nul.txt", false, "nul_.pce"},
+        {"com1", false, "com1_.pce"},
+        {"LPT9.tar.gz", false, "LPT9_.tar.pce"},
+        {"COM0.pce", false, "COM0.pce"},
+        {"Console.pce", false, "Console.pce"},
+        {"..", false, "_.pce"},
+        {".", false, "_.pce"},
+        {"", false, "_.pce"},
+        {". .pce", false, "_.pce"},
+        {"a:b*c?.pce", false, "a_b_c_.pce"},
+        {long_stem + ".pce", false, std::string(196, 'x') + ".pce"},
+        {long_stem, true, std::string(196, 'x') + ".sgx"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dat_rom_file_name(c.in, c.supergrafx), c.out) << c.in;
+
+    // The import cuts a long ROM name keeping its extension, and the dump's
+    // name follows the DAT: .sgx from a SuperGrafx DAT.
+    const auto image = image_of(0x2000, 21);
+    const DatStore store =
+        store_of(dat_xml("<game name=\"G\">" + rom_line(std::string(500, 'y') + ".pce", image) +
+                             rom_line("Sgx Game", image_of(0x4000, 22)) + "</game>",
+                         "NEC - PC Engine SuperGrafx"));
+    EXPECT_EQ(store.dats[0].roms[0].rom, std::string(396, 'y') + ".pce");
+    DatMatch m{store.dats[0].name, "", store.dats[0].roms[0], false, true};
+    EXPECT_EQ(dat_file_name(m), std::string(196, 'y') + ".pce");
+    m.entry = store.dats[0].roms[1];
+    EXPECT_EQ(dat_file_name(m), "Sgx Game.sgx");
+}
+
+TEST(UserDats, TheWindowIsMatchedInOnePassAmongManySizes) {
+    // Entries of many sizes that are not the card, then the card at 96 KiB
+    // in the bit-reversed form, known by its SHA-1 alone in one DAT and by
+    // its CRC-32 (but other checksums) in another.
+    std::vector<std::uint8_t> window = image_of(0x100000, 23);
+    std::vector<std::uint8_t> card(window.begin(), window.begin() + 0x18000);
+    reverseBits(card.data(), static_cast<std::int32_t>(card.size()));
+    const Digests d = digests(card.data(), card.size());
+    std::string decoys;
+    for (int i = 1; i <= 3000; ++i) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "<game name=\"D%d\"><rom name=\"d%d.pce\" size=\"%d\" crc=\"%08x\"/></game>\n",
+                      i, i, i * 97, static_cast<unsigned>(i));
+        decoys += line;
+    }
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", d.crc32);
+    DatStore store = store_of(dat_xml(
+        decoys + "<game name=\"Other\"><rom name=\"o.pce\" size=\"98304\" crc=\"" + crc +
+            "\" sha1=\"00112233445566778899aabbccddeeff00112233\"/></game>\n",
+        "CRC"));
+    DatReadResult sha_only = parse(dat_xml("<game name=\"Card\"><rom name=\"card.pce\" "
+                                           "size=\"98304\" sha1=\"" +
+                                               hex(d.sha1.data(), 20) + "\"/></game>",
+                                           "SHA-1"));
+    ASSERT_TRUE(sha_only.ok) << sha_only.error;
+    store.dats.push_back(sha_only.dat); // after the index was built: it is built anew
+    for (const DatStore& s : {store, parse_dat_store(format_dat_store(store.dats))}) {
+        const DatWindowMatch w = match_dats_in_window(s, window.data(), 0x100000);
+        EXPECT_EQ(w.size, 0x18000);
+        EXPECT_FALSE(w.split);
+        EXPECT_EQ(w.match.dat, "SHA-1");
+        EXPECT_TRUE(w.match.reversed);
+        EXPECT_TRUE(w.match.good());
+        // The image itself: the CRC-only entry names it but does not vouch.
+        const auto m = match_dats(s, window.data(), 0x18000);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->entry.rom, "card.pce");
+    }
+    EXPECT_EQ(match_dats_in_window(store, window.data(), 0x17FFF).size, 0);
 }

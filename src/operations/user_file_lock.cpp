@@ -1,0 +1,72 @@
+#include "operations/user_file_lock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "romtools/utf8_path.h"
+
+namespace quelpa {
+
+namespace {
+
+std::atomic<long long> g_wait_ms{5000};
+
+// The holder's text: "program\npid\n".
+std::string describe_holder(const std::string& text) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos || end == 0)
+        return "another program";
+    std::string name;
+    for (char c : text.substr(0, std::min<std::size_t>(end, 64)))
+        name += (c >= ' ' && c <= '~') ? c : '?';
+    long pid = 0;
+    if (std::sscanf(text.c_str() + end + 1, "%ld", &pid) != 1 || pid <= 0)
+        return "another program (" + name + ")";
+    return "another program (" + name + ", process " + std::to_string(pid) + ")";
+}
+
+} // namespace
+
+UserFileLock UserFileLock::take(const std::string& file) {
+    UserFileLock taken;
+    const std::string path = file + ".lock";
+    std::error_code ec;
+    std::filesystem::create_directories(pathFromUtf8(file).parent_path(), ec);
+    const std::string owner =
+        platform::program_name() + "\n" + std::to_string(platform::process_id()) + "\n";
+    const auto until = std::chrono::steady_clock::now() + user_file_lock_wait();
+    for (;;) {
+        platform::LockState state = platform::LockState::Failed;
+        std::string holder, reason;
+        taken.lock_ = platform::try_lock_file(path, owner, state, &holder, &reason);
+        if (state == platform::LockState::Taken && taken.lock_)
+            return taken;
+        taken.lock_.reset();
+        if (state == platform::LockState::Failed) {
+            taken.error_ = file + ": cannot be locked for the change (" +
+                           (reason.empty() ? path : reason) + "); nothing was changed";
+            return taken;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            taken.error_ = file + ": " + describe_holder(holder) +
+                           " is changing it; nothing was changed, try again";
+            return taken;
+        }
+        // A change of a kept file takes milliseconds: poll often.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::chrono::milliseconds user_file_lock_wait() {
+    return std::chrono::milliseconds(g_wait_ms.load());
+}
+
+void set_user_file_lock_wait(std::chrono::milliseconds wait) {
+    g_wait_ms.store(wait.count());
+}
+
+} // namespace quelpa
