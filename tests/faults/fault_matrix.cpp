@@ -252,11 +252,21 @@ std::vector<Fault> fault_table() {
                   {Op::Update, na(dump_only)}}});
     t.push_back({"dirty contact", "card address 0x1000 reads differently on every read",
                  {{Op::Info, na(dump_only)},
+                  {Op::Dump, ok("Recovered by re-reads: ",
+                                {"--bit-flips-range=0x1000-0x1000",
+                                 "--bit-flips-bits=0,1,2,3,4,5,6,7"},
+                                "the 32 KiB card lies 32 times in the 1 MiB window: its other "
+                                "copies outvote the contact, and the card is saved as it is")},
+                  {Op::Flash, na(dump_only)},
+                  {Op::Update, na(dump_only)}}});
+    t.push_back({"dirty contact, no copy",
+                 "the same contact on a 1 MiB card, which the window holds once",
+                 {{Op::Info, na(dump_only)},
                   {Op::Dump, fail("Unstable: no value of these image bytes has a clear majority",
-                                  {"--bit-flips-range=0x1000-0x1000",
+                                  {"--image=@DIR@/wide.bin", "--bit-flips-range=0x1000-0x1000",
                                    "--bit-flips-bits=0,1,2,3,4,5,6,7"},
                                   "no value of the byte has a clear majority of its reads, and "
-                                  "the 1 MiB card has no copy of it in the window")},
+                                  "no copy of it stands in for them: nothing is saved")},
                   {Op::Flash, na(dump_only)},
                   {Op::Update, na(dump_only)}}});
     t.push_back({"update-begin cannot be written", "the write carrying OP_UPDATE_BEGIN fails",
@@ -352,6 +362,16 @@ std::string pattern(std::size_t n, int seed) {
     return b;
 }
 
+// Bytes with no repeat at all: a card the 1 MiB window holds once.
+std::string noise(std::size_t n, std::uint32_t seed) {
+    std::string b(n, '\0');
+    for (char& c : b) {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        c = static_cast<char>(seed & 0xFF);
+    }
+    return b;
+}
+
 // Runs quelpa-cli with a hard limit; the exit status, or -1 when killed.
 int run_cli(const std::vector<std::string>& args, const std::string& device,
             const std::string& out_path, int limit_ms, bool& hung) {
@@ -428,6 +448,7 @@ class Matrix {
         for (std::size_t i = 0; i < 512; ++i)
             alternating[i] = static_cast<char>(i % 2 ? 0x40 : 0x00);
         write_file(dir + "/alternating.bin", alternating);
+        write_file(dir + "/wide.bin", noise(0x100000, 2463534242u));
 
         std::vector<std::string> options = base_options(op, dir);
         options.push_back("--trace=" + dir + "/trace");
@@ -714,7 +735,8 @@ int main(int argc, char** argv) {
            "are judged by what the report says; `quelpa-cli info` exits 1 when the report "
            "cannot be trusted (no reader, the reader busy, the chip busy, the card unread, no "
            "card), and its cells by that status and the report.\n\n"
-           "Cards: Info and Dump a generated HuCard program (1 MiB, not in the card table); "
+           "Cards: Info and Dump the demo HuCard program (32 KiB, not in the card table, held 32 "
+           "times by the 1 MiB window) unless a row names its own; "
            "Flash a 128 KiB image onto a V1 flash card that is not empty; Update a device "
            "with firmware 301.\n\n";
     doc << "Result: " << cells << " cells run, " << failures << " failed, in "
