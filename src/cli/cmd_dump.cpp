@@ -78,7 +78,7 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         options.report = a.value("--report");
         if (options.report.empty())
             return cli::usageError(self, "--report needs a file name");
-        if (!a.has("--force") &&
+        if (!a.has("--force") && outputProblem(options.report).empty() &&
             fs::exists(fs::symlink_status(pathFromUtf8(options.report), ec)) &&
             !sameOutputFile(options.report, path))
             return cli::failure(self, "the report '" + options.report +
