@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <iterator>
 #include <cstring>
 
 #ifdef _WIN32
@@ -211,21 +212,33 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 
-extern "C" void onInterrupt(int) {
+// The signals that ask a long operation to stop: Ctrl-C, a termination
+// request (kill, a service manager) and a closed terminal.
+const int kStopSignals[] = {
+    SIGINT, SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+
+extern "C" void onInterrupt(int signal) {
     g_stop.store(true);
-    // The next Ctrl-C ends the program.
-    std::signal(SIGINT, SIG_DFL);
+    // The same signal again ends the program.
+    std::signal(signal, SIG_DFL);
 }
 
 } // namespace
 
 InterruptGuard::InterruptGuard() {
     g_stop.store(false);
-    previous_ = std::signal(SIGINT, onInterrupt);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        previous_[i] = std::signal(kStopSignals[i], onInterrupt);
 }
 
 InterruptGuard::~InterruptGuard() {
-    std::signal(SIGINT, previous_ ? previous_ : SIG_DFL);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        std::signal(kStopSignals[i],
+                    previous_[i] && previous_[i] != SIG_ERR ? previous_[i] : SIG_DFL);
 }
 
 bool stopRequested() {

@@ -116,9 +116,9 @@ class ProgressBar {
 
 bool isTerminal(std::FILE* stream);
 
-// While one lives, Ctrl-C asks the running operation to stop at its next
-// check (stopRequested() turns true); a second Ctrl-C ends the program at
-// once.
+// While one lives, Ctrl-C, SIGTERM and SIGHUP ask the running operation to
+// stop at its next check (stopRequested() turns true); the same signal again
+// ends the program at once.
 class InterruptGuard {
   public:
     InterruptGuard();
@@ -127,7 +127,7 @@ class InterruptGuard {
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
   private:
-    void (*previous_)(int) = nullptr;
+    void (*previous_[3])(int) = {};
 };
 bool stopRequested();
 
