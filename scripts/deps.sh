@@ -15,6 +15,9 @@ packages=(build-essential cmake ninja-build pkg-config
           # The user's DAT files: the XML (expat), and a DAT inside a .zip
           # (libzip).
           libexpat1-dev libzip-dev
+          # The JSON writer (header-only; the Windows build uses the same
+          # headers).
+          nlohmann-json3-dev
           # The man pages are written from the programs' --help.
           help2man)
 # The tests also run the menu programs in a PC Engine emulator under a

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <iterator>
 #include <cstring>
 
 #ifdef _WIN32
@@ -211,21 +212,33 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 
-extern "C" void onInterrupt(int) {
+// The signals that ask a long operation to stop: Ctrl-C, a termination
+// request (kill, a service manager) and a closed terminal.
+const int kStopSignals[] = {
+    SIGINT, SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+
+extern "C" void onInterrupt(int signal) {
     g_stop.store(true);
-    // The next Ctrl-C ends the program.
-    std::signal(SIGINT, SIG_DFL);
+    // The same signal again ends the program.
+    std::signal(signal, SIG_DFL);
 }
 
 } // namespace
 
 InterruptGuard::InterruptGuard() {
     g_stop.store(false);
-    previous_ = std::signal(SIGINT, onInterrupt);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        previous_[i] = std::signal(kStopSignals[i], onInterrupt);
 }
 
 InterruptGuard::~InterruptGuard() {
-    std::signal(SIGINT, previous_ ? previous_ : SIG_DFL);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        std::signal(kStopSignals[i],
+                    previous_[i] && previous_[i] != SIG_ERR ? previous_[i] : SIG_DFL);
 }
 
 bool stopRequested() {
@@ -279,96 +292,6 @@ void ProgressBar::finish() {
         std::fflush(out_);
     }
     lastPercent_ = -1;
-}
-
-std::string jsonQuote(const std::string& text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            // JSON is UTF-8: a byte that starts no character becomes U+FFFD.
-            const std::size_t n = quelpa::utf8CharLength(text, i);
-            if (n == 0) {
-                out += "\xEF\xBF\xBD";
-            } else if (const char32_t bidi = quelpa::bidiControlAt(text, i)) {
-                // The same character to a JSON reader, but it cannot reorder
-                // the line on a terminal.
-                out += quelpa::bidiEscape(bidi);
-                i += n - 1;
-            } else {
-                out.append(text, i, n);
-                i += n - 1;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
-
-JsonObject& JsonObject::addRaw(const std::string& key, const std::string& json) {
-    if (!body_.empty())
-        body_ += ", ";
-    body_ += jsonQuote(key) + ": " + json;
-    return *this;
-}
-
-JsonObject& JsonObject::add(const std::string& key, const std::string& value) {
-    addRaw(key, jsonQuote(value));
-    if (!quelpa::isValidUtf8(value))
-        addRaw(key + "_hex", jsonQuote(hexBytes(value)));
-    return *this;
-}
-
-std::string hexBytes(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
-
-JsonObject& JsonObject::add(const std::string& key, const char* value) {
-    return add(key, std::string(value));
-}
-
-JsonObject& JsonObject::add(const std::string& key, std::int64_t value) {
-    return addRaw(key, std::to_string(value));
-}
-
-JsonObject& JsonObject::add(const std::string& key, bool value) {
-    return addRaw(key, value ? "true" : "false");
-}
-
-std::string JsonObject::str() const {
-    return "{" + body_ + "}";
 }
 
 int checkArgs(const Command& command, const ParsedArgs& args, const std::vector<std::string>& missing) {

@@ -5,6 +5,7 @@
 // status 2), failures (exit status 1), a progress bar for terminals and JSON
 // output. No Qt here.
 
+#include "romtools/json_writer.h"
 #include "romtools/transforms.h"
 #include <cstdint>
 #include <cstdio>
@@ -115,9 +116,9 @@ class ProgressBar {
 
 bool isTerminal(std::FILE* stream);
 
-// While one lives, Ctrl-C asks the running operation to stop at its next
-// check (stopRequested() turns true); a second Ctrl-C ends the program at
-// once.
+// While one lives, Ctrl-C, SIGTERM and SIGHUP ask the running operation to
+// stop at its next check (stopRequested() turns true); the same signal again
+// ends the program at once.
 class InterruptGuard {
   public:
     InterruptGuard();
@@ -126,7 +127,7 @@ class InterruptGuard {
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
   private:
-    void (*previous_)(int) = nullptr;
+    void (*previous_[3])(int) = {};
 };
 bool stopRequested();
 
@@ -134,28 +135,8 @@ bool stopRequested();
 // on stderr and that 'quelpa-cli update' finishes the update.
 void bootLoaderHint();
 
-// A flat JSON object written in insertion order, for --json results. Every
-// text in it is valid UTF-8 (jsonQuote); a text value that is not adds
-// "<key>_hex" with its raw bytes, so a file name can still be told exactly.
-class JsonObject {
-  public:
-    JsonObject& add(const std::string& key, const std::string& value);
-    JsonObject& add(const std::string& key, const char* value);
-    JsonObject& add(const std::string& key, std::int64_t value);
-    JsonObject& add(const std::string& key, bool value);
-    // Adds a value already written as JSON (a nested object or array).
-    JsonObject& addRaw(const std::string& key, const std::string& json);
-    std::string str() const;
-
-  private:
-    std::string body_;
-};
-
-// `text` as a JSON string; a byte that starts no UTF-8 character becomes
-// U+FFFD.
-std::string jsonQuote(const std::string& text);
-
-// Lower-case hexadecimal digits of every byte.
-std::string hexBytes(const std::string& bytes);
+// --json results are written by the program's one JSON writer.
+using quelpa::JsonArray;
+using quelpa::JsonObject;
 
 } // namespace cli

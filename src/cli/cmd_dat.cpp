@@ -50,16 +50,16 @@ int runDat(const cli::Command& self, const std::vector<std::string>& args) {
         return cli::failure(self, path + ": damaged or not a DATs file; it is not used (remove "
                                          "it and import the DATs again)");
     if (a.has("--json")) {
-        std::string list = "[";
+        cli::JsonArray list;
         for (const DatFile& d : store.dats) {
             cli::JsonObject j;
             j.add("name", d.name)
                 .add("version", d.version)
                 .add("description", d.description)
                 .add("entries", static_cast<std::int64_t>(d.roms.size()));
-            list += (list.size() > 1 ? ", " : "") + j.str();
+            list.add(j);
         }
-        std::printf("%s]\n", list.c_str());
+        std::printf("%s\n", list.str().c_str());
         return cli::kExitOk;
     }
     std::fprintf(stderr, "%s\n", path.empty() ? "(no data folder)" : path.c_str());

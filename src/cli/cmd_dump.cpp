@@ -72,6 +72,18 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         if (!a.has("--force") && fs::exists(fs::symlink_status(pathFromUtf8(path), ec)))
             return cli::failure(self, "'" + path + "' exists; give --force to replace it");
     }
+    // The report is an output as the image is; the dump checks the rest of
+    // its path (and that it is not the image) before it sends a command.
+    if (a.has("--report")) {
+        options.report = a.value("--report");
+        if (options.report.empty())
+            return cli::usageError(self, "--report needs a file name");
+        if (!a.has("--force") && outputProblem(options.report).empty() &&
+            fs::exists(fs::symlink_status(pathFromUtf8(options.report), ec)) &&
+            !sameOutputFile(options.report, path))
+            return cli::failure(self, "the report '" + options.report +
+                                          "' exists; give --force to replace it");
+    }
 
     DumpResult result;
     {
@@ -84,19 +96,8 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         cli::bootLoaderHint();
         return cli::kExitFailed;
     }
-    const std::string report = dump_report_json(result);
-    if (a.has("--report")) {
-        const std::string report_path = a.value("--report");
-        const std::string text = report + "\n";
-        const HostFileResult written = writeHostFileAtomic(
-            report_path, reinterpret_cast<const std::uint8_t*>(text.data()),
-            static_cast<std::int64_t>(text.size()));
-        if (!written.ok)
-            return cli::failure(self, "cannot write the report '" + report_path +
-                                          "': " + written.error);
-    }
     if (a.has("--json")) {
-        std::printf("%s\n", report.c_str());
+        std::printf("%s\n", dump_report_json(result).c_str());
         return cli::kExitOk;
     }
     std::string sums = "CRC32 " + hex(result.check.crc32, 8);
@@ -140,14 +141,15 @@ const cli::Command kDump{
     "\"Alien Crush (USA).pce\" or \"Unknown card 256 KiB 1a2b3c4d.pce\", or after\n"
     "the ROM name of the DAT entry that names the card.\n"
     "\n"
-    "  --force          replace OUT when it exists (without it, an existing file is\n"
-    "                   an error)\n"
+    "  --force          replace OUT and the report FILE when they exist (without\n"
+    "                   it, an existing file is an error)\n"
     "  --full-window    save an unknown card's whole 1 MiB window, not cut by its\n"
     "                   repeats\n"
     "  --keep-unstable  save an unstable dump anyway (it says so; exit 0)\n"
     "  --report FILE    write the dump report (JSON): version, date, device and\n"
     "                   firmware, read plan, size and its rule, passes, unstable\n"
-    "                   ranges, CRC32, MD5, SHA-1, SHA-256 and the list's verdict\n"
+    "                   ranges, CRC32, MD5, SHA-1, SHA-256 and the list's verdict\n"    "                   (written before the dump says it succeeded; never OUT\n"
+    "                   itself, nor the name a folder dump gives the image)\n"
     "  --json           print that report on stdout instead of the result line\n"
     "  -h, --help\n",
     runDump};

@@ -180,10 +180,10 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
                 .add("dat_form", dat->reversed ? "tgx" : "pce");
         if (!disagreement.empty())
             j.add("disagreement", disagreement);
-        std::string offsets = "[";
+        cli::JsonArray offsets;
         for (std::int32_t i = 0; i < region.listed(); ++i)
-            offsets += (i ? ", " : "") + std::to_string(region.offsets[i]);
-        j.addRaw("region_checks", offsets + "]")
+            offsets.add(static_cast<std::int64_t>(region.offsets[i]));
+        j.add("region_checks", offsets)
             .add("region_check_count", static_cast<std::int64_t>(region.count));
         std::printf("%s\n", j.str().c_str());
         return cli::kExitOk;

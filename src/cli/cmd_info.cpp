@@ -139,14 +139,14 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
                     .add("dat_good", report.dat->good());
             j.add("empty_flash", report.empty_flash);
             j.add("multigame", report.multigame);
-            std::string games = "[";
+            cli::JsonArray games;
             for (std::size_t k = 0; k < report.games.size(); ++k) {
                 cli::JsonObject game;
                 game.add("number", static_cast<std::int64_t>(k + 1))
                     .add("name", trimmedRight(report.games[k]));
-                games += (k ? "," : "") + game.str();
+                games.add(game);
             }
-            j.addRaw("games", games + "]");
+            j.add("games", games);
             j.add("form", cli::formName(report.card.form));
         }
         std::printf("%s\n", j.str().c_str());

@@ -93,15 +93,6 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
-std::string jsonArray(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (const std::string& item : items) {
-        if (out.size() > 1)
-            out += ", ";
-        out += item;
-    }
-    return out + "]";
-}
 
 int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a =
@@ -191,7 +182,7 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
                                       " (nothing was written)");
 
     if (json) {
-        std::vector<std::string> games;
+        cli::JsonArray games;
         for (const MultiRomEntry& e : builder.entries()) {
             cli::JsonObject g;
             g.add("number", static_cast<std::int64_t>(e.number))
@@ -201,13 +192,13 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
                 .add("size", static_cast<std::int64_t>(e.length));
             if (regionFree)
                 g.add("region_checks_patched", static_cast<std::int64_t>(e.regionChecksPatched));
-            games.push_back(g.str());
+            games.add(g);
         }
         const auto paths = [](const std::vector<std::string>& list) {
-            std::vector<std::string> items;
+            cli::JsonArray items;
             for (const std::string& p : list)
-                items.push_back(cli::jsonQuote(p));
-            return jsonArray(items);
+                items.add(p);
+            return items;
         };
         cli::JsonObject j;
         j.add("folder", folder)
@@ -215,10 +206,10 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
             .add("output_bytes", static_cast<std::int64_t>(builder.length()))
             .add("output_form", toPce ? "pce" : "tgx")
             .add("menu", builder.menuFromFile() ? menuFile : std::string("built-in"))
-            .addRaw("games", jsonArray(games))
-            .addRaw("unreadable", paths(unreadable))
-            .addRaw("too_large", paths(tooLarge))
-            .addRaw("left_out", paths(leftOut));
+            .add("games", games)
+            .add("unreadable", paths(unreadable))
+            .add("too_large", paths(tooLarge))
+            .add("left_out", paths(leftOut));
         std::printf("%s\n", j.str().c_str());
         return cli::kExitOk;
     }

@@ -26,6 +26,7 @@
 #include "operations/unmounted_hint.h"
 #include "operations/user_dats.h"
 #include "operations/user_files.h"
+#include "romtools/json_writer.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_path.h"
 #include "version/version.h"
@@ -218,6 +219,42 @@ std::string ranges_text(const std::vector<std::pair<std::int32_t, std::int32_t>>
     return out;
 }
 
+// The report's path, checked with the image's before the card is read: one
+// the dump can make, and not the image itself.
+bool report_path_fits(const DumpOptions& options, const std::string& target, Reporter& r) {
+    if (options.report.empty())
+        return true;
+    const std::string problem = outputCannotBeMade(options.report);
+    if (!problem.empty()) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the dump report: "),
+               html_escape(options.report + " (" + problem + ")"));
+        return false;
+    }
+    if (!options.into_folder && sameOutputFile(options.report, target)) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "The dump report would replace the image; choose another "
+                                 "report file than: "),
+               html_escape(options.report));
+        return false;
+    }
+    return true;
+}
+
+// Writes the report of a saved image, atomically as the image; says so when
+// it cannot.
+bool write_report(const std::string& path, const DumpResult& result, Reporter& r) {
+    const std::string text = dump_report_json(result) + "\n";
+    const HostFileResult written =
+        writeHostFileAtomic(path, reinterpret_cast<const std::uint8_t*>(text.data()),
+                            static_cast<std::int64_t>(text.size()));
+    if (written.ok)
+        return true;
+    r.show(QT_TRANSLATE_NOOP("DumpThread", "The image was saved as: "), html_escape(result.path));
+    r.show(QT_TRANSLATE_NOOP("DumpThread", "The dump report could not be written: "),
+           html_escape(path + " (" + written.error + ")"));
+    return false;
+}
+
 } // namespace
 
 DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& options) {
@@ -232,6 +269,8 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
                html_escape(target + " (" + problem + ")"));
         return fail(r, result);
     }
+    if (!report_path_fits(options, target, r))
+        return fail(r, result);
     if (!find_device("PCE")) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not open device."));
         report_unmounted(
@@ -435,6 +474,13 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
                html_escape(result.path));
         return fail(r, result);
     }
+    if (!options.report.empty() && sameOutputFile(options.report, result.path)) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "The dump report would replace the image; no file was written. "
+                                 "Choose another report file than: "),
+               html_escape(result.path));
+        return fail(r, result);
+    }
     const HostFileResult written = writeHostFileAtomic(result.path, rom, size);
     if (!written.ok) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),
@@ -452,28 +498,15 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
         learn_card(card.first_crc32, card.match.row, result.check.sha1) == LearnOutcome::Added)
         r.show(QT_TRANSLATE_NOOP(
             "DumpThread", "Learned: the next Info names this card without reading it whole."));
+    if (!options.report.empty() && !write_report(options.report, result, r)) {
+        result.ok = false;
+        return fail(r, result);
+    }
     r.show(QT_TRANSLATE_NOOP("DumpThread", "Dump rom success!"));
     return result;
 }
 
 namespace {
-
-std::string json_text(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string utc_now() {
     const std::time_t now = std::time(nullptr);
@@ -505,63 +538,57 @@ std::string plan_name(const ReadPlan& plan) {
 } // namespace
 
 std::string dump_report_json(const DumpResult& d) {
-    std::string j = "{";
-    auto add = [&j](const std::string& key, const std::string& json) {
-        j += (j.size() > 1 ? "," : "") + json_text(key) + ":" + json;
-    };
-    add("tool", json_text(std::string("quelpa ") + version_text()));
-    add("date", json_text(utc_now()));
-    add("file", json_text(d.path));
-    add("device", json_text(d.device));
-    add("firmware", json_text(firmware_of(d.device)));
-    add("read_plan", json_text(plan_name(d.plan)));
-    add("size", std::to_string(d.size));
-    add("size_rule", json_text(size_rule_name(d.size_rule)));
-    add("passes", std::to_string(d.passes));
-    add("blocks_reread", std::to_string(d.blocks_reread));
-    add("second_pass_ms", std::to_string(d.second_pass_ms));
+    JsonObject j;
+    j.add("tool", std::string("quelpa ") + version_text())
+        .add("date", utc_now())
+        .add("file", d.path)
+        .add("device", d.device)
+        .add("firmware", firmware_of(d.device))
+        .add("read_plan", plan_name(d.plan))
+        .add("size", d.size)
+        .add("size_rule", size_rule_name(d.size_rule))
+        .add("passes", d.passes)
+        .add("blocks_reread", d.blocks_reread)
+        .add("second_pass_ms", d.second_pass_ms)
+        .add("block_reads", d.block_reads)
+        .add("stable_by_copies", d.stable_by_copies)
+        .add("settled_by_copies", d.settled_by_copies);
     auto ranges = [](const std::vector<std::pair<std::int32_t, std::int32_t>>& list) {
-        std::string out = "[";
+        JsonArray out;
         for (const auto& range : list)
-            out += std::string(out.size() > 1 ? "," : "") + "{\"first\":" +
-                   std::to_string(range.first) + ",\"last\":" + std::to_string(range.second) +
-                   "}";
-        return out + "]";
+            out.add(JsonObject().add("first", range.first).add("last", range.second));
+        return out;
     };
-    add("block_reads", std::to_string(d.block_reads));
-    add("stable_by_copies", d.stable_by_copies ? "true" : "false");
-    add("settled_by_copies", std::to_string(d.settled_by_copies));
-    add("unstable", ranges(d.unstable));
-    add("recovered", ranges(d.recovered));
-    add("verdict", json_text(verdict_name(d.verdict)));
-    add("crc32", json_text(hex32(d.digests.crc32)));
-    add("md5", json_text(hex_bytes(d.digests.md5.data(), d.digests.md5.size())));
-    add("sha1", json_text(hex_bytes(d.digests.sha1.data(), d.digests.sha1.size())));
-    add("sha256", json_text(hex_bytes(d.digests.sha256.data(), d.digests.sha256.size())));
-    add("known_good", d.check.known_good() ? "true" : "false");
+    j.add("unstable", ranges(d.unstable))
+        .add("recovered", ranges(d.recovered))
+        .add("verdict", verdict_name(d.verdict))
+        .add("crc32", hex32(d.digests.crc32))
+        .add("md5", hex_bytes(d.digests.md5.data(), d.digests.md5.size()))
+        .add("sha1", hex_bytes(d.digests.sha1.data(), d.digests.sha1.size()))
+        .add("sha256", hex_bytes(d.digests.sha256.data(), d.digests.sha256.size()))
+        .add("known_good", d.check.known_good());
     if (d.check.row >= 0) {
         const CardRecord rec = card_record(d.check.row);
-        add("list_row", std::to_string(d.check.row));
-        add("list_title", json_text(rec.title));
-        add("list_region", json_text(card_region_name(rec.region)));
-        add("list_sha1_matches", d.check.sha1_matches ? "true" : "false");
-        add("list_form", json_text(d.check.reversed ? "tgx" : "pce"));
+        j.add("list_row", d.check.row)
+            .add("list_title", rec.title)
+            .add("list_region", card_region_name(rec.region))
+            .add("list_sha1_matches", d.check.sha1_matches)
+            .add("list_form", d.check.reversed ? "tgx" : "pce");
     }
-    add("confirmed_by", json_text(d.confirmed_by));
-    if (d.dat) {
-        add("dat_name", json_text(d.dat->dat));
-        add("dat_version", json_text(d.dat->version));
-        add("dat_game", json_text(d.dat->entry.game));
-        add("dat_rom", json_text(d.dat->entry.rom));
-        add("dat_status", json_text(d.dat->entry.status));
-        add("dat_hashes_agree", d.dat->hashes_agree ? "true" : "false");
-        add("dat_good", d.dat->good() ? "true" : "false");
-        add("dat_form", json_text(d.dat->reversed ? "tgx" : "pce"));
-    }
+    j.add("confirmed_by", d.confirmed_by);
+    if (d.dat)
+        j.add("dat_name", d.dat->dat)
+            .add("dat_version", d.dat->version)
+            .add("dat_game", d.dat->entry.game)
+            .add("dat_rom", d.dat->entry.rom)
+            .add("dat_status", d.dat->entry.status)
+            .add("dat_hashes_agree", d.dat->hashes_agree)
+            .add("dat_good", d.dat->good())
+            .add("dat_form", d.dat->reversed ? "tgx" : "pce");
     const std::string disagreement = dat_list_disagreement(d.dat, d.check.row, d.check.known_good());
     if (!disagreement.empty())
-        add("disagreement", json_text(disagreement));
-    return j + "}";
+        j.add("disagreement", disagreement);
+    return j.str();
 }
 
 void show_dump_report(Reporter& r, const DumpResult& d) {

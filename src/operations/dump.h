@@ -51,6 +51,11 @@ struct DumpOptions {
     bool into_folder = false;
     // A file of the name made in the folder is not replaced.
     bool keep_existing = false;
+    // Where the dump report (dump_report_json) goes; none when empty. It is
+    // checked with the image's path before the card is read, may never be
+    // the image (also not the name a folder dump makes) and is written
+    // before the dump says it succeeded.
+    std::string report;
 };
 
 // Bytes of the compared blocks of the second pass.

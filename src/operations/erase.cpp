@@ -84,6 +84,30 @@ bool image_area_reads_empty(int size) {
     return empty;
 }
 
+// True when the card reads 0xFF from card offset `from` up to
+// kChipCheckEnd: a chip erase then loses nothing that a sector-by-sector
+// erase would keep. A read that fails counts as data. A chip smaller than
+// that repeats its start past its end, which counts as data too: its
+// sectors are erased one by one. Leaves the window at 0.
+bool reads_empty_past(int from) {
+    constexpr int kWindow = 1048576; // the card's address space
+    std::vector<std::uint8_t> window(kWindow);
+    bool empty = true;
+    for (int base = from / static_cast<int>(kWindowUnit) * static_cast<int>(kWindowUnit);
+         base < kChipCheckEnd && empty; base += kWindow) {
+        const int length = std::min(kWindow, kChipCheckEnd - base);
+        const int skip = std::max(0, from - base);
+        empty =
+            sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit)), 1) &&
+            read_dump(window.data(), static_cast<std::size_t>(length), 0) ==
+                static_cast<std::size_t>(length) &&
+            std::all_of(window.begin() + skip, window.begin() + length,
+                        [](std::uint8_t b) { return b == 0xFF; });
+    }
+    bus_write(kRegisterWindow, 0x00);
+    return empty;
+}
+
 } // namespace
 
 void delay_ms(Clock& clock, int ms) {
@@ -144,7 +168,12 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, in
         static_cast<int>(std::count(sectors.begin(), sectors.end(), SectorAction::Erase));
 
     GoneWatch watch;
-    if (type == FLASH_TYPE_V1 || to_erase > kChipEraseThreshold / kEraseSectorSize) {
+    // A chip erase is quicker for many sectors, but takes everything past
+    // the image with it: only a chip that holds nothing there gets one (a
+    // V1 chip knows no other erase).
+    const int range_end = static_cast<int>(sectors.size()) * kEraseSectorSize;
+    if (type == FLASH_TYPE_V1 ||
+        (to_erase > kChipEraseThreshold / kEraseSectorSize && reads_empty_past(range_end))) {
         if (!sent(erase_chip(type), 7))
             return EraseOutcome::SendFailed;
         chip_erased = true;
@@ -219,14 +248,19 @@ int erase_poll_step_ms(std::int64_t elapsed_ms, int cap_ms) {
     return static_cast<int>(std::clamp<std::int64_t>(step, kErasePollMinMs, cap_ms));
 }
 
-EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock) {
+EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock,
+                         bool* chip_erased) {
     if (const EraseOutcome ready = wait_chip_ready(reporter, clock); ready != EraseOutcome::Erased)
         return ready;
     if (image_area_reads_empty(size))
         return EraseOutcome::Erased;
-    bool chip_erased = false;
-    return erase_marked(type, std::vector<SectorAction>(sectors_of(size), SectorAction::Erase),
-                        size, reporter, clock, chip_erased);
+    bool chip = false;
+    const EraseOutcome outcome =
+        erase_marked(type, std::vector<SectorAction>(sectors_of(size), SectorAction::Erase), size,
+                     reporter, clock, chip);
+    if (chip_erased)
+        *chip_erased = chip;
+    return outcome;
 }
 
 SectorAction sector_action(const std::uint8_t* card, const std::uint8_t* image, int n) {

@@ -22,8 +22,10 @@ constexpr int kSectorErasePollMs = 333;
 constexpr int kErasePollMinMs = 5;
 constexpr int kErasePollFraction = 12;
 // Images above this size are erased with one chip erase, smaller ones on a
-// V3 chip sector by sector.
+// V3 chip sector by sector; a V3 chip that holds data past the image (up to
+// kChipCheckEnd) is always erased sector by sector, so the data stays.
 constexpr int kChipEraseThreshold = 4194304;
+constexpr int kChipCheckEnd = 8388608;
 constexpr int kEraseSectorSize = 65536;
 constexpr int kEraseWindowSize = 524288;
 // Bytes at card offset 0 that tell an empty (or freshly erased) card.
@@ -58,12 +60,14 @@ EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock,
                              const char* timeout_text = kEraseTimeoutText);
 
 // Erases the card for an image of `size` bytes unless all of them already
-// read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and images above 4 MiB,
-// with a chip erase; otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
+// read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and images above 4 MiB
+// on a chip that holds nothing past them, with a chip erase (then *chip_erased is set, when
+// given); otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
 // reads empty, within one budget of 100 s for the whole erase; Stop works at every poll, and a card
 // that can no longer be read ends it (Gone). Waits first for a chip that is still busy. Reports
 // progress; on a time-out or a stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or FLASH_TYPE_V3.
-EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock);
+EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock,
+                         bool* chip_erased = nullptr);
 
 // What a reflash does with one 64 KiB sector of the range an image covers.
 enum class SectorAction : std::uint8_t {
@@ -94,7 +98,8 @@ struct ReflashPlan {
 ReflashPlan plan_reflash(const std::uint8_t* image, int size);
 
 // Erases the sectors `plan` marks Erase, and only those: on a V3 chip sector
-// by sector (a chip erase when more than 4 MiB of sectors need it), on a V1
+// by sector (a chip erase when more than 4 MiB of sectors need it and the
+// chip holds nothing past the image's range), on a V1
 // chip, which knows only a chip erase, the whole chip when any sector needs
 // it (then plan.chip_erased is set). Nothing to erase: Erased at once and
 // nothing reported. Time limit, Stop and a device that goes away as in

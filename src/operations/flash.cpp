@@ -89,6 +89,25 @@ int normalize_flash_image(std::uint8_t* rom, int n, int type) {
 
 FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Clock& clock) {
     FlashOutcome outcome;
+    // The image is read and checked before the reader is looked for: an
+    // image that cannot be written sends the reader nothing. The header rule
+    // comes before the size limit, so an 8 MiB image with a header fits;
+    // anything larger is refused.
+    std::uint8_t* rom = rom_buffer();
+    const HostFileResult file = readImageFile(request.path, rom, kRomBufferSize, "a flash card holds");
+    if (file.too_big) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "The image does not fit on the card; nothing was erased "
+                                        "or written. The file "),
+                      html_escape(file.error) + ".");
+        return outcome;
+    }
+    if (!file.ok || file.count == 0) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "open rom file error."),
+                      file.ok ? std::string(" (no image in the file)")
+                              : " (" + html_escape(file.error) + ")");
+        return outcome;
+    }
     if (!find_device("PCE")) {
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Can not open device."));
         report_unmounted(
@@ -131,23 +150,6 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     }
     const Writer writer = type == FLASH_TYPE_V1 ? flash_write_v1 : flash_write_v3;
 
-    // The header rule comes before the size limit, so an 8 MiB image with a
-    // header fits; anything larger is refused before the card is erased.
-    std::uint8_t* rom = rom_buffer();
-    const HostFileResult file = readImageFile(request.path, rom, kRomBufferSize, "a flash card holds");
-    if (file.too_big) {
-        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
-                                        "The image does not fit on the card; nothing was erased "
-                                        "or written. The file "),
-                      html_escape(file.error) + ".");
-        return outcome;
-    }
-    if (!file.ok || file.count == 0) {
-        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "open rom file error."),
-                      file.ok ? std::string(" (no image in the file)")
-                              : " (" + html_escape(file.error) + ")");
-        return outcome;
-    }
     const int n = normalize_flash_image(rom, static_cast<int>(file.count), type);
     outcome.size = n;
     outcome.image_bytes = static_cast<int>(file.count);
@@ -171,10 +173,11 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
         plan.sectors.assign(static_cast<std::size_t>((n + kEraseSectorSize - 1) / kEraseSectorSize),
                             SectorAction::Erase);
         plan.chip_erased = true; // every sector is written
-        erased = erase_flash(type, n, reporter, clock);
+        erased = erase_flash(type, n, reporter, clock, &outcome.chip_erased);
     } else {
         plan = plan_reflash(rom, n);
         erased = erase_sectors(type, plan, reporter, clock);
+        outcome.chip_erased = plan.chip_erased;
     }
     switch (erased) {
     case EraseOutcome::Erased:
@@ -202,6 +205,11 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
                           std::to_string(outcome.sectors_erased) + ", " +
                           std::to_string(outcome.sectors_written) + ", " +
                           std::to_string(outcome.sectors_kept));
+    // Also after a full erase, which shows no counts.
+    if (outcome.chip_erased)
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "The whole chip was erased: every sector of the card, "
+                                        "not only those of the image."));
 
     report_form(rom, reporter);
     if (request.region_free)

@@ -56,6 +56,9 @@ struct FlashOutcome {
     int sectors_erased = 0;
     int sectors_written = 0;
     int sectors_kept = 0;
+    // The erase was a chip erase: every sector of the card was erased, also
+    // past the image's range.
+    bool chip_erased = false;
     bool partial() const { return written_bytes > 0 && written_bytes < image_bytes; }
     // The run got the reader/writer and went on to send it commands; false
     // when it ended before (no device, or stopped while waiting for another

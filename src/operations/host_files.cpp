@@ -288,6 +288,15 @@ bool sameHostFile(const std::string& a, const std::string& b) {
     return !ec && same;
 }
 
+bool sameOutputFile(const std::string& a, const std::string& b) {
+    if (sameHostFile(a, b))
+        return true;
+    std::error_code ec_a, ec_b;
+    const fs::path pa = fs::weakly_canonical(fs::absolute(pathFromUtf8(a), ec_a), ec_a);
+    const fs::path pb = fs::weakly_canonical(fs::absolute(pathFromUtf8(b), ec_b), ec_b);
+    return !ec_a && !ec_b && pa == pb;
+}
+
 std::string outputIsInput(const std::string& output, const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs)
         if (sameHostFile(input, output))

@@ -71,6 +71,11 @@ HostFileResult writeHostFileAtomic(const std::string& path, const std::uint8_t* 
 // True when both paths name the same existing file (also through links).
 bool sameHostFile(const std::string& a, const std::string& b);
 
+// True when `a` and `b` name the same file, existing or to be made: the same
+// file through symbolic or hard links, or the same place once the links of
+// the folders on the way are followed.
+bool sameOutputFile(const std::string& a, const std::string& b);
+
 // Empty when `output` is none of `inputs`, otherwise the message that
 // refuses it ("'x' is also an input; choose another output file").
 std::string outputIsInput(const std::string& output, const std::vector<std::string>& inputs);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -37,9 +38,9 @@ std::string write_file(const EmuMount& m, const std::string& name, const Bytes& 
 }
 
 // Runs quelpa-cli with QUELPA_DEVICE set to the test's own mount; with
-// `interrupt_after_ms` >= 0 it gets a SIGINT that long after its start.
+// `interrupt_after_ms` >= 0 it gets `signal` that long after its start.
 Outcome run_cli(const EmuMount& m, const std::vector<std::string>& args,
-                int interrupt_after_ms = -1) {
+                int interrupt_after_ms = -1, int signal = SIGINT) {
     const std::string out = m.base + "/out.txt", err = m.base + "/err.txt";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -59,7 +60,7 @@ Outcome run_cli(const EmuMount& m, const std::vector<std::string>& args,
     }
     if (interrupt_after_ms >= 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(interrupt_after_ms));
-        kill(pid, SIGINT);
+        kill(pid, signal);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -158,14 +159,52 @@ TEST(FlashCli, AUsedCardIsErasedAndTheDeviceOptionChoosesTheMount) {
     EXPECT_NE(o.out.find("Verified: the card matches the image."), std::string::npos) << o.out;
 }
 
-TEST(FlashCli, CtrlCStopsLikeTheStopButton) {
+std::vector<std::string> trace_lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Ctrl-C, a termination request and a closed terminal all stop the run in
+// order: its message, and the card left as a card start leaves it.
+TEST(FlashCli, CtrlCSigtermAndSighupStopLikeTheStopButton) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        EmuMount m;
+        const std::string trace = m.base + "/trace.txt";
+        ASSERT_TRUE(m.start({"--card=flash-v3", "--write-delay-ms=20", "--trace=" + trace}).empty());
+        const std::string image = write_file(m, "image.pce", pattern(1048576, 3));
+        const Outcome o = run_cli(m, {"flash", image}, 1500, signal);
+        EXPECT_EQ(o.status, 1) << o.out << o.err;
+        EXPECT_NE(o.err.find("stopped on request; the card is not completely written"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_EQ(o.out.find("Flash finished"), std::string::npos) << o.out;
+        const auto lines = trace_lines(trace);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("CARD_START", 0), 0u) << lines.back();
+        EXPECT_GT(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.rfind("WRITE_V3", 0) == 0; }),
+                  0);
+    }
+}
+
+// An image that cannot be flashed is found before the reader is claimed:
+// the reader gets no command, and the last line says nothing was sent.
+TEST(FlashCli, AMissingImageSendsNothing) {
     EmuMount m;
-    ASSERT_TRUE(m.start({"--card=flash-v3", "--write-delay-ms=20"}).empty());
-    const std::string image = write_file(m, "image.pce", pattern(1048576, 3));
-    const Outcome o = run_cli(m, {"flash", image}, 1500);
+    const std::string trace = m.base + "/trace.txt";
+    ASSERT_TRUE(m.start({"--card=flash-v3", "--trace=" + trace}).empty());
+    const Outcome o = run_cli(m, {"flash", m.base + "/missing.pce", "--json"});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
-    EXPECT_NE(o.err.find("stopped on request"), std::string::npos) << o.err;
-    EXPECT_EQ(o.out.find("Flash finished"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\"commands_sent\": false"), std::string::npos) << o.out;
+    EXPECT_EQ(o.err.substr(o.err.rfind('\n', o.err.size() - 2) + 1),
+              "quelpa-cli flash: nothing was sent to the card; it is as it was\n")
+        << o.err;
+    EXPECT_EQ(o.err.find("does not hold the image"), std::string::npos) << o.err;
+    EXPECT_TRUE(trace_lines(trace).empty());
 }
 
 TEST(FlashCli, AnUnplugDuringWritingIsAFailureThatSaysSo) {

@@ -40,7 +40,8 @@ for card in "323 tgx Alien Crush (USA).pce USA" "323 pce Alien Crush (USA).pce U
   "$MAKE" forged-row "$row" "$form" "$WORK/card.pce" >/dev/null
   emu_start "$WORK/mnt" --image="$WORK/card.pce"
   export QUELPA_DEVICE="$WORK/mnt"
-  rm -rf "$WORK/out"; mkdir "$WORK/out"
+  # The report, like the image, is not replaced without --force.
+  rm -rf "$WORK/out" "$WORK/report.json"; mkdir "$WORK/out"
   "$CLI" dump "$WORK/out/" --report "$WORK/report.json" >"$WORK/dump.txt" 2>"$WORK/dump.err" \
     || fail "$card: dump status: $(cat "$WORK/dump.err")"
   [ -f "$WORK/out/$name" ] || fail "$card: not named '$name': $(ls "$WORK/out")"

@@ -41,8 +41,10 @@ std::vector<std::string> matching(const std::vector<std::string>& trace,
     return out;
 }
 
+// 0x30 to a card address (not to a register: window 0x30 is 6 MiB).
 bool is_sector_erase(const std::string& l) {
-    return l.size() > 5 && l.compare(l.size() - 5, 5, " 0x30") == 0;
+    return l.size() > 5 && l.compare(l.size() - 5, 5, " 0x30") == 0 &&
+           l.rfind("BUS_WRITE 0x00FFE", 0) != 0;
 }
 bool is_chip_erase(const std::string& l) {
     return l == "BUS_WRITE 0x000555 0x10" || l == "BUS_WRITE 0x000AAA 0x10";
@@ -60,6 +62,9 @@ struct Card {
         emu = std::make_unique<InstalledEmulator>(std::move(c), clock);
         EXPECT_TRUE(find_device("PCE"));
         EXPECT_NE(probe_flash_type(), FLASH_TYPE_NONE);
+        // As a flash run leaves the card for its erase: the register block
+        // open, so the window can move past the first 1 MiB.
+        EXPECT_TRUE(unlock_registers());
         emu->device().clear_trace();
     }
     int type() const { return card->family() == ChipFamily::V1 ? FLASH_TYPE_V1 : FLASH_TYPE_V3; }

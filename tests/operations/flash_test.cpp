@@ -222,6 +222,8 @@ TEST(FlashImage, RunReportsItsStepsAndEndsWithFullProgress) {
                            "Cartridge is not empty,please wait erase...", "Erase finish. Time: 2s",
                            "Sectors changed, sectors of the image, erased, written, kept: 16, 16, "
                            "16, 16, 0",
+                           "The whole chip was erased: every sector of the card, not only those "
+                           "of the image.",
                            "<span style=\"color:#FF0000;\">Flash Unknow ROM.</span>",
                            "Flashing cartridge,please wait ...", "FILE: " + path, "SIZE: 1024KB",
                            "Verifying the card...", "Verified: the card matches the image.",
@@ -358,7 +360,8 @@ TEST(FlashImage, NoChipOrNoFile) {
         EXPECT_FALSE(rig.flash(path, r).ok);
         ASSERT_EQ(r.lines.size(), 1u);
         EXPECT_EQ(r.lines[0].rfind("open rom file error.", 0), 0u) << r.lines[0];
-        EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V3 "), 0);
+        EXPECT_TRUE(rig.trace().empty()) << "the reader got commands";
+        EXPECT_FALSE(rig.flash(path, r).commands_sent);
     }
 }
 
@@ -453,6 +456,10 @@ TEST(Reflash, ErasesAndWritesOnlyTheSectorsThatChange) {
         EXPECT_EQ(rig.flash_bytes(0, image.size()), image);
         const Touched t = touched(rig.trace());
         EXPECT_EQ(t.chip, row.chip);
+        EXPECT_EQ(out.chip_erased, row.chip);
+        EXPECT_EQ(r.saw("The whole chip was erased: every sector of the card, not only those of "
+                        "the image."),
+                  row.chip);
         EXPECT_EQ(t.erased, row.erased);
         EXPECT_EQ(t.written, row.written);
         const std::string summary = "Sectors changed, sectors of the image, erased, written, kept: ";
@@ -463,6 +470,42 @@ TEST(Reflash, ErasesAndWritesOnlyTheSectorsThatChange) {
         EXPECT_EQ(out.sectors_written, static_cast<int>(row.written.size()));
         EXPECT_EQ(r.saw("Cartridge is not empty,please wait erase..."),
                   row.chip || !row.erased.empty());
+    }
+}
+
+// More than 4 MiB of sectors to erase on a V3 chip: one chip erase is
+// quicker, but only a chip that holds nothing past the image gets it.
+TEST(Reflash, AChipEraseOnlyWhereItLosesNothingPastTheImage) {
+    const Bytes image = pattern(5 * MiB, 4);
+    const struct {
+        const char* name;
+        std::size_t card_data; // bytes of other data on the card, from 0
+        bool chip;
+    } rows[] = {
+        {"data past the image: sector by sector, the data kept", 8 * MiB, false},
+        {"nothing past the image: one chip erase, said", 5 * MiB, true},
+    };
+    const std::string path = write_image(image);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes card = pattern(row.card_data, 9);
+        Rig rig(ChipFamily::V3, card);
+        Recorder r;
+        const FlashOutcome out = rig.flash(path, r);
+        ASSERT_TRUE(out.ok) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_EQ(rig.flash_bytes(0, image.size()), image);
+        const Touched t = touched(rig.trace());
+        EXPECT_EQ(t.chip, row.chip);
+        EXPECT_EQ(out.chip_erased, row.chip);
+        EXPECT_EQ(r.saw("The whole chip was erased: every sector of the card, not only those of "
+                        "the image."),
+                  row.chip);
+        EXPECT_GT(out.sectors_erased, 64);
+        if (!row.chip) {
+            EXPECT_EQ(static_cast<int>(t.erased.size()), out.sectors_erased);
+            EXPECT_EQ(rig.flash_bytes(image.size(), 3 * MiB),
+                      Bytes(card.begin() + static_cast<long>(image.size()), card.end()));
+        }
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "emu_platform.h"
@@ -33,8 +37,13 @@ const Operation kOperations[] = {
     {"dump", "Can not open device.", [](Reporter& r) { dump_card("unused.pce", r); }},
     {"flash", "Can not open device.",
      [](Reporter& r) {
+         // The image is read before the device is looked for.
+         const std::string image = ::testing::TempDir() + "quelpa-unmounted-" +
+                                   std::to_string(::getpid()) + ".pce";
+         std::ofstream(image, std::ios::binary) << std::string(8192, '\x3C');
          ManualClock clock;
-         flash_cartridge({"unused.pce", ""}, r, clock);
+         flash_cartridge({image, ""}, r, clock);
+         std::remove(image.c_str());
      }},
 };
 
