@@ -363,7 +363,11 @@ private slots:
             if (w)
                 w->close();
         });
+        ScriptedDialogs yes; // Update's question, answered at once
+        yes.yes = true;
+        dialogs::install(&yes);
         g.update(); // a worker reports while the About dialog is open
+        dialogs::install(nullptr);
         g.about();
         QVERIFY(sawModal);
         QVERIFY(duringDialog > before);
