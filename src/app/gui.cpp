@@ -9,6 +9,9 @@
 #include "about.h"
 #include "console.h"
 #include "dialogs.h"
+#include "firmware/firmware_package.h"
+#include "firmware/fw_link.h"
+#include "firmware/identity.h"
 #include "info_report.h"
 #include "operations/card_file_name.h"
 #include "tools.h"
@@ -179,7 +182,36 @@ void Gui::tools() {
 }
 
 void Gui::update() {
+    // Rewriting the firmware is the one operation that can leave the reader
+    // unusable: it runs only after the user says yes. Reading the identity
+    // sends the reader nothing.
+    const int carried = quelpa::builtin_firmware_package().version();
+    QString now = tr("its current firmware is not known (no reader/writer was found).");
+    if (quelpa::fw_find_device(0, nullptr)) {
+        const char* identity = quelpa::fw_identity();
+        const int version = quelpa::identity_version(identity, quelpa::kFwIdentitySize);
+        QString text;
+        for (std::size_t i = 0; i < quelpa::kFwIdentitySize && identity[i] != 0; ++i) {
+            const char c = identity[i];
+            const bool plain = c >= ' ' && c <= '~' && c != '<' && c != '>' && c != '&';
+            text += QLatin1Char(plain ? c : '?');
+        }
+        now = version > 0 ? tr("it has firmware version %1 now (%2).").arg(version).arg(text)
+                          : tr("its firmware version is not known (%1).").arg(text);
+    }
+    const QString question =
+        tr("This writes firmware version %1, the one this program carries, into the "
+           "reader/writer; %2\n\nKeep the reader/writer plugged in and the program open until "
+           "the update has ended: it cannot be stopped. Update the firmware now?")
+            .arg(carried)
+            .arg(now);
+    if (!dialogs::question(this, tr("Update firmware"), question))
+        return;
     setEnabledButtons(false);
+    // Stopped halfway, the reader would be left without a working firmware.
+    stopButton->setEnabled(false);
+    console->output(tr("Stop is off during the firmware update: a reader/writer stopped halfway "
+                       "would be left without a working firmware."));
     upFWThread->startRun();
 }
 

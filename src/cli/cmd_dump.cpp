@@ -1,7 +1,8 @@
 // quelpa-cli dump OUT [--force]
 // Reads the card in the reader/writer into an image file, as the window's
 // Dump button does: messages on stderr, a progress bar when stderr is a
-// terminal, and on success one result line on stdout.
+// terminal, and on success one result line on stdout. Ctrl-C stops it like
+// the Stop button: nothing is written.
 #include "cli/cli.h"
 #include "cli/device_stdout.h"
 #include "operations/dump.h"
@@ -30,7 +31,7 @@ class TerminalReporter : public Reporter {
         std::fprintf(stderr, "%s\n", cli::shown(html_to_plain(text), true).c_str());
     }
     void progress(int ile, int max) override { bar_.update(ile, max); }
-    bool cancelled() override { return false; }
+    bool cancelled() override { return cli::stopRequested(); }
     void finish() { bar_.finish(); }
 
   private:
@@ -87,11 +88,14 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
 
     DumpResult result;
     {
+        cli::InterruptGuard guard;
         cli::StdoutToStderr diagnostics;
         TerminalReporter reporter;
         result = dump_card(path, reporter, options);
         reporter.finish();
     }
+    if (result.stopped)
+        return cli::kExitFailed;
     if (!result.ok) {
         cli::bootLoaderHint();
         return cli::kExitFailed;
@@ -140,6 +144,8 @@ const cli::Command kDump{
     "or a name ending in /), the file is named after the card inside it, such as\n"
     "\"Alien Crush (USA).pce\" or \"Unknown card 256 KiB 1a2b3c4d.pce\", or after\n"
     "the ROM name of the DAT entry that names the card.\n"
+    "Ctrl-C stops the reads: nothing is written, OUT stays as it was, and the\n"
+    "exit status is 1.\n"
     "\n"
     "  --force          replace OUT and the report FILE when they exist (without\n"
     "                   it, an existing file is an error)\n"

@@ -104,8 +104,12 @@ int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
     r.show(QT_TRANSLATE_NOOP("UpFWThread", "Device: "), identity_text(identity));
 
     const int package_version = package.version() > 0 ? package.version() : kPackageVersion;
-    if (identity_version(identity, kFwIdentitySize) >= package_version)
-        return fail(r, QT_TRANSLATE_NOOP("UpFWThread", "Device not need update firmware."));
+    // Already current: nothing to write, and nothing is sent.
+    if (identity_version(identity, kFwIdentitySize) >= package_version) {
+        r.show(QT_TRANSLATE_NOOP("UpFWThread", "Device not need update firmware."));
+        r.progress(1, 1);
+        return 1;
+    }
     if (!identity_fits(identity, package))
         return fail(r, QT_TRANSLATE_NOOP("UpFWThread", "Device not support."));
 

@@ -26,8 +26,9 @@ constexpr int kPageEraseWaitMs = 100;
 constexpr int kRebootLookMs = 30000;
 constexpr int kRebootLookStepMs = 500;
 
-// Runs the whole update; 1 when every page is current, 0 on any failure
-// (after a message that names it). Messages are marked for translation under
+// Runs the whole update; 1 when every page is current (also a device whose
+// firmware already was, left alone), 0 on any failure (after a message that
+// names it). Messages are marked for translation under
 // "UpFWThread".
 int run_firmware_update(Reporter& reporter, Clock& clock, FirmwarePackage& package);
 

@@ -298,8 +298,8 @@ bool read_by_plan(const ReadPlan& plan, std::uint8_t* image, Reporter& r, bool s
 }
 
 bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t offset,
-                  std::int32_t length, Reporter& r) {
-    CardReader card(r, false);
+                  std::int32_t length, Reporter& r, bool stoppable) {
+    CardReader card(r, stoppable);
     for (const ReadSegment& s : plan) {
         const std::int32_t from = std::max(offset, s.image_offset);
         const std::int32_t to = std::min(offset + length, s.image_offset + s.length);
@@ -310,7 +310,7 @@ bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t offset,
         card.read(dst + (from - offset), static_cast<std::size_t>(to - from),
                   s.card_offset + static_cast<std::uint32_t>(from - s.image_offset));
     }
-    return card.ok();
+    return card.ok() && !card.stopped();
 }
 
 ImageMatch match_by_contents(const std::uint8_t* rom, std::int32_t available, std::int32_t& size) {

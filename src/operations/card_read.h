@@ -136,9 +136,9 @@ bool read_by_plan(const ReadPlan& plan, std::uint8_t* image, Reporter& reporter,
                   const std::function<void(std::int32_t, std::int32_t)>& each);
 
 // Reads the `length` bytes at image offset `image_offset` again by `plan`
-// into `dst`.
+// into `dst`. False when a read failed or a stop was asked with `stoppable`.
 bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t image_offset,
-                  std::int32_t length, Reporter& reporter);
+                  std::int32_t length, Reporter& reporter, bool stoppable = false);
 
 // Reads the card in the device (found already) into `rom` (the ROM buffer).
 // With `stoppable`, reporter.cancelled() is asked before every read and ends

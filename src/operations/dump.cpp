@@ -122,6 +122,15 @@ DumpResult read_failed(Reporter& r, DumpResult result) {
     return fail(r, result);
 }
 
+// Stop was pressed: nothing is written, and a file already there stays.
+DumpResult stopped(Reporter& r, DumpResult result) {
+    r.show(QT_TRANSLATE_NOOP("DumpThread",
+                             "Stopped: the card was not saved; the file was left as it was."));
+    result.ok = false;
+    result.stopped = true;
+    return result;
+}
+
 } // namespace
 
 DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size) {
@@ -178,13 +187,13 @@ std::string folder_file(const std::string& folder, const std::string& name) {
 // with `image` block by block. A block the passes disagree on is read again
 // until the vote of its reads settles every byte or the reads run out (see
 // read_votes.h); `image` takes the voted values and `states` the state of
-// each image byte. False when a read failed.
+// each image byte. False when a read failed or Stop was pressed.
 bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, Reporter& r,
                  DumpResult& result, std::vector<ByteState>& states) {
     r.show(QT_TRANSLATE_NOOP("DumpThread",
                              "No known good dump confirms this read: reading the card a second "
                              "time to compare (pass 2 of 2)."));
-    if (!read_by_plan(result.plan, second, r, false,
+    if (!read_by_plan(result.plan, second, r, true,
                       [&](std::int32_t done, std::int32_t total) { r.progress(done, total); }))
         return false;
     result.passes = 2;
@@ -201,7 +210,8 @@ bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, R
         reads.add(first);
         reads.add(second + at);
         while (!reads.settled()) {
-            if (!reread_range(result.plan, again.data(), at, static_cast<std::int32_t>(n), r))
+            if (!reread_range(result.plan, again.data(), at, static_cast<std::int32_t>(n), r,
+                              true))
                 return false;
             reads.add(again.data());
         }
@@ -311,7 +321,10 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     read_options.full_window = options.full_window;
     read_options.keep_window = true;
     read_options.dats = &dats;
+    read_options.stoppable = true;
     CardRead card = read_card(rom_buffer(), r, read_options);
+    if (card.stopped)
+        return stopped(r, result);
     if (!card.ok)
         return read_failed(r, result);
     result.passes = 1;
@@ -358,7 +371,7 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
                                         Clock::now() - started)
                                         .count();
             if (!read_ok)
-                return read_failed(r, result);
+                return r.cancelled() ? stopped(r, result) : read_failed(r, result);
             if (card.window_uncut) {
                 // An unknown card's copies in the window vote with the reads.
                 WindowImage w = settle_window(rom, states.data(), false);
@@ -481,6 +494,8 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
                html_escape(result.path));
         return fail(r, result);
     }
+    if (r.cancelled())
+        return stopped(r, result);
     const HostFileResult written = writeHostFileAtomic(result.path, rom, size);
     if (!written.ok) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),

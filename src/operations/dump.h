@@ -63,6 +63,7 @@ constexpr std::int32_t kCheckBlock = 0x2000;
 
 struct DumpResult {
     bool ok = false;              // the file was written
+    bool stopped = false;         // Stop ended the dump before anything was written
     bool identified = false;      // the card table named the card
     bool size_worked_out = false; // unknown card, size taken from its data
     std::int32_t size = 0;        // bytes saved

@@ -6,8 +6,8 @@ namespace quelpa {
 class Clock;
 }
 
-// The firmware update on its own thread (firmware/firmware_update.h). Stop
-// has no effect on it.
+// The firmware update on its own thread (firmware/firmware_update.h). It
+// cannot be stopped: the window keeps Stop off while it runs.
 class UpFWThread : public Worker {
     Q_OBJECT
   public:

@@ -39,10 +39,17 @@ QStringList paragraphs(const Console* console) {
     return out;
 }
 
-// Answers file dialogs with fixed paths and counts them.
+// Answers file dialogs with fixed paths and counts them; answers questions
+// with `yes`.
 struct ScriptedDialogs : dialogs::Provider {
     QString answer;
     int asked = 0;
+    bool yes = false;
+    QStringList questions;
+    bool question(QWidget*, const QString&, const QString& text) override {
+        questions << text;
+        return yes;
+    }
     QString caption, filter, dir;
     QString getOpenFileName(QWidget*, const QString& c, const QString& d, const QString& f) override {
         ++asked;
@@ -305,11 +312,26 @@ private slots:
         QFile::remove(d.answer);
     }
 
-    void updateGoesBusyAndBack() {
+    // Update asks first (No: nothing runs); it cannot be stopped, so Stop
+    // stays off while it runs.
+    void updateAsksThenGoesBusyWithoutStopAndBack() {
         Gui g;
+        ScriptedDialogs d;
+        dialogs::install(&d);
         g.updateButton->click();
-        QVERIFY(busy(g));
+        QCOMPARE(d.questions.size(), 1);
+        QVERIFY2(d.questions.front().contains("its current firmware is not known"),
+                 qPrintable(d.questions.front()));
+        QVERIFY(idle(g));
+        QVERIFY(!g.console->toPlainText().contains("Start Update firmware."));
+        d.yes = true;
+        g.updateButton->click();
+        dialogs::install(nullptr);
+        QVERIFY(!g.infoButton->isEnabled() && !g.dumpButton->isEnabled() &&
+                !g.flashButton->isEnabled() && !g.updateButton->isEnabled());
+        QVERIFY(!g.stopButton->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        QVERIFY(g.console->toPlainText().contains("Can not found device Driver."));
     }
 
     void stopReachesAllThreeWorkers() {
@@ -341,7 +363,11 @@ private slots:
             if (w)
                 w->close();
         });
+        ScriptedDialogs yes; // Update's question, answered at once
+        yes.yes = true;
+        dialogs::install(&yes);
         g.update(); // a worker reports while the About dialog is open
+        dialogs::install(nullptr);
         g.about();
         QVERIFY(sawModal);
         QVERIFY(duringDialog > before);

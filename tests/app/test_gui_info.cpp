@@ -3,8 +3,11 @@
 // the window answering events meanwhile (a card whose SHA-1 is not the list's
 // is not learned), and an Info served from a learned row. A card only the
 // user's DAT knows is named by Info and verified by Dump, which proposes the
-// DAT's ROM name. Dump settles reads that disagree by their majority.
+// DAT's ROM name. Dump settles reads that disagree by their majority, and
+// Stop ends it in either pass with the file untouched. Update asks first,
+// keeps Stop off while it writes, and takes a current firmware as a success.
 
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +29,7 @@
 #include "workers/dumpthread.h"
 #include "romtools/transforms.h"
 #include "workers/infothread.h"
+#include "workers/upfwthread.h"
 
 namespace {
 
@@ -57,12 +61,30 @@ std::vector<std::uint8_t> forged_card(int& row) {
 struct SaveAnswer : dialogs::Provider {
     QString asked_dir;
     QString answer;
+    bool yes = false;      // the answer to a question
+    QStringList questions; // the texts asked
     QString getSaveFileName(QWidget*, const QString&, const QString& dir,
                             const QString&) override {
         asked_dir = dir;
         return answer;
     }
+    bool question(QWidget*, const QString&, const QString& text) override {
+        questions << text;
+        return yes;
+    }
 };
+
+// A card no known good dump confirms and whose window holds it once: read
+// twice.
+std::vector<std::uint8_t> unknown_card() {
+    std::vector<std::uint8_t> image(0x100000);
+    std::uint32_t x = 91;
+    for (auto& b : image) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = static_cast<std::uint8_t>(x);
+    }
+    return image;
+}
 
 } // namespace
 
@@ -238,6 +260,105 @@ class TestGuiInfo : public QObject {
                                                       static_cast<int>(image.size())));
             }
         }
+    }
+
+    // Stop pressed in the first pass and in the second: the dump ends as a
+    // failure, says so, and the file there stays as it was.
+    void stopEndsTheDumpInEitherPassAndLeavesTheFile() {
+        const QString second = "No known good dump confirms this read: reading the card a "
+                               "second time to compare (pass 2 of 2).";
+        for (const bool in_second : {false, true}) {
+            QTemporaryDir data;
+            quelpa::SystemClock clock;
+            quelpa::emu::DeviceConfig config;
+            config.faults.read_delay_ms = 60; // 8 reads of 128 KiB a pass
+            quelpa::emu::InstalledEmulator emu(
+                std::make_unique<quelpa::emu::HuCard>(unknown_card(),
+                                                      quelpa::emu::HuCardLayout::Linear),
+                clock, config);
+            emu.platform().set_data_dir(data.path().toStdString());
+            SaveAnswer save;
+            save.answer = data.filePath("saved.pce");
+            QFile old(save.answer);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old image");
+            old.close();
+            Gui g;
+            dialogs::install(&save);
+            g.dumpButton->click();
+            dialogs::install(nullptr);
+            QVERIFY(g.stopButton->isEnabled());
+            if (in_second)
+                QTRY_VERIFY_WITH_TIMEOUT(lines(g.console).contains(second), 10000);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(g.progressBar->value() > 0, 10000);
+            QVERIFY(!idle(g));
+            g.stopButton->click();
+            QTRY_VERIFY_WITH_TIMEOUT(idle(g), 10000);
+            const QStringList got = lines(g.console);
+            QVERIFY2(got.contains("Stopped: the card was not saved; the file was left as it was."),
+                     qPrintable(got.join('\n')));
+            QVERIFY(got.contains(">Failure!"));
+            QVERIFY(!got.contains("Dump rom success!"));
+            QCOMPARE(got.contains(second), in_second);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old image"));
+            old.close();
+            QCOMPARE(QDir(data.path()).entryList(QDir::Files), QStringList{"saved.pce"});
+        }
+    }
+
+    // Update asks first, naming both versions: No sends nothing; Yes
+    // updates with Stop off and one line saying why; a second Update finds
+    // the firmware current, a success.
+    void updateAsksFirstAndACurrentFirmwareIsASuccess() {
+        quelpa::ManualClock clock; // the restarts' waits take no time
+        quelpa::emu::DeviceConfig config;
+        config.identity = "PCE_PCB02_FW301";
+        quelpa::emu::InstalledEmulator emu(std::make_unique<quelpa::emu::NoCard>(), clock,
+                                           config);
+        Gui g;
+        g.upFWThread->setClock(&clock);
+        SaveAnswer answers;
+        dialogs::install(&answers);
+
+        g.updateButton->click();
+        QCOMPARE(answers.questions.size(), 1);
+        const QString asked = answers.questions.front();
+        QVERIFY2(asked.contains("firmware version 302") && asked.contains("version 301 now") &&
+                     asked.contains("plugged in"),
+                 qPrintable(asked));
+        QVERIFY(idle(g));
+        QVERIFY(emu.device().trace().empty());
+        QCOMPARE(emu.device().identity(), std::string("PCE_PCB02_FW301"));
+        QVERIFY(!lines(g.console).contains(">Failure!"));
+
+        answers.yes = true;
+        g.updateButton->click();
+        QVERIFY(!g.updateButton->isEnabled() && !g.dumpButton->isEnabled());
+        QVERIFY(!g.stopButton->isEnabled());
+        QVERIFY(lines(g.console).contains(
+            "Stop is off during the firmware update: a reader/writer stopped halfway would be "
+            "left without a working firmware."));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        QStringList got = lines(g.console);
+        QVERIFY2(got.contains("Update firmware successful.") && got.contains(">Success!"),
+                 qPrintable(got.join('\n')));
+        clock.wait_ms(5000); // the restart into the new firmware
+        QCOMPARE(emu.device().identity(), std::string("PCE_PCB02_FW302"));
+
+        g.console->clear();
+        emu.device().clear_trace();
+        g.updateButton->click();
+        QVERIFY(answers.questions.back().contains("version 302 now"));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        got = lines(g.console);
+        QVERIFY2(got.contains("Device not need update firmware.") && got.contains(">Success!"),
+                 qPrintable(got.join('\n')));
+        QVERIFY(!got.contains(">Failure!"));
+        QVERIFY(emu.device().trace().empty());
+        dialogs::install(nullptr);
+        g.upFWThread->setClock(nullptr);
     }
 };
 

@@ -419,6 +419,8 @@ struct Chooser : dialogs::Provider {
     QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
         return answer;
     }
+    // Update asks first: yes.
+    bool question(QWidget*, const QString&, const QString&) override { return true; }
 };
 
 // Hard limit of one cell: the operation's own time-outs plus a margin.

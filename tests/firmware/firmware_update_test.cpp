@@ -99,7 +99,8 @@ TEST(FirmwareUpdate, BringsA301DeviceToThePackage) {
     rig.clock.wait_ms(5000);
     EXPECT_EQ(rig.device().mode(), emu::DeviceMode::Normal);
     EXPECT_EQ(rig.device().identity(), "PCE_PCB02_FW302");
-    ASSERT_EQ(rig.update(package), 0);
+    // Run again, it finds the firmware current: a success that writes nothing.
+    ASSERT_EQ(rig.update(package), 1);
     EXPECT_EQ(rig.reporter.lines.back(), "Device not need update firmware.");
 }
 
@@ -121,8 +122,9 @@ TEST(FirmwareUpdate, OnlyPage0IsWrittenWhenTheOthersAreCurrent) {
     EXPECT_EQ(rig.recorder.blocks(OP_PAGE_ERASE).size(), 2u);
 }
 
-// Each failure of the procedure: its last message, its progress, what the
-// device received.
+// Each end of the procedure short of writing: its last message, its
+// progress, what the device received. A device already current is a success,
+// every other row a failure.
 TEST(FirmwareUpdate, FailureTable) {
     struct Row {
         const char* what;
@@ -227,7 +229,8 @@ TEST(FirmwareUpdate, FailureTable) {
             rig.emulator.platform().clear();
         FirmwarePackage package = builtin_firmware_package();
         const FirmwarePackage original = package;
-        EXPECT_EQ(rig.update(package), 0);
+        const bool current = row.last.back() == "Device not need update firmware.";
+        EXPECT_EQ(rig.update(package), current ? 1 : 0);
         const auto& lines = rig.reporter.lines;
         ASSERT_GE(lines.size(), row.last.size());
         EXPECT_EQ(std::vector<std::string>(lines.end() - row.last.size(), lines.end()), row.last);
@@ -247,7 +250,7 @@ TEST(FirmwareUpdate, FailureTable) {
 TEST(FirmwareUpdate, ACurrentDeviceGetsNoCommandAtAll) {
     UpdateRig rig(device_config("PCE_PCB02_FW302"));
     FirmwarePackage package = builtin_firmware_package();
-    EXPECT_EQ(rig.update(package), 0);
+    EXPECT_EQ(rig.update(package), 1);
     EXPECT_TRUE(rig.recorder.sent.empty());
 }
 

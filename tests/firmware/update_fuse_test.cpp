@@ -1,6 +1,6 @@
 // The whole update over FUSE: quelpa-emu with a real (short) restart gap,
 // driven by quelpa-cli update through the Linux platform layer, then a
-// second run that finds the device current.
+// second run that finds the device current: a success (exit status 0).
 
 #include "../support/fuse_process.h"
 #include <gtest/gtest.h>
@@ -165,7 +165,7 @@ TEST_F(FuseUpdate, From301ToThePackageThenNothingToDo) {
 
     // The device restarts into the new firmware under the same mount.
     EXPECT_EQ(wait_for_identity(), "PCE_PCB02_FW302");
-    ASSERT_EQ(cli({"update", "--yes"}, out), 1) << out;
+    ASSERT_EQ(cli({"update", "--yes"}, out), 0) << out;
     EXPECT_EQ(out, "Start Update firmware.\nDevice: PCE_PCB02_FW302\n"
                    "Device not need update firmware.\n");
 }

@@ -64,12 +64,22 @@ TEST(UpFWThread, UpdatesTheDeviceAndEndsWithSuccess) {
 }
 
 TEST(UpFWThread, AFailureEndsWithErrorZero) {
-    test::UpdateRig rig(test::device_config("PCE_PCB02_FW302"));
+    test::UpdateRig rig(test::device_config("XYZ_PCB02_FW301"));
     UpFWThread worker;
     worker.setClock(&rig.clock);
     const Outcome o = run(worker);
     EXPECT_EQ(o.errors, std::vector<int>{0});
+    EXPECT_EQ(o.shown.back(), "Device not support.");
+}
+
+TEST(UpFWThread, AnAlreadyCurrentDeviceEndsWithSuccess) {
+    test::UpdateRig rig(test::device_config("PCE_PCB02_FW302"));
+    UpFWThread worker;
+    worker.setClock(&rig.clock);
+    const Outcome o = run(worker);
+    EXPECT_EQ(o.errors, std::vector<int>{1});
     EXPECT_EQ(o.shown.back(), "Device not need update firmware.");
+    EXPECT_TRUE(rig.recorder.sent.empty());
 }
 
 // Every message the update can show has a Chinese translation.

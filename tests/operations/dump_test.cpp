@@ -502,6 +502,71 @@ TEST_F(Dump, FailedOrShortReadsKeepTheExistingFile) {
     }
 }
 
+// Stop, pressed during the first pass, the second pass or before the
+// re-reads of a block the passes disagree on: the dump ends there and the
+// existing file stays as it was.
+TEST_F(Dump, StopEndsTheDumpInEveryPassAndWritesNothing) {
+    // Asks to stop once `when` holds of what it has been told.
+    struct StopWhen : test::RecordingReporter {
+        std::function<bool(const StopWhen&)> when;
+        std::size_t second_pass_at = 0; // progress calls before the second pass; 0: not yet
+        void show(const char* source, const std::string& tail) override {
+            if (std::string(source).rfind("No known good dump confirms", 0) == 0)
+                second_pass_at = progress_calls.size();
+            test::RecordingReporter::show(source, tail);
+        }
+        bool cancelled() override { return when(*this); }
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(const StopWhen&)> when;
+        int passes;        // whole passes done when it stopped
+        int blocks_reread; // blocks found to differ
+    };
+    const Case cases[] = {
+        {"first pass", [](const StopWhen& s) { return !s.progress_calls.empty(); }, 0, 0},
+        {"second pass",
+         [](const StopWhen& s) {
+             return s.second_pass_at > 0 && s.progress_calls.size() > s.second_pass_at + 1;
+         },
+         1, 0},
+        {"re-reads",
+         [](const StopWhen& s) {
+             return s.second_pass_at > 0 && s.progress_calls.size() > s.second_pass_at &&
+                    s.progress_calls.back().first == s.progress_calls.back().second;
+         },
+         2, 1},
+    };
+    const Image image = test::made_up_image(0x100000, 23);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        { std::ofstream(out, std::ios::binary) << "old image"; }
+        emu::DeviceConfig config; // the first read of card address 0x1000 is wrong
+        config.faults.bit_flip_rate = 1.0;
+        config.faults.bit_flip_first = 0x1000;
+        config.faults.bit_flip_last = 0x1000;
+        config.faults.bit_flip_reads = 1;
+        config.faults.bit_flip_bits = {2};
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
+                              config);
+        StopWhen stopping;
+        stopping.when = c.when;
+        const DumpResult result = dump_card(out, stopping);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(result.passes, c.passes);
+        EXPECT_EQ(result.blocks_reread, c.blocks_reread);
+        EXPECT_EQ(result.block_reads, 0);
+        ASSERT_FALSE(stopping.lines.empty());
+        EXPECT_EQ(stopping.lines.back(),
+                  "Stopped: the card was not saved; the file was left as it was.");
+        const Image kept = read_file(out);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "old image");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+            << "no temporary file left behind";
+    }
+}
+
 TEST_F(Dump, NoDevice) {
     emu::EmulatorPlatform nothing;
     platform::install(&nothing);
