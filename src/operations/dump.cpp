@@ -21,6 +21,7 @@
 #include "operations/host_files.h"
 #include "operations/html_text.h"
 #include "operations/learned_cards.h"
+#include "operations/reader_choice.h"
 #include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
 #include "operations/user_dats.h"
@@ -241,14 +242,18 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
                html_escape(target + " (" + problem + ")"));
         return fail(r, result);
     }
-    if (!find_device("PCE")) {
-        r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not open device."));
-        report_unmounted(
-            r, QT_TRANSLATE_NOOP("DumpThread", "A reader/writer is attached but not mounted: "),
-            QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
+    if (const ReaderSearch found = find_reader(r); found != ReaderSearch::Found) {
+        if (found == ReaderSearch::Missing) {
+            r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not open device."));
+            report_unmounted(
+                r, QT_TRANSLATE_NOOP("DumpThread", "A reader/writer is attached but not mounted: "),
+                QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
+        }
         return result;
     }
     result.device = device_identity();
+    result.reader_mount = device_root();
+    result.reader_label = device_label();
     ReaderLock lock;
     SystemClock clock;
     if (!claim_reader(lock, device_root(), r, clock))
@@ -488,6 +493,8 @@ std::string dump_report_json(const DumpResult& d) {
     add("file", json_text(d.path));
     add("device", json_text(d.device));
     add("firmware", json_text(firmware_of(d.device)));
+    add("reader", "{\"mount\":" + json_text(d.reader_mount) + ",\"label\":" +
+                      json_text(d.reader_label) + "}");
     add("read_plan", json_text(plan_name(d.plan)));
     add("size", std::to_string(d.size));
     add("size_rule", json_text(size_rule_name(d.size_rule)));
