@@ -182,8 +182,7 @@ int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
         r.progress(1, 1);
         return 0;
     }
-    r.show(QT_TRANSLATE_NOOP("Reader", "Reader/writer: "),
-           html_escape(reader_name(fw_root(), fw_label())));
+    r.reader_used(html_escape(reader_name(fw_root(), fw_label())));
     const char* identity = fw_identity();
     r.show(QT_TRANSLATE_NOOP("UpFWThread", "Device: "), identity_text(identity));
 

@@ -47,8 +47,7 @@ ReaderSearch find_reader(Reporter& r) {
         return ReaderSearch::Several;
     if (!find_device(kReaderId))
         return report_denied_readers(r) > 0 ? ReaderSearch::Denied : ReaderSearch::Missing;
-    r.show(QT_TRANSLATE_NOOP("Reader", "Reader/writer: "),
-           html_escape(reader_name(device_root(), device_label())));
+    r.reader_used(html_escape(reader_name(device_root(), device_label())));
     return ReaderSearch::Found;
 }
 

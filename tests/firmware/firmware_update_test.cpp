@@ -63,13 +63,12 @@ TEST(FirmwareUpdate, BringsA301DeviceToThePackage) {
     FirmwarePackage package = builtin_firmware_package();
     const FirmwarePackage original = package;
     ASSERT_EQ(rig.update(package), 1);
+    EXPECT_EQ(rig.reporter.readers, std::vector<std::string>{"/emu (PCE_EMU)"});
 
     std::vector<std::string> written;
     for (int k = 23; k >= 0; --k)
         written.push_back("Update success for bank: " + std::to_string(k));
-    EXPECT_EQ(rig.reporter.lines, concat({{"Start Update firmware.",
-                                           "Reader/writer: /emu (PCE_EMU)",
-                                           "Device: PCE_PCB02_FW301",
+    EXPECT_EQ(rig.reporter.lines, concat({{"Start Update firmware.", "Device: PCE_PCB02_FW301",
                                            "Try reboot to bootloader please wait....",
                                            "System reboot, please wait 5 s...."},
                                           countdown(),
@@ -292,7 +291,7 @@ TEST(FirmwareUpdate, AFailureAtPage5LeavesTheBootLoaderAndASecondRunSendsTheSame
     // The device now answers as its boot loader; the update starts over,
     // skips the pages already written and sends page 5 exactly as before.
     ASSERT_EQ(rig.update(package), 0);
-    EXPECT_EQ(rig.reporter.lines[2], "Device: BOOT0301");
+    EXPECT_EQ(rig.reporter.lines[1], "Device: BOOT0301");
     EXPECT_EQ(count_lines(rig.reporter.lines, "Update success for bank: "), 0);
     const auto second = rig.recorder.blocks(OP_PAGE_WRITE);
     ASSERT_EQ(second.size(), 4u);
@@ -443,6 +442,7 @@ TEST(FirmwareUpdateReaders, TheSameReaderOnANewMountIsLockedThere) {
             EXPECT_EQ(emulator.device().firmware_page(0), page0);
             EXPECT_EQ(chosen_reader(), "/emu");
         } else {
+            EXPECT_EQ(reporter.readers, std::vector<std::string>{"/emu (PCE_EMU)"});
             EXPECT_TRUE(any_line(reporter.lines,
                                  "The reader/writer came back at /emu-new (PCE_EMU)"));
             EXPECT_EQ(reporter.lines.back(), "Update firmware successful.");
