@@ -350,7 +350,8 @@ InfoReport info_report(Reporter& r) {
 }
 
 bool identify_by_contents(Reporter& r, InfoReport& report) {
-    if (const ReaderSearch found = find_reader(r); found != ReaderSearch::Found) {
+    // The report, the first part of Info, named the reader.
+    if (const ReaderSearch found = find_reader(r, false); found != ReaderSearch::Found) {
         if (found == ReaderSearch::Missing)
             r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
         return false;

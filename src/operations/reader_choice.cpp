@@ -42,12 +42,13 @@ int report_denied_readers(Reporter& r) {
     return count;
 }
 
-ReaderSearch find_reader(Reporter& r) {
+ReaderSearch find_reader(Reporter& r, bool name_it) {
     if (several_readers(r))
         return ReaderSearch::Several;
     if (!find_device(kReaderId))
         return report_denied_readers(r) > 0 ? ReaderSearch::Denied : ReaderSearch::Missing;
-    r.reader_used(html_escape(reader_name(device_root(), device_label())));
+    if (name_it)
+        r.reader_used(html_escape(reader_name(device_root(), device_label())));
     return ReaderSearch::Found;
 }
 

@@ -27,7 +27,8 @@ std::string reader_name(const std::string& root, const std::string& label);
 // refuses; otherwise finds the device (find_device("PCE")) and names it in
 // one line. When none answers because this user may not open one, says that
 // a reader is at its mount and the permission is missing. Sends nothing.
-ReaderSearch find_reader(Reporter& r);
+// `name_it` false: the run's first part named the reader already.
+ReaderSearch find_reader(Reporter& r, bool name_it = true);
 
 // The same refusal for a run that finds its device otherwise (the firmware
 // update): true when several readers are attached and none was chosen,
