@@ -116,7 +116,7 @@ std::unique_ptr<platform::UncachedFile> EmulatorPlatform::open_uncached(const st
         if (!device)
             return nullptr;
         const std::optional<DeviceFile> file = device_file_by_name(name);
-        if (!file || !device->file_present(*file))
+        if (!file || !device->file_present(*file) || device->config().faults.access_denied)
             return nullptr;
         return std::make_unique<DeviceFileReader>(*device, *file);
     }
@@ -124,6 +124,15 @@ std::unique_ptr<platform::UncachedFile> EmulatorPlatform::open_uncached(const st
     if (fd < 0)
         return nullptr;
     return std::make_unique<HostFileReader>(fd);
+}
+
+bool EmulatorPlatform::access_denied(const std::string& path) {
+    Device* device = nullptr;
+    std::string name;
+    if (!locate(path, device, name) || !device)
+        return false;
+    const std::optional<DeviceFile> file = device_file_by_name(name);
+    return file && device->file_present(*file) && device->config().faults.access_denied;
 }
 
 platform::WriteResult EmulatorPlatform::write_file(const std::string& path,
@@ -135,7 +144,7 @@ platform::WriteResult EmulatorPlatform::write_file(const std::string& path,
     std::string name;
     if (locate(path, device, name)) {
         if (!device || device_file_by_name(name) != DeviceFile::Command ||
-            !device->file_present(DeviceFile::Command))
+            !device->file_present(DeviceFile::Command) || device->config().faults.access_denied)
             return result;
         if (device->open_command(true) < 0)
             return result;

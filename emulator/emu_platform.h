@@ -41,6 +41,7 @@ public:
     std::unique_ptr<platform::UncachedFile> open_uncached(const std::string& path) override;
     platform::WriteResult write_file(const std::string& path, const std::uint8_t* data,
                                      std::size_t length) override;
+    bool access_denied(const std::string& path) override;
 
 private:
     struct Entry {

@@ -66,6 +66,10 @@ struct Faults {
     int bad_firmware_page = -1;
     bool restart_never_returns = false;
     bool update_begin_fails = false;
+
+    // Every open of the device files is refused for lack of permission
+    // (EACCES), as another user's mount refuses this user.
+    bool access_denied = false;
 };
 
 } // namespace quelpa::emu

@@ -167,6 +167,8 @@ Faults (random ones repeat with the same seed):
                             the page fails its check
   --restart-never-returns   after a restart the drive never comes back
   --update-begin-fails      the CMD.CMD write carrying OP_UPDATE_BEGIN fails
+  --access-denied           every open of the device files is refused with
+                            EACCES, as another user's mount refuses this one
   -h, --help                this text
   --version                 the program's version
 )";
@@ -369,6 +371,8 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             f.restart_never_returns = true;
         } else if (name == "update-begin-fails") {
             f.update_begin_fails = true;
+        } else if (name == "access-denied") {
+            f.access_denied = true;
         } else {
             error = "unknown option --" + name;
             return false;

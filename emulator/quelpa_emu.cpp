@@ -102,6 +102,8 @@ int open_file(const char* path, fuse_file_info* fi, bool truncate) {
     const auto file = file_of(path);
     if (!file || !device().file_present(*file))
         return -ENOENT;
+    if (device().config().faults.access_denied)
+        return -EACCES;
     fi->direct_io = 1;
     fi->keep_cache = 0;
     const int access = fi->flags & O_ACCMODE;

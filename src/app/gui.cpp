@@ -13,7 +13,10 @@
 #include "firmware/fw_link.h"
 #include "firmware/identity.h"
 #include "info_report.h"
+#include "device/discovery.h"
 #include "operations/card_file_name.h"
+#include "operations/reader_choice.h"
+#include "reader_dialog.h"
 #include "tools.h"
 #include "workers/dumpthread.h"
 #include "workers/flashthread.h"
@@ -112,7 +115,30 @@ void Gui::canceled() { console->clear(); }
 
 void Gui::info(QString text) { console->output(text); }
 
+bool Gui::readerChosen() {
+    constexpr const char* kReaderId = "PCE";
+    if (!quelpa::chosen_reader().empty() && !quelpa::attached_readers(kReaderId).empty())
+        return true;
+    quelpa::choose_reader({});
+    const std::vector<quelpa::AttachedReader> readers = quelpa::attached_readers(kReaderId);
+    if (readers.size() < 2)
+        return true;
+    ReaderDialog dialog(readers, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0) {
+        console->output(tr("No reader/writer was chosen; nothing was sent to any of them."));
+        return false;
+    }
+    const quelpa::AttachedReader& reader = readers[static_cast<std::size_t>(dialog.chosen())];
+    quelpa::choose_reader(reader.root);
+    console->output(tr("Reader/writer chosen for this run: ") +
+                    QString::fromStdString(quelpa::reader_name(reader.root, reader.label))
+                        .toHtmlEscaped());
+    return true;
+}
+
 void Gui::flash() {
+    if (!readerChosen())
+        return;
     const QString path = dialogs::getOpenFileName(this, tr("Get ROM File."), QStringLiteral("."),
                                                   tr("PC-Engine HuCard Roms (*.pce)"));
     if (path.isEmpty())
@@ -123,6 +149,8 @@ void Gui::flash() {
 }
 
 void Gui::dump() {
+    if (!readerChosen())
+        return;
     // Named after the card the last Info showed, when it named or sized it.
     const std::string name = quelpa::proposed_dump_name(infoThread->report);
     const QString start = name.empty() ? QStringLiteral(".")
@@ -160,6 +188,8 @@ void Gui::print_error(int err) {
 }
 
 void Gui::status() {
+    if (!readerChosen())
+        return;
     // The first blocks are read at once; a card they do not name is read
     // whole on a worker, with progress and Stop.
     const quelpa::InfoReport report = runInfoReport(*this);
@@ -182,6 +212,8 @@ void Gui::tools() {
 }
 
 void Gui::update() {
+    if (!readerChosen())
+        return;
     // Rewriting the firmware is the one operation that can leave the reader
     // unusable: it runs only after the user says yes. Reading the identity
     // sends the reader nothing.

@@ -58,6 +58,10 @@ public:
 
 private:
     std::array<class Worker*, 4> workers() const;
+    // Before a device operation: with several reader/writers attached and
+    // none chosen (or the chosen one gone), asks which one to use and keeps
+    // the answer. False when the user declines; nothing is then sent.
+    bool readerChosen();
 };
 
 // The build date as "Feb  4 2020".

@@ -14,7 +14,11 @@ class ConsoleReporter : public quelpa::Reporter {
   public:
     explicit ConsoleReporter(Console& console) : console_(console) {}
     void show(const char* source, const std::string& tail) override {
-        console_.output(Gui::tr(source) + QString::fromStdString(tail));
+        QString text = Gui::tr(source);
+        // The lines about the reader in use are translated under "Reader".
+        if (text == QLatin1String(source))
+            text = QCoreApplication::translate("Reader", source);
+        console_.output(text + QString::fromStdString(tail));
     }
     void show_raw(const std::string& text) override {
         console_.output(QString::fromStdString(text));

@@ -45,7 +45,10 @@ void printToolHelp(std::FILE* out) {
                  "Global options: --device MOUNTPOINT  use the reader/writer mounted there\n"
                  "(as does the environment variable QUELPA_DEVICE); --wait  when another\n"
                  "program uses the reader/writer, wait for it instead of failing at once.\n"
-                 "One program at a time uses a reader/writer.\n"
+                 "One program at a time uses a reader/writer. With several attached, the\n"
+                 "device commands (info, dump, flash, update) need --device: without it\n"
+                 "they list the readers and end with exit status 2, sending nothing.\n"
+                 "Every device command names the reader it used (mount and label).\n"
                  "\n"
                  "Run '%s COMMAND --help' for a command's options; --version, also after\n"
                  "any command, prints the version.\n"
@@ -243,6 +246,30 @@ InterruptGuard::~InterruptGuard() {
 
 bool stopRequested() {
     return g_stop.load();
+}
+
+int oneReader(const Command& command) {
+    const std::vector<quelpa::AttachedReader> readers = quelpa::attached_readers("PCE");
+    if (readers.size() < 2)
+        return -1;
+    std::fprintf(stderr,
+                 "%s %s: %zu reader/writers are attached; nothing was sent to any of them. "
+                 "Choose one with --device MOUNTPOINT:\n",
+                 kProgram, command.name, readers.size());
+    for (const quelpa::AttachedReader& reader : readers)
+        std::fprintf(stderr, "  %s (%s)\n", shown(reader.root).c_str(),
+                     shown(reader.label).c_str());
+    std::fprintf(stderr, "Try '%s %s --device %s' for the first one.\n", kProgram, command.name,
+                 shown(readers.front().root).c_str());
+    return kExitUsage;
+}
+
+JsonObject& addReader(JsonObject& json) {
+    if (quelpa::device_root().empty())
+        return json.add("reader", nullptr);
+    return json.add("reader", JsonObject()
+                                  .add("mount", quelpa::device_root())
+                                  .add("label", quelpa::device_label()));
 }
 
 void bootLoaderHint() {

@@ -131,6 +131,16 @@ class InterruptGuard {
 };
 bool stopRequested();
 
+// With several reader/writers attached and none named (--device,
+// QUELPA_DEVICE), lists them (mount and label) on stderr with a hint to
+// --device and returns the usage error's status; -1 when the command goes on.
+// Nothing is sent to any reader.
+int oneReader(const Command& command);
+
+// Adds "reader" to a --json object: the reader the last device operation
+// used, {"mount": ..., "label": ...}, or null when none was found.
+quelpa::JsonObject& addReader(quelpa::JsonObject& json);
+
 // When the last search saw a reader/writer only in its boot loader, says so
 // on stderr and that 'quelpa-cli update' finishes the update.
 void bootLoaderHint();

@@ -52,6 +52,8 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
                                                     {"--json", false}});
     if (const int status = cli::checkArgs(self, a, {"output file or folder"}); status >= 0)
         return status;
+    if (const int status = cli::oneReader(self); status >= 0)
+        return status;
     const std::string& path = a.positionals[0];
     std::error_code ec;
     DumpOptions options;

@@ -74,6 +74,8 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a = cli::parseArgs(args, {{"--json", false}, {"--quick", false}});
     if (const int status = cli::checkArgs(self, a, {}); status >= 0)
         return status;
+    if (const int status = cli::oneReader(self); status >= 0)
+        return status;
     const bool json = a.has("--json");
 
     PlainReporter reporter;
@@ -107,6 +109,7 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
         cli::JsonObject j;
         j.add("status", status(report));
         j.add("device_found", report.device_found);
+        cli::addReader(j);
         if (report.reader_busy)
             j.add("reader_busy", true);
         if (report.chip_busy)
@@ -177,7 +180,8 @@ const cli::Command kInfo{
     "  --quick  keep to the first blocks: never read the whole card\n"
     "  --json   print the same facts as one JSON object; identified_by says how\n"
     "           the card was named: first-block, learned, contents or none\n"
-    "           (with learned, identified_note says what was not checked)\n"
+    "           (with learned, identified_note says what was not checked);\n"
+    "           reader names the reader used: its mount and label\n"
     "  -h, --help\n",
     runInfo};
 

@@ -70,6 +70,8 @@ int runUpdate(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a = cli::parseArgs(args, {{"--yes", false}});
     if (const int status = cli::checkArgs(self, a, {}); status >= 0)
         return status;
+    if (const int status = cli::oneReader(self); status >= 0)
+        return status;
     if (!a.has("--yes") && cli::isTerminal(stdin) && !confirmed())
         return cli::failure(self, "update cancelled; the device was not touched");
 

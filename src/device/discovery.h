@@ -9,14 +9,42 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "device/platform/platform.h"
 
 namespace quelpa {
+
+// A volume that looks like a reader/writer by its label.
+struct AttachedReader {
+    std::string root;
+    std::string label;
+    // Its device files exist but this user may not open them (another
+    // user's mount, a folder without the permission).
+    bool denied = false;
+};
+
+// The volumes discovery looks at: those of platform::current(), cut down to
+// the chosen reader when one was chosen (choose_reader).
+std::vector<platform::Volume> candidate_volumes();
+
+// The removable volumes whose label begins with the first three characters
+// of `id` or with "GEN", in discovery's order. Nothing is sent to them; only
+// the permission to open their identity file is tried.
+std::vector<AttachedReader> attached_readers(const char* id);
+
+// The reader this program talks to from now on, by its root, whatever
+// platform is in use (the window's choice among several attached readers);
+// empty: every reader is looked at again. Set between operations.
+void choose_reader(const std::string& root);
+const std::string& chosen_reader();
 
 // Scans the volumes of platform::current() in their order and stops at the
 // first removable one whose label and identity both begin with the first
 // three characters of `id` or with "GEN" (case matters). Fixed volumes are
 // never opened. For every removable volume with a matching label it writes
-// "FW:<identity>\n" to standard output. On success device_root() names the
+// "FW:<identity>\n" to standard output, except for one this user may not
+// open (there is no identity to show). On success device_root() names the
 // volume and device_identity() holds its identity, cut to 16 characters.
 // On failure device_root() is empty, so no command can reach a wrong drive.
 bool find_device(const char* id);
@@ -33,6 +61,8 @@ const std::string& boot_loader_seen();
 
 // The root of the device's volume ("E:" on Windows, a mount point on Linux).
 const std::string& device_root();
+// The label of the device's volume, as the system reports it.
+const std::string& device_label();
 
 // The identity text of the last successful find_device: at most 16
 // characters, zero-terminated; empty before the first.

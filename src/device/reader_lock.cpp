@@ -23,6 +23,16 @@ std::uint64_t fnv1a(const std::string& text) {
     return h;
 }
 
+// The process id in the holder's text "program\npid\n"; 0 when there is none.
+long holder_pid(const std::string& text) {
+    const std::size_t end = text.find('\n');
+    long pid = 0;
+    if (end == std::string::npos || end == 0 ||
+        std::sscanf(text.c_str() + end + 1, "%ld", &pid) != 1 || pid <= 0)
+        return 0;
+    return pid;
+}
+
 // The holder's text: "program\npid\n".
 std::string describe_holder(const std::string& text) {
     const std::size_t end = text.find('\n');
@@ -92,6 +102,8 @@ ReaderLock ReaderLock::take(const std::string& root) {
     case platform::LockState::Busy:
         lock.state_ = State::Busy;
         lock.holder_ = describe_holder(current);
+        if (const long pid = holder_pid(current))
+            lock.holder_ended_ = !platform::process_running(pid);
         break;
     case platform::LockState::Failed:
         lock.state_ = State::Failed;

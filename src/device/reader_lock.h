@@ -36,6 +36,9 @@ public:
     bool held() const { return state_ == State::Held; }
     // The holder of a busy lock as it names itself: "quelpa-cli (process 1234)".
     const std::string& holder() const { return holder_; }
+    // Whether the process holder() names has ended while the lock is still
+    // held: a program it started inherited the open lock and holds it now.
+    bool holder_ended() const { return holder_ended_; }
     // What was locked: the lock file's path, or the volume's root.
     const std::string& path() const { return path_; }
     // Why a Failed lock could not be taken.
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<platform::FileLock> lock_;
     State state_ = State::None;
     std::string holder_;
+    bool holder_ended_ = false;
     std::string path_;
     std::string reason_;
 };

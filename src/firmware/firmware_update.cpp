@@ -3,10 +3,14 @@
 #include "device/protocol.h"
 #include "firmware/fw_link.h"
 #include "firmware/identity.h"
+#include "operations/html_text.h"
+#include "operations/reader_choice.h"
 #include "operations/reader_claim.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace quelpa {
 
@@ -68,14 +72,87 @@ std::uint32_t firmware_page_address(std::size_t k) {
     return kFirmwareBase + static_cast<std::uint32_t>(kFirmwarePageSize * k);
 }
 
+std::string without_trailing_separator(std::string root) {
+    while (root.size() > 1 && (root.back() == '/' || root.back() == '\\'))
+        root.pop_back();
+    return root;
+}
+
+// The reader being updated as it was before its restart: the volume it was
+// found and locked on, and its device key (kept in memory only, never shown).
+struct UpdatedReader {
+    std::string root;
+    const std::uint8_t* key = nullptr;
+    ReaderLock* lock = nullptr; // the lock of the volume it is on now
+    bool said_busy = false;
+    // Volumes that hold another reader: asked for their key once, then left
+    // alone for the rest of the run.
+    std::vector<std::string> others;
+};
+
+// Whether the device in its boot loader on `volume` (fw_root()) is the
+// reader being updated. A volume other than the one locked before the
+// restart is locked first; one another program holds gets nothing, and one
+// that is another reader (another key) gets only the info request that
+// reads its key. On success the lock of the new volume replaces the old.
+bool is_updated_reader(const platform::Volume& volume, UpdatedReader& reader, Reporter& r) {
+    const std::string root = without_trailing_separator(volume.root);
+    if (std::find(reader.others.begin(), reader.others.end(), root) != reader.others.end())
+        return false;
+    const bool same_volume = root == without_trailing_separator(reader.root);
+    ReaderLock lock;
+    if (!same_volume) {
+        lock = ReaderLock::take(volume.root);
+        if (!lock.held()) {
+            if (!reader.said_busy)
+                r.show(QT_TRANSLATE_NOOP("UpFWThread", "A reader/writer in its boot loader is "
+                                                       "in use by another program; it is left "
+                                                       "alone: "),
+                       html_escape(reader_name(volume.root, volume.label)));
+            reader.said_busy = true;
+            return false;
+        }
+    }
+    std::uint8_t key[kDeviceKeySize] = {};
+    if (!fw_request_info(key, sizeof key) ||
+        std::memcmp(key, reader.key, kDeviceKeySize) != 0) {
+        r.show(QT_TRANSLATE_NOOP("UpFWThread", "A reader/writer in its boot loader is not "
+                                               "the one being updated; it is left alone: "),
+               html_escape(reader_name(volume.root, volume.label)));
+        reader.others.push_back(root);
+        return false;
+    }
+    if (!same_volume) {
+        *reader.lock = std::move(lock);
+        reader.root = volume.root;
+        r.show(QT_TRANSLATE_NOOP("UpFWThread", "The reader/writer came back at "),
+               html_escape(reader_name(volume.root, volume.label)));
+    }
+    return true;
+}
+
+// Looks once at every volume with a device in its boot loader; true when
+// one is the reader being updated and UPDATE_BEGIN reached it.
+bool look_for_boot_loader(UpdatedReader& reader, Reporter& r) {
+    for (const platform::Volume& volume : fw_volumes(false)) {
+        if (!fw_use_volume(volume, "BOO"))
+            continue;
+        if (is_updated_reader(volume, reader, r))
+            return fw_update_begin() != 0;
+    }
+    fw_forget_device();
+    return false;
+}
+
 // Looks for the device in its boot loader and starts the update there, for
 // up to kRebootLookMs. It may come back under another volume (mounted again
-// elsewhere), so the volumes are searched again, for a "BOOT" identity only.
-bool boot_loader_back(Reporter& r, Clock& clock) {
+// elsewhere), so the volumes are searched again, for a "BOOT" identity, and
+// only the same reader, locked by this run, is written.
+bool boot_loader_back(UpdatedReader& reader, Reporter& r, Clock& clock) {
     const std::int64_t start = clock.now_ms();
     bool said = false;
     for (;;) {
-        if (fw_find_device(0, "BOO") && fw_update_begin() != 0)
+        if (look_for_boot_loader(reader, r))
             return true;
         if (clock.now_ms() - start >= kRebootLookMs || r.cancelled())
             return false;
@@ -93,13 +170,19 @@ bool boot_loader_back(Reporter& r, Clock& clock) {
 int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
     r.show(QT_TRANSLATE_NOOP("UpFWThread", "Start Update firmware."));
 
-    if (!fw_find_device(0, nullptr))
+    if (several_readers(r))
+        return fail(r, nullptr);
+    if (!fw_find_device(0, nullptr)) {
+        if (report_denied_readers(r) > 0)
+            return fail(r, nullptr);
         return fail(r, QT_TRANSLATE_NOOP("UpFWThread", "Can not found device Driver."));
+    }
     ReaderLock lock;
     if (!claim_reader(lock, fw_root(), r, clock)) {
         r.progress(1, 1);
         return 0;
     }
+    r.reader_used(html_escape(reader_name(fw_root(), fw_label())));
     const char* identity = fw_identity();
     r.show(QT_TRANSLATE_NOOP("UpFWThread", "Device: "), identity_text(identity));
 
@@ -131,14 +214,18 @@ int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
     fw_set_boot_target(BootTarget::BootLoader);
     fw_restart();
     r.show(QT_TRANSLATE_NOOP("UpFWThread", "System reboot, please wait 5 s...."));
-    // The device comes back under the same volume; it is not searched again.
+    // The countdown first; then the reader is looked for (boot_loader_back).
     for (int n = kRebootCountdownSteps - 1; n >= 0; --n) {
         clock.wait_ms(kRebootStepMs);
         r.show(QT_TRANSLATE_NOOP("UpFWThread", "System reboot...."), std::to_string(n) + "s");
     }
 
     r.show(QT_TRANSLATE_NOOP("UpFWThread", "Start update firmware."));
-    if (!boot_loader_back(r, clock)) {
+    UpdatedReader reader;
+    reader.root = fw_root();
+    reader.key = key;
+    reader.lock = &lock;
+    if (!boot_loader_back(reader, r, clock)) {
         r.show(QT_TRANSLATE_NOOP("UpFWThread", "Update init error."));
         r.progress(100, 100);
         return 0;
@@ -178,6 +265,9 @@ int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
         fw_set_boot_target(BootTarget::Firmware);
         fw_restart();
     }
+    // The window keeps talking to the reader it chose, wherever it is now.
+    if (!chosen_reader().empty())
+        choose_reader(reader.root);
     r.show(QT_TRANSLATE_NOOP("UpFWThread", "Update firmware successful."));
     r.progress(100, 100);
     return 1;

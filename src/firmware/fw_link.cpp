@@ -1,5 +1,6 @@
 #include "firmware/fw_link.h"
 
+#include "device/discovery.h"
 #include "device/platform/platform.h"
 #include "device/protocol.h"
 
@@ -16,6 +17,7 @@ constexpr int kFirstDeviceLetter = 3;
 
 char g_fw_drive = 0;
 std::string g_fw_root;
+std::string g_fw_label;
 char g_fw_identity[kFwIdentitySize + 1] = {};
 
 // Reads the identity of the volume at `root` into g_fw_identity and tests it.
@@ -32,6 +34,7 @@ bool try_volume(const platform::Volume& volume, const char* id) {
     if (id && std::strncmp(g_fw_identity, id, 3) != 0)
         return false;
     g_fw_root = volume.root;
+    g_fw_label = volume.label;
     return true;
 }
 
@@ -52,16 +55,33 @@ std::size_t send_address(std::uint16_t opcode, std::uint32_t address) {
 
 } // namespace
 
-bool fw_find_device(char letter, const char* id) {
+std::vector<platform::Volume> fw_volumes(bool chosen_only) {
+    std::vector<platform::Volume> volumes;
+    for (platform::Volume& volume :
+         chosen_only ? candidate_volumes() : platform::current().list_volumes())
+        if (volume.letter < 0 || volume.letter >= kFirstDeviceLetter)
+            volumes.push_back(std::move(volume));
+    return volumes;
+}
+
+bool fw_use_volume(const platform::Volume& volume, const char* id) {
+    fw_forget_device();
+    return try_volume(volume, id);
+}
+
+void fw_forget_device() {
     g_fw_root.clear();
+    g_fw_label.clear();
+}
+
+bool fw_find_device(char letter, const char* id) {
+    fw_forget_device();
     const int wanted = letter >= 'A' && letter <= 'Z'   ? letter - 'A'
                        : letter >= 'a' && letter <= 'z' ? letter - 'a'
                                                         : -1;
     if (letter != 0 && wanted < kFirstDeviceLetter)
         return false;
-    for (const platform::Volume& volume : platform::current().list_volumes()) {
-        if (volume.letter >= 0 && volume.letter < kFirstDeviceLetter)
-            continue;
+    for (const platform::Volume& volume : fw_volumes()) {
         if (letter != 0 && volume.letter != wanted)
             continue;
         if (try_volume(volume, id))
@@ -78,6 +98,10 @@ char fw_drive() {
 
 const std::string& fw_root() {
     return g_fw_root;
+}
+
+const std::string& fw_label() {
+    return g_fw_label;
 }
 
 const char* fw_identity() {

@@ -18,6 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "device/platform/platform.h"
 
 namespace quelpa {
 
@@ -28,11 +31,24 @@ namespace quelpa {
 // a wrong drive.
 bool fw_find_device(char letter = 0, const char* id = nullptr);
 
+// The volumes fw_find_device scans, in its order (drives A..C left out).
+// With `chosen_only` false, a reader chosen in the window does not cut the
+// list down (a reader that restarts may come back on another mount), but
+// --device and QUELPA_DEVICE still do.
+std::vector<platform::Volume> fw_volumes(bool chosen_only = true);
+// Makes `volume` the device when its identity can be read and (with an id)
+// begins with it, as fw_find_device does for each volume it scans.
+bool fw_use_volume(const platform::Volume& volume, const char* id);
+// Forgets the device: nothing is sent until a scan finds one again.
+void fw_forget_device();
+
 // The drive letter of the device or of the last drive tried ('A'..'Z'), 0
 // where volumes have no letters.
 char fw_drive();
 // The root of the device's volume; empty when no scan has succeeded.
 const std::string& fw_root();
+// The label of the device's volume.
+const std::string& fw_label();
 // The identity text of the last scan: 16 bytes followed by a zero byte.
 const char* fw_identity();
 // The path of a file on the device's volume.

@@ -22,6 +22,7 @@
 #include "operations/html_text.h"
 #include "operations/learned_cards.h"
 #include "operations/read_votes.h"
+#include "operations/reader_choice.h"
 #include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
 #include "operations/user_dats.h"
@@ -281,14 +282,18 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     }
     if (!report_path_fits(options, target, r))
         return fail(r, result);
-    if (!find_device("PCE")) {
-        r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not open device."));
-        report_unmounted(
-            r, QT_TRANSLATE_NOOP("DumpThread", "A reader/writer is attached but not mounted: "),
-            QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
+    if (const ReaderSearch found = find_reader(r); found != ReaderSearch::Found) {
+        if (found == ReaderSearch::Missing) {
+            r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not open device."));
+            report_unmounted(
+                r, QT_TRANSLATE_NOOP("DumpThread", "A reader/writer is attached but not mounted: "),
+                QT_TRANSLATE_NOOP("DumpThread", "Mount it, then try again: "));
+        }
         return result;
     }
     result.device = device_identity();
+    result.reader_mount = device_root();
+    result.reader_label = device_label();
     ReaderLock lock;
     SystemClock clock;
     if (!claim_reader(lock, device_root(), r, clock))
@@ -559,6 +564,7 @@ std::string dump_report_json(const DumpResult& d) {
         .add("file", d.path)
         .add("device", d.device)
         .add("firmware", firmware_of(d.device))
+        .add("reader", JsonObject().add("mount", d.reader_mount).add("label", d.reader_label))
         .add("read_plan", plan_name(d.plan))
         .add("size", d.size)
         .add("size_rule", size_rule_name(d.size_rule))

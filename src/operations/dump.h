@@ -91,6 +91,7 @@ struct DumpResult {
     std::vector<std::pair<std::int32_t, std::int32_t>> recovered;
     std::int64_t second_pass_ms = 0; // time the second pass and its re-reads took
     std::string device;              // the reader's identity, e.g. "PCE_PCB02_FW301"
+    std::string reader_mount, reader_label; // the reader used: its volume
     Digests digests;                 // of the image saved
 };
 

@@ -15,6 +15,7 @@
 #include "operations/flash_chip.h"
 #include "operations/host_files.h"
 #include "operations/html_text.h"
+#include "operations/reader_choice.h"
 #include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
 #include "romtools/region.h"
@@ -108,12 +109,14 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
                               : " (" + html_escape(file.error) + ")");
         return outcome;
     }
-    if (!find_device("PCE")) {
-        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Can not open device."));
-        report_unmounted(
-            reporter,
-            QT_TRANSLATE_NOOP("FlashThread", "A reader/writer is attached but not mounted: "),
-            QT_TRANSLATE_NOOP("FlashThread", "Mount it, then try again: "));
+    if (const ReaderSearch found = find_reader(reporter); found != ReaderSearch::Found) {
+        if (found == ReaderSearch::Missing) {
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Can not open device."));
+            report_unmounted(
+                reporter,
+                QT_TRANSLATE_NOOP("FlashThread", "A reader/writer is attached but not mounted: "),
+                QT_TRANSLATE_NOOP("FlashThread", "Mount it, then try again: "));
+        }
         return outcome;
     }
     ReaderLock lock;

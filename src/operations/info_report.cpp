@@ -17,6 +17,7 @@
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_text.h"
+#include "operations/reader_choice.h"
 #include "operations/reader_claim.h"
 
 namespace quelpa {
@@ -227,7 +228,9 @@ std::vector<std::string> multigame_names(std::uint8_t* window, std::size_t lengt
 
 InfoReport info_report(Reporter& r) {
     InfoReport report;
-    if (!find_device("PCE")) {
+    if (const ReaderSearch found = find_reader(r); found != ReaderSearch::Found) {
+        if (found != ReaderSearch::Missing)
+            return report;
         r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
         report_unmounted(r,
                          QT_TRANSLATE_NOOP("Gui", "A reader/writer is attached but not mounted: "),
@@ -347,8 +350,10 @@ InfoReport info_report(Reporter& r) {
 }
 
 bool identify_by_contents(Reporter& r, InfoReport& report) {
-    if (!find_device("PCE")) {
-        r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
+    // The report, the first part of Info, named the reader.
+    if (const ReaderSearch found = find_reader(r, false); found != ReaderSearch::Found) {
+        if (found == ReaderSearch::Missing)
+            r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
         return false;
     }
     // A run of its own: it holds the reader, and starts the card so it reads

@@ -4,6 +4,19 @@
 
 namespace quelpa {
 
+namespace {
+
+// The holder a lock names may have ended while a program it started keeps
+// the lock (it inherited the open folder): the user should look for that one.
+void show_ended_holder(const ReaderLock& lock, Reporter& r) {
+    if (lock.holder_ended())
+        r.show(QT_TRANSLATE_NOOP("Reader",
+                                 "That process has ended; a program it started still holds the "
+                                 "reader/writer."));
+}
+
+} // namespace
+
 bool claim_reader(ReaderLock& lock, const std::string& root, Reporter& r, Clock& clock) {
     bool said_waiting = false;
     for (;;) {
@@ -22,6 +35,7 @@ bool claim_reader(ReaderLock& lock, const std::string& root, Reporter& r, Clock&
             r.show(QT_TRANSLATE_NOOP("Reader",
                                      "The reader/writer is in use by another program: "),
                    lock.holder());
+            show_ended_holder(lock, r);
             r.show(QT_TRANSLATE_NOOP("Reader",
                                      "Nothing was sent to it; try again when that program has "
                                      "finished."));
@@ -31,6 +45,7 @@ bool claim_reader(ReaderLock& lock, const std::string& root, Reporter& r, Clock&
             r.show(QT_TRANSLATE_NOOP("Reader",
                                      "Waiting for the reader/writer, in use by another program: "),
                    lock.holder());
+            show_ended_holder(lock, r);
             said_waiting = true;
         }
         if (r.cancelled())

@@ -29,6 +29,13 @@ public:
     // not translate prints them as they are.
     virtual void show_joined(const char* first, const char* second) { show(first, second); }
 
+    // Names the reader/writer the run uses, as soon as it is found: `name`
+    // is "MOUNT (LABEL)", HTML-escaped. One console line unless the front end
+    // shows it otherwise.
+    virtual void reader_used(const std::string& name) {
+        show(QT_TRANSLATE_NOOP("Reader", "Reader/writer: "), name);
+    }
+
     // Progress: `ile` done out of `max`.
     virtual void progress(int ile, int max) = 0;
 

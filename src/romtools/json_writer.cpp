@@ -152,6 +152,11 @@ JsonObject& JsonObject::add(const std::string& key, bool item) {
     return *this;
 }
 
+JsonObject& JsonObject::add(const std::string& key, std::nullptr_t) {
+    value_->json[validText(key)] = nullptr;
+    return *this;
+}
+
 JsonObject& JsonObject::add(const std::string& key, const JsonObject& object) {
     value_->json[validText(key)] = object.value_->json;
     return *this;

@@ -57,6 +57,7 @@ class JsonObject {
         return add(key, static_cast<std::int64_t>(number));
     }
     JsonObject& add(const std::string& key, bool value);
+    JsonObject& add(const std::string& key, std::nullptr_t); // null
     JsonObject& add(const std::string& key, const JsonObject& object);
     JsonObject& add(const std::string& key, const JsonArray& array);
     std::string str() const;

@@ -38,7 +38,12 @@ WorkerReporter::WorkerReporter(Worker& worker, std::function<void(QString)> emit
       context_(context) {}
 
 void WorkerReporter::show(const char* source, const std::string& tail) {
-    emitShow_(QCoreApplication::translate(context_, source) + QString::fromStdString(tail));
+    QString text = QCoreApplication::translate(context_, source);
+    // What every operation says about the reader it uses (reader_choice.h,
+    // reader_claim.h) is translated once, under "Reader".
+    if (text == QLatin1String(source))
+        text = QCoreApplication::translate("Reader", source);
+    emitShow_(text + QString::fromStdString(tail));
 }
 
 void WorkerReporter::show_raw(const std::string& text) { emitShow_(QString::fromStdString(text)); }

@@ -4,6 +4,8 @@
 
 #include "update_harness.h"
 
+#include "device/discovery.h"
+#include "device/reader_lock.h"
 #include "firmware/fw_link.h"
 #include "firmware/package/recipe.h"
 
@@ -61,6 +63,7 @@ TEST(FirmwareUpdate, BringsA301DeviceToThePackage) {
     FirmwarePackage package = builtin_firmware_package();
     const FirmwarePackage original = package;
     ASSERT_EQ(rig.update(package), 1);
+    EXPECT_EQ(rig.reporter.readers, std::vector<std::string>{"/emu (PCE_EMU)"});
 
     std::vector<std::string> written;
     for (int k = 23; k >= 0; --k)
@@ -308,6 +311,150 @@ TEST(FirmwareUpdate, ARestartThatNeverComesBackEndsAtUpdateBegin) {
     EXPECT_EQ(rig.reporter.lines.back(), "Update init error.");
     EXPECT_EQ(rig.reporter.steps.back(), std::make_pair(100, 100));
 }
+
+// ---- The reader that comes back after the restart ----
+
+namespace readers {
+
+using test::RecordingReporter;
+using test::SendRecorder;
+
+constexpr std::array<std::uint8_t, 8> kOtherKey = {1, 2, 3, 4, 5, 6, 7, 8};
+
+// The window's choice of reader for one test, forgotten at its end.
+struct ChosenReader {
+    explicit ChosenReader(const std::string& root) { choose_reader(root); }
+    ~ChosenReader() { choose_reader({}); }
+};
+
+// Shows the emulated reader at "/emu" while it runs its firmware and at
+// "/emu-new" while it is in its boot loader, as a desktop that mounts a
+// restarted drive on a new mount point does.
+class Remount : public platform::Platform {
+  public:
+    Remount(platform::Platform& inner, emu::Device& device) : inner_(inner), device_(device) {}
+    std::vector<platform::Volume> list_volumes() override {
+        std::vector<platform::Volume> volumes = inner_.list_volumes();
+        for (platform::Volume& v : volumes)
+            if (v.root == "/emu" && device_.mode() == emu::DeviceMode::BootLoader)
+                v.root = "/emu-new";
+        return volumes;
+    }
+    std::string join(const std::string& root, const std::string& name) override {
+        return inner_.join(root, name);
+    }
+    std::unique_ptr<platform::UncachedFile> open_uncached(const std::string& path) override {
+        return inner_.open_uncached(real(path));
+    }
+    platform::WriteResult write_file(const std::string& path, const std::uint8_t* data,
+                                     std::size_t length) override {
+        return inner_.write_file(real(path), data, length);
+    }
+
+  private:
+    static std::string real(const std::string& path) {
+        return path.rfind("/emu-new/", 0) == 0 ? "/emu" + path.substr(8) : path;
+    }
+    platform::Platform& inner_;
+    emu::Device& device_;
+};
+
+bool any_line(const std::vector<std::string>& lines, const std::string& prefix) {
+    return count_lines(lines, prefix) > 0;
+}
+
+// A second reader, left in its boot loader, listed before the one updated
+// ("/boot-other" sorts first): with another key it gets only the request
+// that reads its key; held by another program, not even that. The update
+// goes on with its own reader.
+TEST(FirmwareUpdateReaders, AnotherReaderInItsBootLoaderIsLeftAlone) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by another program" : "another key");
+        UpdateRig rig;
+        emu::DeviceConfig config = device_config();
+        config.key = kOtherKey;
+        config.label = "PCE_B";
+        config.start_in_boot_loader = true;
+        emu::Device other(config, std::make_unique<emu::NoCard>(), rig.clock);
+        rig.emulator.platform().attach(&other, "/boot-other");
+        const auto page0 = other.firmware_page(0);
+        ChosenReader chosen("/emu");
+        ReaderLock other_program;
+        if (held)
+            other_program = ReaderLock::take("/boot-other");
+        ASSERT_EQ(other_program.held(), held);
+
+        FirmwarePackage package = builtin_firmware_package();
+        EXPECT_EQ(rig.update(package), 1);
+        EXPECT_EQ(rig.device().identity(), "BOOT0301") << "updated, and restarting";
+        EXPECT_EQ(other.trace(), held ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"REQUEST_INFO"});
+        EXPECT_EQ(other.firmware_page(0), page0);
+        EXPECT_EQ(other.mode(), emu::DeviceMode::BootLoader);
+        EXPECT_TRUE(any_line(rig.reporter.lines,
+                             held ? "A reader/writer in its boot loader is in use by another "
+                                    "program; it is left alone: /boot-other (PCE_B)"
+                                  : "A reader/writer in its boot loader is not the one being "
+                                    "updated; it is left alone: /boot-other (PCE_B)"));
+    }
+}
+
+// When only the other reader is there after the restart, nothing is
+// erased anywhere: the update ends at its start.
+TEST(FirmwareUpdateReaders, OnlyAnotherReaderBackMeansNoUpdate) {
+    emu::DeviceConfig mine = device_config();
+    mine.faults.restart_never_returns = true;
+    UpdateRig rig(mine);
+    emu::DeviceConfig config = device_config();
+    config.key = kOtherKey;
+    config.start_in_boot_loader = true;
+    emu::Device other(config, std::make_unique<emu::NoCard>(), rig.clock);
+    rig.emulator.platform().attach(&other, "/boot-other");
+    ChosenReader chosen("/emu");
+    FirmwarePackage package = builtin_firmware_package();
+    EXPECT_EQ(rig.update(package), 0);
+    EXPECT_EQ(rig.reporter.lines.back(), "Update init error.");
+    EXPECT_TRUE(rig.recorder.blocks(OP_UPDATE_BEGIN).empty());
+    EXPECT_TRUE(rig.recorder.blocks(OP_PAGE_ERASE).empty());
+    EXPECT_EQ(other.trace(), std::vector<std::string>{"REQUEST_INFO"});
+}
+
+// The reader comes back on a new mount: it is locked there and updated;
+// when another program holds the new mount, nothing is erased.
+TEST(FirmwareUpdateReaders, TheSameReaderOnANewMountIsLockedThere) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "new mount held by another program" : "new mount free");
+        ManualClock clock;
+        emu::InstalledEmulator emulator(std::make_unique<emu::NoCard>(), clock, device_config());
+        Remount remount(emulator.platform(), emulator.device());
+        SendRecorder recorder(remount);
+        ReaderLock other_program;
+        if (held)
+            other_program = ReaderLock::take("/emu-new");
+        ASSERT_EQ(other_program.held(), held);
+        ChosenReader chosen("/emu");
+        RecordingReporter reporter;
+        FirmwarePackage package = builtin_firmware_package();
+        const auto page0 = emulator.device().firmware_page(0);
+
+        EXPECT_EQ(run_firmware_update(reporter, clock, package), held ? 0 : 1);
+        if (held) {
+            EXPECT_EQ(reporter.lines.back(), "Update init error.");
+            EXPECT_TRUE(recorder.blocks(OP_UPDATE_BEGIN).empty());
+            EXPECT_TRUE(recorder.blocks(OP_PAGE_ERASE).empty());
+            EXPECT_EQ(emulator.device().firmware_page(0), page0);
+            EXPECT_EQ(chosen_reader(), "/emu");
+        } else {
+            EXPECT_EQ(reporter.readers, std::vector<std::string>{"/emu (PCE_EMU)"});
+            EXPECT_TRUE(any_line(reporter.lines,
+                                 "The reader/writer came back at /emu-new (PCE_EMU)"));
+            EXPECT_EQ(reporter.lines.back(), "Update firmware successful.");
+            EXPECT_EQ(chosen_reader(), "/emu-new") << "the window keeps its reader";
+        }
+    }
+}
+
+} // namespace readers
 
 } // namespace
 } // namespace quelpa

@@ -5,7 +5,9 @@
 #include "../support/fuse_process.h"
 #include <gtest/gtest.h>
 
+
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -154,20 +156,24 @@ TEST_F(FuseUpdate, From301ToThePackageThenNothingToDo) {
 
     std::string out;
     ASSERT_EQ(cli({"update", "--yes"}, out), 0) << out;
-    for (const char* line :
-         {"Start Update firmware.\nDevice: PCE_PCB02_FW301\nTry reboot to bootloader please "
-          "wait....\nSystem reboot, please wait 5 s....\nSystem reboot....4s\n",
-          "System reboot....0s\nStart update firmware.\nUpdating...\nUpdate success for bank: "
-          "23\n",
-          "Update success for bank: 0\nUpdate firmware successful.\n"})
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(mountpoint_.c_str(), real), nullptr);
+    const std::string reader = "Reader/writer: " + std::string(real) + " (PCE_EMU)\n";
+    for (const std::string& line :
+         {"Start Update firmware.\n" + reader +
+              "Device: PCE_PCB02_FW301\nTry reboot to bootloader please "
+              "wait....\nSystem reboot, please wait 5 s....\nSystem reboot....4s\n",
+          std::string("System reboot....0s\nStart update firmware.\nUpdating...\nUpdate "
+                      "success for bank: 23\n"),
+          std::string("Update success for bank: 0\nUpdate firmware successful.\n")})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
 
     // The device restarts into the new firmware under the same mount.
     EXPECT_EQ(wait_for_identity(), "PCE_PCB02_FW302");
     ASSERT_EQ(cli({"update", "--yes"}, out), 0) << out;
-    EXPECT_EQ(out, "Start Update firmware.\nDevice: PCE_PCB02_FW302\n"
-                   "Device not need update firmware.\n");
+    EXPECT_EQ(out, "Start Update firmware.\n" + reader + "Device: PCE_PCB02_FW302\n" +
+                       "Device not need update firmware.\n");
 }
 
 TEST_F(FuseUpdate, OnATerminalItAsksFirstAndANoLeavesTheDeviceAlone) {

@@ -22,12 +22,14 @@ class RecordingReporter : public Reporter {
     std::vector<std::string> lines;
     std::vector<std::string> sources; // the translatable part of each line
     std::vector<std::pair<int, int>> steps;
+    std::vector<std::string> readers; // every reader_used, apart from the lines
 
     void show(const char* source, const std::string& tail) override {
         lines.push_back(source + tail);
         sources.emplace_back(source);
     }
     void show_raw(const std::string& text) override { lines.push_back(text); }
+    void reader_used(const std::string& name) override { readers.push_back(name); }
     void progress(int ile, int max) override { steps.emplace_back(ile, max); }
     bool cancelled() override { return false; }
 };

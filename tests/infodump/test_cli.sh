@@ -13,7 +13,7 @@ export QUELPA_DEVICE="$WORK/mnt"
 
 # info: the report's lines as plain text, in order; the discovery line on stderr.
 "$CLI" info >"$WORK/info.txt" 2>"$WORK/info.err" || fail "info exit status $?"
-expected=$'--Device information--\nDevice: PCE_PCB02_FW301\n\n\n--Cartridge information--\nTitle name: \nStreet Fighter II\' - Champion Edition\nストリートファイターIIダッシュ\nYear: 1993\nCompany: NEC Home Electronics\nSize: 2621440\nRegion: Japan\nType: PCE Cartridge\n\n\n'
+expected="Reader/writer: $(realpath "$WORK/mnt") (PCE_EMU)"$'\n--Device information--\nDevice: PCE_PCB02_FW301\n\n\n--Cartridge information--\nTitle name: \nStreet Fighter II\' - Champion Edition\nストリートファイターIIダッシュ\nYear: 1993\nCompany: NEC Home Electronics\nSize: 2621440\nRegion: Japan\nType: PCE Cartridge\n\n\n'
 [ "$(cat "$WORK/info.txt"; echo x)" = "${expected}x" ] || { diff <(printf '%s' "$expected") "$WORK/info.txt" >&2; fail "info lines"; }
 grep -q '^FW:PCE_PCB02_FW301$' "$WORK/info.err" || fail "discovery line not on stderr"
 

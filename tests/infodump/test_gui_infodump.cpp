@@ -3,6 +3,7 @@
 // worker thread into the file the save dialog answered.
 
 #include <QProcess>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -84,6 +85,7 @@ class TestGuiInfoDump : public QObject {
         g.infoButton->click();
         const QStringList got = lines(g.console).mid(before);
         const QStringList expected = {
+            "Reader/writer: " + QFileInfo(mountpoint).canonicalFilePath() + " (PCE_EMU)",
             "--Device information--", "Device: PCE_PCB02_FW301", "", "",
             "--Cartridge information--", "Title name: ", "Street Fighter II' - Champion Edition",
             QString::fromUtf8("ストリートファイターIIダッシュ"), "Year: 1993",

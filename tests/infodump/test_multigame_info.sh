@@ -21,7 +21,7 @@ cp "$GAMES/testgame_white.bin" "$WORK/games/charlie-3.pce"
 emu_start "$WORK/mnt" --card=flash-v3 --capacity=8M --image="$WORK/multi.pce"
 QUELPA_DEVICE="$WORK/mnt" "$CLI" info 2>/dev/null | sed 's/ *$//' >"$WORK/info.txt"
 {
-  printf '%s\n' '--Device information--' 'Device: PCE_PCB02_FW301' '' \
+  printf '%s\n' "Reader/writer: $(realpath "$WORK/mnt") (PCE_EMU)" '--Device information--' 'Device: PCE_PCB02_FW301' '' \
     '--Flash cart information--' 'Flash type: V3(support sf2).' '' \
     '--Cartridge information--' 'Title name: MultiGames'
   cat "$WORK/table.txt"

@@ -56,9 +56,11 @@ inline int row_of_size(std::int32_t size) {
 struct RecordingReporter : Reporter {
     std::vector<std::string> lines;
     std::vector<std::pair<int, int>> progress_calls;
+    std::vector<std::string> readers; // every reader_used, apart from the lines
     void show(const char* source, const std::string& tail) override {
         lines.push_back(source + tail);
     }
+    void reader_used(const std::string& name) override { readers.push_back(name); }
     void show_raw(const std::string& text) override { lines.push_back(text); }
     void show_joined(const char* first, const char* second) override {
         lines.push_back(std::string(first) + second);

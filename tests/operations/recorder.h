@@ -14,6 +14,7 @@ namespace quelpa::test {
 struct Recorder : Reporter {
     std::vector<std::string> lines;
     std::vector<std::pair<int, int>> progresses;
+    std::vector<std::string> readers; // every reader_used, apart from the lines
     // Asked at every cancel point; the default never stops.
     std::function<bool()> stop = [] { return false; };
 
@@ -21,6 +22,7 @@ struct Recorder : Reporter {
         lines.push_back(source + tail);
     }
     void show_raw(const std::string& text) override { lines.push_back(text); }
+    void reader_used(const std::string& name) override { readers.push_back(name); }
     void progress(int ile, int max) override { progresses.emplace_back(ile, max); }
     bool cancelled() override { return stop(); }
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,62 @@ TEST_F(VolumeLock, AnotherUserMeetsTheSameLock) {
     auto as_nobody = [] { return ::setgid(65534) == 0 && ::setuid(65534) == 0; };
     EXPECT_EQ(in_child(as_nobody, [&] { return ReaderLock::take(volume); }),
               static_cast<int>(ReaderLock::State::Busy));
+}
+
+// The process a lock names may have ended while a program it started holds
+// the lock on (it inherited the open folder): the message says so, so the
+// user looks for that program instead of the process that is gone.
+TEST_F(VolumeLock, AHolderThatHasEndedIsSaidToHaveEnded) {
+    {
+        const ReaderLock mine = ReaderLock::take(volume);
+        ASSERT_TRUE(mine.held());
+        const ReaderLock second = ReaderLock::take(volume);
+        EXPECT_EQ(second.holder(), holder_text());
+        EXPECT_FALSE(second.holder_ended()) << "this process is running";
+    }
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const ReaderLock lock = ReaderLock::take(volume);
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            ::close(pipe_fds[1]);
+            ::pause(); // holds the inherited lock until the test ends it
+            ::_exit(0);
+        }
+        const int sent = ::write(pipe_fds[1], &grandchild, sizeof grandchild);
+        ::_exit(lock.held() && sent == sizeof grandchild ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    pid_t grandchild = -1;
+    const bool got = ::read(pipe_fds[0], &grandchild, sizeof grandchild) == sizeof grandchild;
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const ReaderLock lock = ReaderLock::take(volume);
+    EXPECT_EQ(lock.state(), ReaderLock::State::Busy);
+    EXPECT_NE(lock.holder().find("(process " + std::to_string(child) + ")"), std::string::npos)
+        << lock.holder();
+    EXPECT_TRUE(lock.holder_ended());
+    test::Recorder r;
+    ManualClock clock;
+    ReaderLock claimed;
+    EXPECT_FALSE(claim_reader(claimed, volume, r, clock));
+    EXPECT_TRUE(r.saw("That process has ended; a program it started still holds the "
+                      "reader/writer."));
+    // Not this process's child (its parent has ended): its end is seen on
+    // the lock alone.
+    ::kill(grandchild, SIGKILL);
+    bool freed = false;
+    for (int i = 0; i < 250 && !freed; ++i) {
+        freed = ReaderLock::take(volume).held();
+        if (!freed)
+            ::usleep(20000);
+    }
+    EXPECT_TRUE(freed) << "free once the program that held it ended";
 }
 
 TEST_F(VolumeLock, ALockThatCannotBeTakenRefusesTheRunAndSaysWhy) {

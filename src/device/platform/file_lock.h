@@ -51,4 +51,7 @@ std::string runtime_folder();
 std::string program_name();
 long process_id();
 
+// Whether a process with id `pid` still exists (also one of another user).
+bool process_running(long pid);
+
 } // namespace quelpa::platform

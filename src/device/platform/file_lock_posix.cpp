@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -206,6 +207,13 @@ std::string program_name() {
 
 long process_id() {
     return static_cast<long>(::getpid());
+}
+
+bool process_running(long pid) {
+    if (pid <= 0)
+        return false;
+    // EPERM: it exists, but belongs to another user.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 } // namespace quelpa::platform

@@ -170,4 +170,17 @@ long process_id() {
     return static_cast<long>(GetCurrentProcessId());
 }
 
+bool process_running(long pid) {
+    if (pid <= 0)
+        return false;
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) // a process of another user cannot be opened, but exists
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 } // namespace quelpa::platform

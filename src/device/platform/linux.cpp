@@ -235,6 +235,15 @@ public:
         return std::make_unique<LinuxUncachedFile>(path, fd, direct);
     }
 
+    bool access_denied(const std::string& path) override {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            close(fd);
+            return false;
+        }
+        return errno == EACCES || errno == EPERM;
+    }
+
     WriteResult write_file(const std::string& path, const std::uint8_t* data,
                            std::size_t length) override {
         WriteResult result;

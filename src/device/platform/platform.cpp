@@ -56,6 +56,7 @@ public:
                            std::size_t length) override {
         return native().write_file(path, data, length);
     }
+    bool access_denied(const std::string& path) override { return native().access_denied(path); }
     std::string data_dir() override { return native().data_dir(); }
 
 private:

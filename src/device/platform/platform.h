@@ -66,6 +66,14 @@ public:
     // with it), so it must not assume the file lies on the device.
     virtual std::unique_ptr<UncachedFile> open_uncached(const std::string& path) = 0;
 
+    // Whether `path` exists but this user may not open it for reading (a
+    // permission error, not a missing file), for the message that names a
+    // reader the user cannot use. Only called after a failed open.
+    virtual bool access_denied(const std::string& path) {
+        (void)path;
+        return false;
+    }
+
     // Creates or truncates `path` and writes `data` in one write. For device
     // files the data has reached the device when this returns.
     virtual WriteResult write_file(const std::string& path, const std::uint8_t* data,

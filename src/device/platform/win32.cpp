@@ -170,6 +170,17 @@ public:
         return std::make_unique<Win32UncachedFile>(h);
     }
 
+    bool access_denied(const std::string& path) override {
+        QuietErrors quiet;
+        HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return false;
+        }
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+
     WriteResult write_file(const std::string& path, const std::uint8_t* data,
                            std::size_t length) override {
         QuietErrors quiet;
