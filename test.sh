@@ -32,9 +32,13 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELPA_WERROR="$werror"
 cmake --build build -j"$(nproc)"
 echo "test.sh: native build $((SECONDS - started)) s"
 
-# GUI tests need no display.
+# GUI tests need no display. A full run leaves out the MinGW compile check of
+# the device layer: the Windows build below compiles the same sources, and
+# more, with the same compiler and warnings.
 started=$SECONDS
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+skip=()
+(($# == 0)) && skip=(-E '^device_win32_compiles$')
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)" "${skip[@]}" "$@"
 echo "test.sh: native tests $((SECONDS - started)) s"
 
 # A full run (no ctest arguments) also tests the Windows build under wine and
