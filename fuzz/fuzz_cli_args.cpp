@@ -1,4 +1,4 @@
-// quelpa-cli's argument parsing and JSON quoting of names taken from the
+// quelpa-cli's argument parsing and the JSON writer's quoting of names taken from the
 // command line. The input is the argument vector, arguments separated by
 // NUL bytes.
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "romtools/json_writer.h"
 #include "romtools/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     for (const std::string& a : args) {
-        const std::string quoted = cli::jsonQuote(a);
-        if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
+        const std::string quoted = quelpa::JsonObject().add("arg", a).str();
+        if (quoted.size() < 2 || quoted.front() != '{' || quoted.back() != '}')
             std::abort();
         // No raw control character survives quoting.
         for (char c : quoted)
