@@ -2,8 +2,9 @@
 # The test suite under the sanitizers:
 #   asan  every test, built with AddressSanitizer + UndefinedBehaviorSanitizer
 #         (build-asan/, the "asan" preset's flags)
-#   tsan  the tests labelled "gui" (the window and the worker threads), built
-#         with ThreadSanitizer (build-tsan/, only those tests are built)
+#   tsan  the tests labelled "gui" (the window and the worker threads) but the
+#         fault matrix, built with ThreadSanitizer (build-tsan/, only those
+#         tests are built)
 # Usage: scripts/sanitizers.sh [asan|tsan|all] [CTEST ARGS ...]   (default: all)
 # Leaks inside Qt's offscreen platform and fontconfig are suppressed
 # (scripts/sanitizers/lsan.supp); a leak or a race in our code fails the run.
@@ -31,15 +32,19 @@ asan() {
 
 tsan() {
   cmake --preset tsan -DQUELPA_WERROR="$werror" >/dev/null
-  # Only what the tests labelled gui need.
-  mapfile -t tests < <(ctest --test-dir build-tsan -N -L gui | sed -n 's/^ *Test *#[0-9]*: //p')
+  # Only what the tests labelled gui need, but the fault matrix: it runs
+  # alone for four minutes under TSan, its worker threads are those the
+  # window's tests race-check here, and ASan runs it in full.
+  local skip='^fault_matrix$'
+  mapfile -t tests < <(ctest --test-dir build-tsan -N -L gui -E "$skip" |
+                         sed -n 's/^ *Test *#[0-9]*: //p')
   if ((${#tests[@]} == 0)); then
     echo "sanitizers: no tests labelled gui" >&2
     return 1
   fi
   cmake --build build-tsan -j"$(nproc)" --target "${tests[@]}"
   TSAN_OPTIONS="suppressions=$supp/tsan.supp:ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -L gui "$@"
+    ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -L gui -E "$skip" "$@"
 }
 
 case "$which" in
