@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 
@@ -661,61 +662,192 @@ class Matrix {
 
 } // namespace
 
+// One row of the table: one operation against one fault, from every path.
+// Returns the row's Markdown and counts its cells and failures.
+std::string run_row(Matrix& matrix, const Fault& f, Op op, int& cells, int& failures) {
+    std::ostringstream row;
+    const Cell& c = f.cells.at(op);
+    row << "| " << op_name(op) << " | ";
+    if (c.want == Want::NotApplicable) {
+        row << "not applicable | – | – | – | " << c.why << " |\n";
+        return row.str();
+    }
+    std::string flags;
+    for (const auto& o : c.options)
+        flags += (flags.empty() ? "" : " ") + o;
+    row << (c.want == Want::Ok ? "success" : c.want == Want::Either ? "either" : "failure")
+        << (c.message.empty() ? "" : ", \"" + c.message + "\"") << " (`" << flags << "`) | ";
+    for (Path p : {Path::Gui, Path::Cli, Path::SecondUser}) {
+        if (p == Path::Cli && !c.cli_why.empty()) {
+            row << "not run: " << c.cli_why << " | ";
+            continue;
+        }
+        QElapsedTimer t;
+        t.start();
+        const Result r = matrix.run(op, p, c);
+        ++cells;
+        if (!r.pass)
+            ++failures;
+        char secs[32];
+        std::snprintf(secs, sizeof secs, "%.1f s", t.elapsed() / 1000.0);
+        row << (r.pass ? "pass" : "**FAIL**") << ": " << r.seen << " (" << secs << ") | ";
+        std::fprintf(stderr, "%-28s %-6s %-3s %s: %s\n", f.name.c_str(), op_name(op),
+                     p == Path::Gui ? "GUI" : p == Path::Cli ? "CLI" : "2nd",
+                     r.pass ? "pass" : "FAIL", r.seen.c_str());
+        std::fflush(stderr);
+    }
+    row << c.why << " |\n";
+    return row.str();
+}
+
+const std::vector<Op> kOps = {Op::Info, Op::Dump, Op::Flash, Op::Update};
+
+const std::vector<Fault>& faults() {
+    static const std::vector<Fault> table = fault_table();
+    return table;
+}
+
+// A row runs in a process of its own ("--row=FAULT:OP --part=FILE"), which
+// writes "CELLS FAILURES\n" and the row's Markdown to FILE. Most of a cell's
+// time is waiting (mounts, restarts, time-outs), so the rows run several at a
+// time; a row whose process dies (a crash, a hang it ends itself) fails.
+int run_one_row(const std::string& spec, const std::string& part) {
+    unsigned fault = 0, op = 0;
+    if (std::sscanf(spec.c_str(), "%u:%u", &fault, &op) != 2 || fault >= faults().size() ||
+        op >= kOps.size())
+        return 2;
+    Matrix matrix;
+    int cells = 0, failures = 0;
+    const std::string row = run_row(matrix, faults()[fault], kOps[op], cells, failures);
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << cells << ' ' << failures << '\n' << row;
+    return out ? 0 : 2;
+}
+
+struct RowRun {
+    unsigned fault = 0, op = 0;
+    QProcess* process = nullptr;
+    std::string part;
+    std::string row;
+    int cells = 0, failures = 0;
+};
+
+void collect(RowRun& run, const Fault& f) {
+    std::ifstream in(run.part, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t eol = text.find('\n');
+    if (run.process->exitStatus() == QProcess::NormalExit && run.process->exitCode() == 0 &&
+        eol != std::string::npos &&
+        std::sscanf(text.c_str(), "%d %d", &run.cells, &run.failures) == 2) {
+        run.row = text.substr(eol + 1);
+        return;
+    }
+    run.cells = 1;
+    run.failures = 1;
+    const std::string how = run.process->exitStatus() == QProcess::NormalExit
+                                ? "ended with status " + std::to_string(run.process->exitCode())
+                                : std::string("crashed");
+    run.row = "| " + std::string(op_name(kOps[run.op])) + " | **FAIL**: the row's process " + how +
+              " before it wrote its results (see the log) | | | | " + f.cells.at(kOps[run.op]).why +
+              " |\n";
+    std::fprintf(stderr, "%-28s %-6s FAIL: the row's process %s\n", f.name.c_str(),
+                 op_name(kOps[run.op]), how.c_str());
+}
+
 int main(int argc, char** argv) {
+    std::string out_path = "reliability.md", row_spec, part;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--row=", 0) == 0)
+            row_spec = a.substr(6);
+        else if (a.rfind("--part=", 0) == 0)
+            part = a.substr(7);
+        else
+            out_path = a;
+    }
     QApplication app(argc, argv);
     // Learned card checksums of the window and of quelpa-cli stay here.
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    const std::string out_path = argc > 1 ? argv[1] : "reliability.md";
-    const std::vector<Op> ops = {Op::Info, Op::Dump, Op::Flash, Op::Update};
-    Matrix matrix;
-    std::ostringstream doc;
+    if (!row_spec.empty())
+        return run_one_row(row_spec, part);
+
+    int parallel = 6;
+    if (const char* env = std::getenv("QUELPA_FAULT_MATRIX_JOBS"))
+        parallel = std::max(1, std::atoi(env));
+    QTemporaryDir parts;
+    std::vector<RowRun> runs;
+    for (unsigned f = 0; f < faults().size(); ++f)
+        for (unsigned o = 0; o < kOps.size(); ++o) {
+            RowRun run;
+            run.fault = f;
+            run.op = o;
+            run.part = parts.filePath(QStringLiteral("row-%1-%2").arg(f).arg(o)).toStdString();
+            runs.push_back(run);
+        }
+    // The slowest rows (time-outs, restarts) start first.
+    std::vector<std::size_t> order(runs.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto weight = [&](std::size_t i) {
+        const Op op = kOps[runs[i].op];
+        return limit_ms(op, faults()[runs[i].fault].cells.at(op));
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return weight(a) > weight(b); });
+
     int failures = 0, cells = 0;
     QElapsedTimer total;
     total.start();
+    std::size_t next = 0, running = 0;
+    std::vector<std::size_t> active;
+    while (next < order.size() || running > 0) {
+        while (running < static_cast<std::size_t>(parallel) && next < order.size()) {
+            RowRun& run = runs[order[next++]];
+            const Cell& cell = faults()[run.fault].cells.at(kOps[run.op]);
+            if (cell.want == Want::NotApplicable) {
+                run.row = "| " + std::string(op_name(kOps[run.op])) + " | not applicable | – | – | – | " +
+                          cell.why + " |\n";
+                continue;
+            }
+            run.process = new QProcess(&app);
+            run.process->setProcessChannelMode(QProcess::ForwardedChannels);
+            run.process->start(QCoreApplication::applicationFilePath(),
+                               {QStringLiteral("--row=%1:%2").arg(run.fault).arg(run.op),
+                                QStringLiteral("--part=") + QString::fromStdString(run.part)});
+            active.push_back(&run - runs.data());
+            ++running;
+        }
+        for (auto it = active.begin(); it != active.end();) {
+            RowRun& run = runs[*it];
+            if (run.process->state() == QProcess::NotRunning ||
+                run.process->waitForFinished(0)) {
+                collect(run, faults()[run.fault]);
+                it = active.erase(it);
+                --running;
+            } else {
+                ++it;
+            }
+        }
+        QThread::msleep(50);
+    }
 
     std::ostringstream rows;
-    for (const Fault& f : fault_table()) {
-        rows << "\n### " << f.name << "\n\n" << f.what << ".\n\n";
+    for (unsigned f = 0; f < faults().size(); ++f) {
+        const Fault& fault = faults()[f];
+        rows << "\n### " << fault.name << "\n\n" << fault.what << ".\n\n";
         rows << "| operation | expected | GUI (window, worker) | CLI (quelpa-cli) | second user "
                 "(quelpa-cli, then the window, while another program holds the reader) | note |\n"
                 "|---|---|---|---|---|---|\n";
-        for (Op op : ops) {
-            const Cell& c = f.cells.at(op);
-            rows << "| " << op_name(op) << " | ";
-            if (c.want == Want::NotApplicable) {
-                rows << "not applicable | – | – | – | " << c.why << " |\n";
-                continue;
-            }
-            std::string flags;
-            for (const auto& o : c.options)
-                flags += (flags.empty() ? "" : " ") + o;
-            rows << (c.want == Want::Ok ? "success" : c.want == Want::Either ? "either" : "failure")
-                 << (c.message.empty() ? "" : ", \"" + c.message + "\"") << " (`" << flags << "`) | ";
-            for (Path p : {Path::Gui, Path::Cli, Path::SecondUser}) {
-                if (p == Path::Cli && !c.cli_why.empty()) {
-                    rows << "not run: " << c.cli_why << " | ";
-                    continue;
-                }
-                QElapsedTimer t;
-                t.start();
-                const Result r = matrix.run(op, p, c);
-                ++cells;
-                if (!r.pass)
-                    ++failures;
-                char secs[32];
-                std::snprintf(secs, sizeof secs, "%.1f s", t.elapsed() / 1000.0);
-                rows << (r.pass ? "pass" : "**FAIL**") << ": " << r.seen << " (" << secs << ") | ";
-                std::fprintf(stderr, "%-28s %-6s %-3s %s: %s\n", f.name.c_str(), op_name(op),
-                             p == Path::Gui ? "GUI" : p == Path::Cli ? "CLI" : "2nd",
-                             r.pass ? "pass" : "FAIL",
-                             r.seen.c_str());
-                std::fflush(stderr);
-            }
-            rows << c.why << " |\n";
+        for (unsigned o = 0; o < kOps.size(); ++o) {
+            const RowRun& run = runs[f * kOps.size() + o];
+            rows << run.row;
+            cells += run.cells;
+            failures += run.failures;
         }
     }
 
+    std::ostringstream doc;
     doc << "# Reliability: the fault matrix\n\n"
            "Generated by the test `fault_matrix` (tests/faults/); do not edit by hand. "
            "Refresh with `cmake --build build --target reliability_doc`.\n\n"
@@ -737,6 +869,8 @@ int main(int argc, char** argv) {
            "are judged by what the report says; `quelpa-cli info` exits 1 when the report "
            "cannot be trusted (no reader, the reader busy, the chip busy, the card unread, no "
            "card), and its cells by that status and the report.\n\n"
+           "The rows run several at a time, each in a process of its own (the cells' time is "
+           "mostly waiting), so a cell's seconds include some of its neighbours' load.\n\n"
            "Cards: Info and Dump the demo HuCard program (32 KiB, not in the card table, held 32 "
            "times by the 1 MiB window) unless a row names its own; "
            "Flash a 128 KiB image onto a V1 flash card that is not empty; Update a device "

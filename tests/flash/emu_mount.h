@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,10 +38,18 @@ class EmuMount {
             mkdir(mountpoint.c_str(), 0755);
         }
     }
+    // Takes the test's files in the folder (images, traces, outputs) with
+    // it, but never while the emulator is still mounted inside it.
     ~EmuMount() {
         stop();
+        if (base.empty())
+            return;
+        if (!mounted()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(base, ignored);
+            return;
+        }
         std::remove((base + "/emu.log").c_str());
-        rmdir(mountpoint.c_str());
         rmdir(base.c_str());
     }
     EmuMount(const EmuMount&) = delete;
