@@ -1,7 +1,7 @@
 # Extracts the texts of the code with lupdate, then checks or refreshes the
 # translation sources with ts_tool (see ts_tool.cpp).
 #   cmake -DMODE=check|refresh -DLUPDATE=... -DTS_TOOL=... -DSOURCE_DIR=...
-#         -DTS_DIR=... -DWORK_DIR=... -DLANGUAGES=chs;ja -P ts.cmake
+#         -DTS_DIR=... -DWORK_DIR=... -DLANGUAGES=chs,ja -P ts.cmake
 # Every language of LANGUAGES has its main file, quelpa_LANG.ts, which the
 # refresh adds new texts to.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -14,7 +14,8 @@ execute_process(
 if(NOT status EQUAL 0 OR NOT EXISTS ${extracted})
   message(FATAL_ERROR "lupdate failed (${status})")
 endif()
-foreach(language ${LANGUAGES})
+string(REPLACE "," ";" languages "${LANGUAGES}")
+foreach(language ${languages})
   if(NOT EXISTS ${TS_DIR}/quelpa_${language}.ts)
     message(FATAL_ERROR "no translations/quelpa_${language}.ts")
   endif()

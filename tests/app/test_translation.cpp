@@ -231,6 +231,7 @@ private slots:
         qApp->removeTranslator(&translators.program);
         qApp->removeTranslator(&translators.qt);
         QVERIFY(!installLanguage(*qApp, translators, bin.path(), Language::Japanese));
+        qApp->removeTranslator(&translators.qt);
     }
 
     // The Language menu keeps the choice, says when it applies, and shows
