@@ -11,8 +11,8 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QMenu(tr("Language"), parent) {
     const auto add = [&](const QString& text, const QString& code) {
         QAction* action = addAction(text);
         action->setCheckable(true);
-        action->setChecked(code == saved || (code == QLatin1String("system") &&
-                                             !languageFromCode(saved)));
+        action->setChecked(code == saved ||
+                           (code == QLatin1String("system") && !languageFromCode(saved)));
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, code] { choose(code); });
         return action;

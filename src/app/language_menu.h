@@ -6,7 +6,7 @@
 // kept in the settings and applies at the next start; the menu says so.
 class LanguageMenu : public QMenu {
     Q_OBJECT
-public:
+  public:
     explicit LanguageMenu(QWidget* parent = nullptr);
 
     QAction* systemAction;
@@ -14,6 +14,6 @@ public:
     QAction* japaneseAction;
     QAction* chineseAction;
 
-private:
+  private:
     void choose(const QString& code);
 };

@@ -72,9 +72,12 @@ bool isSimplifiedChinese(const QLocale& locale) {
 
 QString languageCode(Language language) {
     switch (language) {
-    case Language::English: return QStringLiteral("en");
-    case Language::Japanese: return QStringLiteral("ja");
-    case Language::SimplifiedChinese: return QStringLiteral("zh_CN");
+    case Language::English:
+        return QStringLiteral("en");
+    case Language::Japanese:
+        return QStringLiteral("ja");
+    case Language::SimplifiedChinese:
+        return QStringLiteral("zh_CN");
     }
     return QString();
 }
@@ -93,13 +96,16 @@ namespace {
 std::optional<Language> languageOfSystemEntry(const QString& entry) {
     const QLocale locale(entry);
     switch (locale.language()) {
-    case QLocale::English: return Language::English;
-    case QLocale::Japanese: return Language::Japanese;
+    case QLocale::English:
+        return Language::English;
+    case QLocale::Japanese:
+        return Language::Japanese;
     case QLocale::Chinese:
         if (isSimplifiedChinese(locale))
             return Language::SimplifiedChinese;
         return std::nullopt;
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -154,7 +160,9 @@ Language chooseLanguage(const QString& commandLine, bool chineseFileNextToProgra
 
 // The program's settings, through the one QSettings of the organisation and
 // application names setupApplication gives.
-QString languageSetting() { return QSettings().value(QLatin1String(languageKey)).toString(); }
+QString languageSetting() {
+    return QSettings().value(QLatin1String(languageKey)).toString();
+}
 
 void setLanguageSetting(const QString& code) {
     QSettings settings;
@@ -204,21 +212,20 @@ std::optional<QString> languageArgument(const QStringList& arguments) {
 }
 
 const char* helpText() {
-    return
-    "Usage: quelpa [--language en|ja|zh_CN] [Qt options]\n"
-    "\n"
-    "The window of the PC Engine HuCard reader/writer: Info, Dump, Flash,\n"
-    "firmware Update and the ROM tools. It speaks English, Japanese (ja) and\n"
-    "Simplified Chinese (zh_CN). The language is, first of these: --language;\n"
-    "the one chosen in the window's Language menu (it applies at the next\n"
-    "start); the system's: the Windows display language, or on Linux the\n"
-    "locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG, e.g. LANG=ja_JP.UTF-8);\n"
-    "else English. A quelpa_chs.qm next to the program switches it to Chinese\n"
-    "whatever the menu says; only --language overrides that.\n"
-    "\n"
-    "  --language CODE  the language of this run: en, ja or zh_CN\n"
-    "  --version        print the version\n"
-    "  -h, --help       print this text\n";
+    return "Usage: quelpa [--language en|ja|zh_CN] [Qt options]\n"
+           "\n"
+           "The window of the PC Engine HuCard reader/writer: Info, Dump, Flash,\n"
+           "firmware Update and the ROM tools. It speaks English, Japanese (ja) and\n"
+           "Simplified Chinese (zh_CN). The language is, first of these: --language;\n"
+           "the one chosen in the window's Language menu (it applies at the next\n"
+           "start); the system's: the Windows display language, or on Linux the\n"
+           "locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG, e.g. LANG=ja_JP.UTF-8);\n"
+           "else English. A quelpa_chs.qm next to the program switches it to Chinese\n"
+           "whatever the menu says; only --language overrides that.\n"
+           "\n"
+           "  --language CODE  the language of this run: en, ja or zh_CN\n"
+           "  --version        print the version\n"
+           "  -h, --help       print this text\n";
 }
 
 namespace {
@@ -255,8 +262,8 @@ std::optional<int> answeredCommandLine(int argc, char** argv) {
     }
     const auto language = languageArgument(arguments);
     if (language && !languageFromCode(*language)) {
-        const std::string error = "quelpa: --language takes en, ja or zh_CN, not \"" +
-                                  language->toStdString() + "\"\n";
+        const std::string error =
+            "quelpa: --language takes en, ja or zh_CN, not \"" + language->toStdString() + "\"\n";
         useTheCallersConsole();
         std::fputs(error.c_str(), stderr);
 #ifdef _WIN32

@@ -41,9 +41,7 @@ QString qmFile(Language language) {
 // Records the message boxes instead of showing them.
 struct Messages : dialogs::Provider {
     QStringList texts;
-    void message(QMessageBox::Icon, const QString&, const QString& text) override {
-        texts << text;
-    }
+    void message(QMessageBox::Icon, const QString&, const QString& text) override { texts << text; }
 };
 
 } // namespace
@@ -52,7 +50,7 @@ class TestTranslation : public QObject {
     Q_OBJECT
     QTemporaryDir settingsDir;
 
-private slots:
+  private slots:
     // The settings of these tests go to a folder of their own, never to the
     // user's (on Windows an INI file, not the registry).
     void initTestCase() {
@@ -130,10 +128,12 @@ private slots:
         QTest::newRow("no system list") << "" << false << "" << QStringList{} << "en";
         QTest::newRow("traditional Chinese, then Japanese")
             << "" << false << "" << QStringList{"zh-TW", "ja"} << "ja";
-        QTest::newRow("traditional Chinese alone") << "" << false << "" << QStringList{"zh-HK"} << "en";
+        QTest::newRow("traditional Chinese alone")
+            << "" << false << "" << QStringList{"zh-HK"} << "en";
         QTest::newRow("French, then Japanese (LANGUAGE=fr:ja)")
             << "" << false << "" << QStringList{"fr-FR", "ja-JP"} << "ja";
-        QTest::newRow("English before Japanese") << "" << false << "" << QStringList{"en-GB", "ja"} << "en";
+        QTest::newRow("English before Japanese")
+            << "" << false << "" << QStringList{"en-GB", "ja"} << "en";
         QTest::newRow("setting over system") << "" << false << "ja" << zh << "ja";
         QTest::newRow("setting English over system") << "" << false << "en" << ja << "en";
         QTest::newRow("setting System follows it") << "" << false << "system" << ja << "ja";
@@ -190,7 +190,9 @@ private slots:
         QTest::addColumn<QString>("info");
         QTest::addColumn<QString>("cancel");
         QTest::addColumn<QString>("yes");
-        QTest::newRow("en") << Language::English << "Info" << "Cancel" << "&Yes";
+        QTest::newRow("en") << Language::English << "Info"
+                            << "Cancel"
+                            << "&Yes";
         QTest::newRow("ja") << Language::Japanese << QString::fromUtf8("情報")
                             << QString::fromUtf8("キャンセル") << QString::fromUtf8("はい(&Y)");
         QTest::newRow("zh_CN") << Language::SimplifiedChinese << QString::fromUtf8("信息")
@@ -271,7 +273,8 @@ private slots:
     void captionsHaveGlyphs_data() {
         QTest::addColumn<Language>("language");
         QTest::addColumn<int>("system");
-        QTest::newRow("zh_CN") << Language::SimplifiedChinese << int(QFontDatabase::SimplifiedChinese);
+        QTest::newRow("zh_CN") << Language::SimplifiedChinese
+                               << int(QFontDatabase::SimplifiedChinese);
         QTest::newRow("ja") << Language::Japanese << int(QFontDatabase::Japanese);
     }
     void captionsHaveGlyphs() {
@@ -293,7 +296,8 @@ private slots:
             QVERIFY(buttons.size() >= 7);
             for (QPushButton* b : buttons) {
                 const QString caption = b->text();
-                QVERIFY2(caption.contains(QRegularExpression("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]")),
+                QVERIFY2(caption.contains(
+                             QRegularExpression("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]")),
                          qPrintable(caption));
                 QTextLayout layout(caption, b->font());
                 layout.beginLayout();
