@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and starts the GUI.
-#   ./run.sh            English user interface
-#   ./run.sh --chinese  Simplified Chinese (places quelpa_chs.qm next to the program)
+#   ./run.sh                  the language of the system (or of the Language menu)
+#   ./run.sh --language CODE  en, ja or zh_CN
+#   ./run.sh --chinese        Simplified Chinese (places quelpa_chs.qm next to the program)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 qm=OFF
-for arg in "$@"; do
-  case "$arg" in
+language=()
+while (($#)); do
+  case "$1" in
     --chinese) qm=ON ;;
-    -h|--help) sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "run.sh: unknown option $arg" >&2; exit 2 ;;
+    --language) language=(--language "${2:-}"); shift ;;
+    --language=*) language=("$1") ;;
+    -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
+  shift
 done
 
 scripts/deps.sh run
@@ -61,4 +66,4 @@ else
   fi
 fi
 
-build/bin/quelpa
+build/bin/quelpa "${language[@]}"

@@ -19,7 +19,10 @@ packages=(build-essential cmake ninja-build pkg-config
           # headers).
           nlohmann-json3-dev
           # The man pages are written from the programs' --help.
-          help2man)
+          help2man
+          # Qt's own texts in Japanese and Chinese: the window loads them, and
+          # the Windows .zip carries qtbase_ja.qm and qtbase_zh_CN.qm from it.
+          qttranslations5-l10n)
 # The tests also run the menu programs in a PC Engine emulator under a
 # virtual X server, and mount the emulated reader/writer.
 if [[ "$purpose" == test ]]; then
@@ -41,6 +44,7 @@ if [[ "$purpose" == test ]]; then
              libgcrypt-mingw-w64-dev libz-mingw-w64-dev
              # The GUI is also built and tested with Qt 6.
              qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+             qt6-translations-l10n
              # Chinese captions need a font with their glyphs.
              fonts-wqy-microhei
              # The installed tree and the .deb are checked: desktop entry,

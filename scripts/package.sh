@@ -4,7 +4,7 @@
 # and, when MinGW-w64 is installed, quelpa-VERSION-windows-x64.zip from a
 # Windows build in build-package-win64/: quelpa.exe (with the Qt that
 # scripts/windows-deps.sh builds, its DLLs and plugins, the compiler's runtime
-# and the translation), quelpa-cli.exe and the documentation. Without that Qt
+# and the translations, Qt's too), quelpa-cli.exe and the documentation. Without that Qt
 # in the cache the .zip holds quelpa-cli.exe alone. The static expat and
 # libzip that quelpa-cli.exe links are built into the same cache if missing.
 #   scripts/package.sh [--no-windows]

@@ -223,7 +223,8 @@ if [[ $gui == ON ]]; then
     local f missing=0
     for f in quelpa.exe quelpa-cli.exe qt.conf Qt5Core.dll Qt5Gui.dll Qt5Widgets.dll \
              platforms/qwindows.dll styles/qwindowsvistastyle.dll libstdc++-6.dll \
-             libgcc_s_seh-1.dll libwinpthread-1.dll translations/quelpa_chs.qm doc/README.md doc/LICENSE \
+             libgcc_s_seh-1.dll libwinpthread-1.dll translations/quelpa_chs.qm translations/quelpa_ja.qm \
+             translations/qtbase_ja.qm translations/qtbase_zh_CN.qm doc/README.md doc/LICENSE \
              doc/licenses/expat.txt doc/licenses/libzip.txt doc/licenses/zlib.txt \
              doc/licenses/libgcrypt.txt doc/licenses/libgpg-error.txt; do
       [[ -f $top/$f ]] || { echo "windows: the .zip lacks $f" >&2; missing=1; }

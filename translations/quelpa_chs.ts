@@ -108,7 +108,7 @@
     </message>
     <message>
         <source>A firmware update did not finish; run Update to finish it, then the reader/writer works again.</source>
-        <translation>固件更新没有完成；请运行“更新”完成它，之后读写器即可恢复工作。</translation>
+        <translation>固件更新没有完成；请运行“升级”完成它，之后读写器即可恢复工作。</translation>
     </message>
     <message>
         <source>The flash chip is busy (an erase or write is still running); try Info again in a moment.</source>
@@ -155,7 +155,7 @@
     </message>
     <message>
         <source>No card answers: the reader reads only erased bytes (an empty slot or an erased flash card). No file was written.</source>
-        <translation>没有卡带应答：读卡器只读到已擦除的字节（卡槽为空，或是已擦除的闪存卡）。未写入任何文件。</translation>
+        <translation>没有卡带应答：读写器只读到已擦除的字节（卡槽为空，或是已擦除的闪存卡）。未写入任何文件。</translation>
     </message>
     <message>
         <source>The first block names a card of the list, but the whole card does not match its known dump (a translation or a hack keeps the first block), so its size is not taken from the list: </source>

@@ -45,14 +45,14 @@
     </message>
     <message>
         <source>Learned: the next Info names this card without reading it whole.</source>
-        <translation>已学习：下次 Info 无需读取整张卡带即可识别。</translation>
+        <translation>已学习：下次“信息”无需读取整张卡带即可识别。</translation>
     </message>
 </context>
 <context>
     <name>DumpThread</name>
     <message>
         <source>Learned: the next Info names this card without reading it whole.</source>
-        <translation>已学习：下次 Info 无需读取整张卡带即可识别。</translation>
+        <translation>已学习：下次“信息”无需读取整张卡带即可识别。</translation>
     </message>
 </context>
 </TS>

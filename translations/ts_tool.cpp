@@ -1,18 +1,26 @@
 // Keeps the translation sources (*.ts) in step with the texts of the code.
 // EXTRACTED.ts is what lupdate finds in the code (translations/ts.cmake makes
-// it); a text is translated when any of the TS files holds a finished
-// translation of it (same context, source and comment).
+// it). A file's language is in its name: quelpa_LANG.ts is the language's main
+// file, quelpa_LANG_PART.ts hold the texts of one piece of work each. A text is
+// translated into a language when one of that language's files holds a
+// finished translation of it (same context, source and comment) with the same
+// placeholders (%1, %n), HTML tags and line breaks as the source.
 //
 //   ts_tool check   EXTRACTED.ts TS...
-//       lists every text of the code without a finished translation; exit 1
-//       when there is one.
-//   ts_tool refresh EXTRACTED.ts MAIN.ts TS...
+//       lists, for every language, each text of the code without a finished
+//       translation and each translation whose markup differs from its
+//       source; exit 1 when there is one.
+//   ts_tool refresh EXTRACTED.ts TS...
 //       drops from each TS file the texts the code no longer has, and adds
-//       the texts no file holds to MAIN.ts, unfinished, for a translator.
+//       the texts no file of a language holds to its main file, unfinished,
+//       for a translator.
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
 #include <QVector>
@@ -131,72 +139,102 @@ QByteArray render(const TsFile& ts) {
     return s.toUtf8();
 }
 
+// "chs" of quelpa_chs.ts and quelpa_chs_tools.ts.
+QString languageOf(const QString& path) {
+    const QString name = QFileInfo(path).completeBaseName();
+    const QString prefix = QStringLiteral("quelpa_");
+    if (!name.startsWith(prefix))
+        return QString();
+    return name.mid(prefix.size()).section(QLatin1Char('_'), 0, 0);
+}
+
+bool isMainFile(const QString& path) {
+    return QFileInfo(path).completeBaseName() == QStringLiteral("quelpa_") + languageOf(path);
+}
+
+// What a translation must carry over unchanged: the placeholders, the HTML
+// tags (in any order) and the number of line breaks.
+QStringList markupOf(const QString& text) {
+    static const QRegularExpression marks(QStringLiteral("%L?(\\d+|n)|<[^<>]*>"));
+    QStringList found;
+    auto it = marks.globalMatch(text);
+    while (it.hasNext()) {
+        QString mark = it.next().captured(0);
+        if (mark.startsWith(QLatin1String("%L")))
+            mark.remove(1, 1);
+        found << mark;
+    }
+    found.sort();
+    found << QString::number(text.count(QLatin1Char('\n'))) + QStringLiteral(" line breaks");
+    return found;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: ts_tool check EXTRACTED.ts TS...\n"
-                         "       ts_tool refresh EXTRACTED.ts MAIN.ts TS...\n");
+    std::fprintf(stderr, "usage: ts_tool check|refresh EXTRACTED.ts TS...\n");
     return 2;
 }
 
-} // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.size() < 3)
-        return usage();
-    const QString mode = args.takeFirst();
-    TsFile code;
-    if (!load(args.takeFirst(), code))
-        return 2;
-    QString mainPath;
-    if (mode == QLatin1String("refresh"))
-        mainPath = args.takeFirst();
-    else if (mode != QLatin1String("check"))
-        return usage();
-    if (!mainPath.isEmpty() && !args.contains(mainPath))
-        args.prepend(mainPath);
-
-    QVector<TsFile> files(args.size());
-    for (int i = 0; i < args.size(); ++i)
-        if (!load(args[i], files[i]))
-            return 2;
-
-    QSet<QString> inCode, held, finished;
-    for (const Context& c : code.contexts)
-        for (const Message& m : c.messages)
-            inCode.insert(keyOf(c.name, m));
-    for (const TsFile& ts : files)
+int check(const TsFile& code, const QVector<TsFile>& files) {
+    QMap<QString, QSet<QString>> finished; // language -> keys
+    int faults = 0;
+    for (const TsFile& ts : files) {
+        const QString language = languageOf(ts.path);
+        finished[language];
         for (const Context& c : ts.contexts)
             for (const Message& m : c.messages) {
-                held.insert(keyOf(c.name, m));
-                if (!m.unfinished)
-                    finished.insert(keyOf(c.name, m));
+                if (m.unfinished)
+                    continue;
+                finished[language].insert(keyOf(c.name, m));
+                if (markupOf(m.translation) != markupOf(m.source)) {
+                    std::printf("%s: markup differs from the source (placeholders, HTML tags or "
+                                "line breaks): [%s] %s\n",
+                                qPrintable(QFileInfo(ts.path).fileName()), qPrintable(c.name),
+                                qPrintable(m.source));
+                    ++faults;
+                }
             }
-
-    if (mode == QLatin1String("check")) {
+    }
+    int texts = 0;
+    for (const Context& c : code.contexts)
+        texts += c.messages.size();
+    for (auto lang = finished.cbegin(); lang != finished.cend(); ++lang) {
         int missing = 0;
         for (const Context& c : code.contexts)
             for (const Message& m : c.messages)
-                if (!finished.contains(keyOf(c.name, m))) {
-                    std::printf("no translation: [%s] %s\n", qPrintable(c.name),
-                                qPrintable(m.source));
+                if (!lang.value().contains(keyOf(c.name, m))) {
+                    std::printf("no %s translation: [%s] %s\n", qPrintable(lang.key()),
+                                qPrintable(c.name), qPrintable(m.source));
                     ++missing;
                 }
-        if (missing) {
-            std::printf("%d of the code's texts have no finished translation. Run\n"
+        if (missing)
+            std::printf("%d of the code's texts have no finished %s translation. Run\n"
                         "  cmake --build build --target lupdate\n"
                         "then translate the entries marked type=\"unfinished\" in translations/"
-                        "quelpa_chs.ts\n(by hand or in Qt Linguist) and drop the type "
+                        "quelpa_%s.ts\n(by hand or in Qt Linguist) and drop the type "
                         "attribute.\n",
-                        missing);
-            return 1;
-        }
-        std::printf("every one of the code's %d texts is translated\n", int(inCode.size()));
-        return 0;
+                        missing, qPrintable(lang.key()), qPrintable(lang.key()));
+        else
+            std::printf("every one of the code's %d texts is translated (%s)\n", texts,
+                        qPrintable(lang.key()));
+        faults += missing;
     }
+    return faults ? 1 : 0;
+}
 
-    // Refresh: texts gone from the code leave every file; new ones go to the
-    // main file, in their context, in the code's order.
+// Texts gone from the code leave every file; new ones go to the main file of
+// each language, in their context, in the code's order.
+int refresh(const TsFile& code, QVector<TsFile>& files) {
+    QSet<QString> inCode;
+    for (const Context& c : code.contexts)
+        for (const Message& m : c.messages)
+            inCode.insert(keyOf(c.name, m));
+    QMap<QString, QSet<QString>> held; // language -> keys
+    for (const TsFile& ts : files)
+        for (const Context& c : ts.contexts)
+            for (const Message& m : c.messages)
+                held[languageOf(ts.path)].insert(keyOf(c.name, m));
+
     for (TsFile& ts : files) {
         for (Context& c : ts.contexts) {
             QVector<Message> kept;
@@ -205,10 +243,11 @@ int main(int argc, char** argv) {
                     kept.append(m);
             c.messages = kept;
         }
-        if (ts.path == mainPath) {
+        if (isMainFile(ts.path)) {
+            QSet<QString>& heldHere = held[languageOf(ts.path)];
             for (const Context& cc : code.contexts)
                 for (const Message& m : cc.messages) {
-                    if (held.contains(keyOf(cc.name, m)))
+                    if (heldHere.contains(keyOf(cc.name, m)))
                         continue;
                     Context* target = nullptr;
                     for (Context& c : ts.contexts)
@@ -222,8 +261,8 @@ int main(int argc, char** argv) {
                     added.translation.clear();
                     added.unfinished = true;
                     target->messages.append(added);
-                    held.insert(keyOf(cc.name, m));
-                    std::printf("new text for %s: [%s] %s\n", qPrintable(mainPath),
+                    heldHere.insert(keyOf(cc.name, m));
+                    std::printf("new text for %s: [%s] %s\n", qPrintable(ts.path),
                                 qPrintable(cc.name), qPrintable(m.source));
                 }
         }
@@ -239,4 +278,30 @@ int main(int argc, char** argv) {
         std::printf("refreshed %s\n", qPrintable(ts.path));
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() < 3)
+        return usage();
+    const QString mode = args.takeFirst();
+    if (mode != QLatin1String("check") && mode != QLatin1String("refresh"))
+        return usage();
+    TsFile code;
+    if (!load(args.takeFirst(), code))
+        return 2;
+    QVector<TsFile> files(args.size());
+    for (int i = 0; i < args.size(); ++i) {
+        if (languageOf(args[i]).isEmpty()) {
+            std::fprintf(stderr, "ts_tool: %s is not named quelpa_LANG[_PART].ts\n",
+                         qPrintable(args[i]));
+            return 2;
+        }
+        if (!load(args[i], files[i]))
+            return 2;
+    }
+    return mode == QLatin1String("check") ? check(code, files) : refresh(code, files);
 }

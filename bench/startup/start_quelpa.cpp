@@ -1,7 +1,6 @@
 // The program's own start-up, ending as soon as the main window is shown.
 #include <QApplication>
 #include <QTimer>
-#include <QTranslator>
 
 #include "gui.h"
 #include "startup.h"
@@ -9,8 +8,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     setupApplication(app);
-    QTranslator translator;
-    installTranslation(app, translator, QCoreApplication::applicationDirPath());
+    Translators translators;
+    installChosenLanguage(app, translators);
     Gui window;
     window.show();
     QTimer::singleShot(0, &app, &QCoreApplication::quit);

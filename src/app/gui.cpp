@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,6 +14,7 @@
 #include "firmware/fw_link.h"
 #include "firmware/identity.h"
 #include "info_report.h"
+#include "language_menu.h"
 #include "device/discovery.h"
 #include "operations/card_file_name.h"
 #include "operations/reader_choice.h"
@@ -35,6 +37,10 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     setWindowTitle(tr("Quelpa 2.0 build - ") + buildDate());
 
     gridLayout = new QGridLayout(this);
+    menuBar = new QMenuBar(this);
+    languageMenu = new LanguageMenu(menuBar);
+    menuBar->addMenu(languageMenu);
+    gridLayout->setMenuBar(menuBar);
     consoleColumn = new QVBoxLayout();
     buttonColumn = new QVBoxLayout();
     progressRow = new QHBoxLayout();

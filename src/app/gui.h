@@ -5,7 +5,9 @@
 #include <array>
 
 class Console;
+class LanguageMenu;
 class QGridLayout;
+class QMenuBar;
 class QVBoxLayout;
 class QHBoxLayout;
 class QProgressBar;
@@ -39,6 +41,8 @@ public slots:
 
 public:
     Console* console;
+    QMenuBar* menuBar;
+    LanguageMenu* languageMenu;
     QGridLayout* gridLayout;
     QVBoxLayout* consoleColumn;
     QVBoxLayout* buttonColumn;

@@ -1,18 +1,15 @@
 #include <QApplication>
-#include <QLocale>
-#include <QTranslator>
 
 #include "gui.h"
 #include "startup.h"
 
 int main(int argc, char* argv[]) {
-    if (answeredCommandLine(argc, argv))
-        return 0;
+    if (const auto status = answeredCommandLine(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     setupApplication(app);
-    QTranslator translator;
-    installTranslationFor(app, translator, QCoreApplication::applicationDirPath(),
-                          QLocale::system());
+    Translators translators;
+    installChosenLanguage(app, translators);
     int result;
     {
         Gui window;

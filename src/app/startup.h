@@ -1,24 +1,55 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QTranslator>
+
+#include <optional>
 
 class QApplication;
 class QLocale;
-class QTranslator;
 
 // Program start-up: style, names, and the translation file found next to the
 // executable (or in `dir` when given). Returns true when a file was found.
 void setupApplication(QApplication& app);
 bool installTranslation(QApplication& app, QTranslator& translator, const QString& dir);
 
-// The translation as the program chooses it: a quelpa_chs.qm next to the
-// executable in `exeDir` always wins; otherwise a locale of Simplified
-// Chinese loads the one installed with the program (share/quelpa/translations
-// beside bin/, as in the build tree). Returns true when a translator was
-// installed.
-bool installTranslationFor(QApplication& app, QTranslator& translator, const QString& exeDir,
-                           const QLocale& locale);
+// The languages of the window. Their codes ("en", "ja", "zh_CN") are those of
+// --language and of the setting.
+enum class Language { English, Japanese, SimplifiedChinese };
+QString languageCode(Language language);
+std::optional<Language> languageFromCode(const QString& code);
 bool isSimplifiedChinese(const QLocale& locale);
+
+// The language the window speaks, in this order: --language (its code, or
+// empty), a quelpa_chs.qm next to the program (Chinese), the user's choice in
+// the window's Language menu (a code; empty or "system" to follow the
+// system), then the first language of the system's list (as
+// QLocale::system().uiLanguages() gives it: LANGUAGE, LC_ALL, LC_MESSAGES,
+// LANG on Linux, the display language on Windows) that the program has,
+// else English.
+Language chooseLanguage(const QString& commandLine, bool chineseFileNextToProgram,
+                        const QString& setting, const QStringList& uiLanguages);
+
+// The user's choice of language, kept in the program's settings; read at
+// start.
+QString languageSetting();
+void setLanguageSetting(const QString& code);
+
+// The program's translation and Qt's own (dialog buttons, the file dialog)
+// for `language`: the program's from its installed folder (share/quelpa/
+// translations beside bin/, translations/ in the Windows .zip), Qt's from
+// there or from Qt's own folder. `exeDir` is the folder of the executable;
+// a quelpa_chs.qm there is used for Chinese first. Returns true when the
+// program's translation was installed (always false for English).
+struct Translators {
+    QTranslator program, qt;
+};
+bool installLanguage(QApplication& app, Translators& translators, const QString& exeDir,
+                     Language language);
+// The language of this run, from the command line, the files, the setting
+// and the system; installs its translations.
+Language installChosenLanguage(QApplication& app, Translators& translators);
 
 // Where the program's files lie, relative to the folder of its executable;
 // the build tree has the same layout as an installed tree.
@@ -26,5 +57,11 @@ QString installedTranslationDir(const QString& exeDir);
 QString documentationFile(const QString& exeDir);
 
 // Answers --version and --help before any window exists (no display
-// needed). Returns true when the program should end with status 0.
-bool answeredCommandLine(int argc, char** argv);
+// needed), and refuses a --language it does not know. Returns the status the
+// program should end with, or nothing when it should go on.
+std::optional<int> answeredCommandLine(int argc, char** argv);
+// What --help prints: the options and how the language is chosen.
+const char* helpText();
+// The code given with --language CODE or --language=CODE (empty when CODE is
+// missing); nothing when there is no --language.
+std::optional<QString> languageArgument(const QStringList& arguments);

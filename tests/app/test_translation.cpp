@@ -1,15 +1,19 @@
-// The translation file next to the program switches the captions to Chinese;
-// without it the system locale chooses, and the Chinese captions are drawn
-// with a font that has their glyphs.
+// The language of the window: chosen from --language, the file next to the
+// program, the Language menu's setting and the system; the program's texts and
+// Qt's own in that language, drawn with a font that has their glyphs.
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -18,12 +22,42 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "dialogs.h"
 #include "gui.h"
+#include "language_menu.h"
 #include "startup.h"
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(Language)
+
+namespace {
+
+QString qmFile(Language language) {
+    return QStringLiteral(QUELPA_QM_DIR "/") +
+           (language == Language::Japanese ? "quelpa_ja.qm" : "quelpa_chs.qm");
+}
+
+// Records the message boxes instead of showing them.
+struct Messages : dialogs::Provider {
+    QStringList texts;
+    void message(QMessageBox::Icon, const QString&, const QString& text) override { texts << text; }
+};
+
+} // namespace
 
 class TestTranslation : public QObject {
     Q_OBJECT
-private slots:
+    QTemporaryDir settingsDir;
+
+  private slots:
+    // The settings of these tests go to a folder of their own, never to the
+    // user's (on Windows an INI file, not the registry).
+    void initTestCase() {
+        QVERIFY(settingsDir.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    }
     void englishWithoutTheFile() {
         QTemporaryDir dir;
         QTranslator translator;
@@ -79,42 +113,182 @@ private slots:
         QCOMPARE(isSimplifiedChinese(QLocale(locale)), chinese);
     }
 
-    // The program's folder, bin/, and the installed translation beside it.
-    void theLocaleChoosesTheInstalledFileAndTheOneNextToTheProgramWins() {
+    void chooseLanguage_data() {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<bool>("fileNextToProgram");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QStringList>("system");
+        QTest::addColumn<QString>("chosen");
+        const QStringList ja{"ja-JP", "ja"}, zh{"zh-Hans-CN", "zh-CN", "zh"}, en{"en-US", "en"};
+        QTest::newRow("Japanese system") << "" << false << "" << ja << "ja";
+        QTest::newRow("Chinese system") << "" << false << "" << zh << "zh_CN";
+        QTest::newRow("zh_SG system") << "" << false << "" << QStringList{"zh-SG"} << "zh_CN";
+        QTest::newRow("English system") << "" << false << "" << en << "en";
+        QTest::newRow("C locale") << "" << false << "" << QStringList{"C"} << "en";
+        QTest::newRow("no system list") << "" << false << "" << QStringList{} << "en";
+        QTest::newRow("traditional Chinese, then Japanese")
+            << "" << false << "" << QStringList{"zh-TW", "ja"} << "ja";
+        QTest::newRow("traditional Chinese alone")
+            << "" << false << "" << QStringList{"zh-HK"} << "en";
+        QTest::newRow("French, then Japanese (LANGUAGE=fr:ja)")
+            << "" << false << "" << QStringList{"fr-FR", "ja-JP"} << "ja";
+        QTest::newRow("English before Japanese")
+            << "" << false << "" << QStringList{"en-GB", "ja"} << "en";
+        QTest::newRow("setting over system") << "" << false << "ja" << zh << "ja";
+        QTest::newRow("setting English over system") << "" << false << "en" << ja << "en";
+        QTest::newRow("setting System follows it") << "" << false << "system" << ja << "ja";
+        QTest::newRow("unknown setting follows it") << "" << false << "de" << zh << "zh_CN";
+        QTest::newRow("file next to program over setting") << "" << true << "ja" << en << "zh_CN";
+        QTest::newRow("--language over setting") << "zh_CN" << false << "ja" << en << "zh_CN";
+        QTest::newRow("--language over file") << "en" << true << "ja" << zh << "en";
+        QTest::newRow("--language ja over system") << "ja" << false << "" << zh << "ja";
+    }
+    void chooseLanguage() {
+        QFETCH(QString, commandLine);
+        QFETCH(bool, fileNextToProgram);
+        QFETCH(QString, setting);
+        QFETCH(QStringList, system);
+        QFETCH(QString, chosen);
+        QCOMPARE(languageCode(::chooseLanguage(commandLine, fileNextToProgram, setting, system)),
+                 chosen);
+    }
+
+    void languageArgument_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<std::optional<QString>>("code");
+        QTest::addColumn<std::optional<int>>("status");
+        QTest::newRow("none") << QStringList{"quelpa", "-style", "fusion"}
+                              << std::optional<QString>() << std::optional<int>();
+        QTest::newRow("separate") << QStringList{"quelpa", "--language", "ja"}
+                                  << std::optional<QString>("ja") << std::optional<int>();
+        QTest::newRow("joined") << QStringList{"quelpa", "--language=zh_CN"}
+                                << std::optional<QString>("zh_CN") << std::optional<int>();
+        QTest::newRow("unknown") << QStringList{"quelpa", "--language", "de"}
+                                 << std::optional<QString>("de") << std::optional<int>(2);
+        QTest::newRow("missing code") << QStringList{"quelpa", "--language"}
+                                      << std::optional<QString>("") << std::optional<int>(2);
+    }
+    void languageArgument() {
+        QFETCH(QStringList, arguments);
+        QFETCH(std::optional<QString>, code);
+        QFETCH(std::optional<int>, status);
+        QCOMPARE(::languageArgument(arguments), code);
+        std::vector<QByteArray> bytes;
+        std::vector<char*> argv;
+        for (const QString& a : arguments)
+            bytes.push_back(a.toLocal8Bit());
+        for (QByteArray& b : bytes)
+            argv.push_back(b.data());
+        QCOMPARE(answeredCommandLine(int(argv.size()), argv.data()), status);
+    }
+
+    // The program's folder, bin/, and the installed translations beside it:
+    // the program's texts and Qt's (a button box's Cancel, a message box's Yes)
+    // in the chosen language.
+    void theChosenLanguageTranslatesTheProgramAndQt_data() {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("yes");
+        QTest::newRow("en") << Language::English << "Info"
+                            << "Cancel"
+                            << "&Yes";
+        QTest::newRow("ja") << Language::Japanese << QString::fromUtf8("情報")
+                            << QString::fromUtf8("キャンセル") << QString::fromUtf8("はい(&Y)");
+        QTest::newRow("zh_CN") << Language::SimplifiedChinese << QString::fromUtf8("信息")
+                               << QString::fromUtf8("取消") << QString::fromUtf8("是(&Y)");
+    }
+    void theChosenLanguageTranslatesTheProgramAndQt() {
+        QFETCH(Language, language);
+        QFETCH(QString, info);
+        QFETCH(QString, cancel);
+        QFETCH(QString, yes);
         QTemporaryDir tree;
         const QString bin = tree.filePath("bin");
         QVERIFY(QDir().mkpath(bin));
         QVERIFY(QDir().mkpath(installedTranslationDir(bin)));
-        QVERIFY(QFile::copy(QUELPA_QM_FILE, installedTranslationDir(bin) + "/quelpa_chs.qm"));
         QVERIFY(installedTranslationDir(bin).startsWith(tree.path()));
+        for (Language l : {Language::Japanese, Language::SimplifiedChinese})
+            QVERIFY(QFile::copy(qmFile(l), installedTranslationDir(bin) + "/" +
+                                               QFileInfo(qmFile(l)).fileName()));
 
-        const auto infoCaption = [&](const QLocale& locale) {
-            QTranslator translator;
-            installTranslationFor(*qApp, translator, bin, locale);
-            const QString caption = Gui().infoButton->text();
-            qApp->removeTranslator(&translator);
-            return caption;
-        };
-        QCOMPARE(infoCaption(QLocale("zh_CN")), QString::fromUtf8("信息"));
-        QCOMPARE(infoCaption(QLocale("en_US")), QString("Info"));
-        QCOMPARE(infoCaption(QLocale("zh_TW")), QString("Info"));
-        QVERIFY(QFile::copy(QUELPA_QM_FILE, bin + "/quelpa_chs.qm"));
-        QCOMPARE(infoCaption(QLocale("en_US")), QString::fromUtf8("信息"));
+        Translators translators;
+        QCOMPARE(installLanguage(*qApp, translators, bin, language), language != Language::English);
+        QCOMPARE(Gui().infoButton->text(), info);
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), cancel);
+        QMessageBox question(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question.button(QMessageBox::Yes)->text(), yes);
+        qApp->removeTranslator(&translators.program);
+        qApp->removeTranslator(&translators.qt);
     }
 
-    // Without a font that has Chinese glyphs every caption is a row of empty
-    // boxes: the font database must offer one, and laying out each caption
-    // of the translated window must find a glyph for every character.
-    void chineseCaptionsHaveGlyphs() {
+    // A quelpa_chs.qm next to the program is Chinese's first place.
+    void theChineseFileNextToTheProgramIsUsedFirst() {
+        QTemporaryDir bin;
+        QVERIFY(QFile::copy(QUELPA_QM_FILE, bin.filePath("quelpa_chs.qm")));
+        Translators translators;
+        QVERIFY(installLanguage(*qApp, translators, bin.path(), Language::SimplifiedChinese));
+        QCOMPARE(Gui().infoButton->text(), QString::fromUtf8("信息"));
+        qApp->removeTranslator(&translators.program);
+        qApp->removeTranslator(&translators.qt);
+        QVERIFY(!installLanguage(*qApp, translators, bin.path(), Language::Japanese));
+        qApp->removeTranslator(&translators.qt);
+    }
+
+    // The Language menu keeps the choice, says when it applies, and shows
+    // the kept choice checked.
+    void theLanguageMenuWritesTheSetting() {
+        Messages messages;
+        dialogs::install(&messages);
+        setLanguageSetting(QString());
+        {
+            Gui g;
+            QVERIFY(g.languageMenu->systemAction->isChecked());
+            g.languageMenu->japaneseAction->trigger();
+            QCOMPARE(languageSetting(), QString("ja"));
+            QCOMPARE(messages.texts.size(), 1);
+            QVERIFY(messages.texts[0].contains("next time"));
+            g.languageMenu->chineseAction->trigger();
+        }
+        QCOMPARE(QSettings().value("language").toString(), QString("zh_CN"));
+        QVERIFY(Gui().languageMenu->chineseAction->isChecked());
+        Gui().languageMenu->systemAction->trigger();
+        QCOMPARE(languageSetting(), QString("system"));
+        dialogs::install(nullptr);
+    }
+
+    void helpSaysHowTheLanguageIsChosen() {
+        const QString help = QString::fromUtf8(helpText());
+        for (const char* part : {"--language CODE", "Language menu", "Windows display language",
+                                 "LANGUAGE, LC_ALL, LC_MESSAGES, LANG"})
+            QVERIFY2(help.contains(part), part);
+        QVERIFY(!help.contains("LANG=zh_CN"));
+    }
+
+    // Without a font that has Chinese or Japanese glyphs every caption is a
+    // row of empty boxes: the font database must offer one, and laying out
+    // each caption of the translated window must find a glyph for every
+    // character.
+    void captionsHaveGlyphs_data() {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<int>("system");
+        QTest::newRow("zh_CN") << Language::SimplifiedChinese
+                               << int(QFontDatabase::SimplifiedChinese);
+        QTest::newRow("ja") << Language::Japanese << int(QFontDatabase::Japanese);
+    }
+    void captionsHaveGlyphs() {
+        QFETCH(Language, language);
+        QFETCH(int, system);
+        const auto writingSystem = QFontDatabase::WritingSystem(system);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        const QStringList families = QFontDatabase::families(writingSystem);
 #else
-        const QStringList families = QFontDatabase().families(QFontDatabase::SimplifiedChinese);
+        const QStringList families = QFontDatabase().families(writingSystem);
 #endif
-        QVERIFY2(!families.isEmpty(),
-                 "no font for Simplified Chinese (Debian: fonts-wqy-microhei)");
+        QVERIFY2(!families.isEmpty(), "no font for the language (Debian: fonts-wqy-microhei)");
         QTranslator translator;
-        QVERIFY(translator.load(QUELPA_QM_FILE));
+        QVERIFY(translator.load(qmFile(language)));
         qApp->installTranslator(&translator);
         {
             Gui g;
@@ -122,7 +296,8 @@ private slots:
             QVERIFY(buttons.size() >= 7);
             for (QPushButton* b : buttons) {
                 const QString caption = b->text();
-                QVERIFY2(caption.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")),
+                QVERIFY2(caption.contains(
+                             QRegularExpression("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]")),
                          qPrintable(caption));
                 QTextLayout layout(caption, b->font());
                 layout.beginLayout();

@@ -33,10 +33,12 @@ for f in share/applications/org.quelpa.Quelpa.desktop \
          share/doc/quelpa/LICENSE share/doc/quelpa/copyright share/doc/quelpa/README.md; do
   [[ -f $prefix/$f ]] || fail "$f is missing"
 done
-# The About dialog links the documentation, and a Chinese locale loads the
-# translation, both found from the program's own folder.
+# The About dialog links the documentation, and a Chinese or Japanese locale
+# loads its translation, both found from the program's own folder.
 [[ -f $prefix/bin/$docs_from_bin/README.md ]] || fail "About's link target is not installed"
-[[ -f $prefix/bin/$qm_from_bin/quelpa_chs.qm ]] || fail "the translation is not where quelpa looks"
+for qm in quelpa_chs.qm quelpa_ja.qm; do
+  [[ -f $prefix/bin/$qm_from_bin/$qm ]] || fail "the translation $qm is not where quelpa looks"
+done
 [[ ! -e $prefix/bin/quelpa_chs.qm ]] || fail "a translation next to the program would force Chinese"
 grep -q "MIT License" "$prefix/share/doc/quelpa/LICENSE" || fail "LICENSE is not the MIT licence"
 if command -v file >/dev/null; then
