@@ -114,7 +114,7 @@ TEST(UserDats, RefusesWhatIsNotADatWithOneLine) {
         {"<?xml version=\"1.0\"?><softwarelist name=\"pce\"></softwarelist>",
          "first element is <softwarelist>"},
         {dat_xml("<game name=\"x\"><rom name=\"x\" size=\"1\" crc=\"00000000\"/>"), "is damaged"},
-        {"clrmamepro (\n\tname \"x\"\n)\n", "older text format"},
+        {"emulator.ini\n", "only Logiqx XML and clrmamepro DATs are read"},
         {"", "is not a DAT"},
         {std::string("\x89PNG\r\n", 6), "is not a DAT"},
     };
