@@ -168,8 +168,7 @@ class Reader {
                 return false;
             switch (t.kind) {
             case Token::End:
-                return fail("the block opened at line " + std::to_string(line) +
-                            " is not closed");
+                return fail("the block opened at line " + std::to_string(line) + " is not closed");
             case Token::Close:
                 return true;
             case Token::Open:
@@ -185,8 +184,7 @@ class Reader {
                 return false;
             switch (t.kind) {
             case Token::End:
-                return fail("the block opened at line " + std::to_string(line) +
-                            " is not closed");
+                return fail("the block opened at line " + std::to_string(line) + " is not closed");
             case Token::Close:
                 return true;
             case Token::Open:
@@ -336,16 +334,16 @@ bool looks_like_clrmamepro(const char* data, std::size_t size) {
     while (p != end && is_space(*p))
         ++p;
     return p != end && *p == '(' &&
-           (first == "clrmamepro" || first == "emulator" || first == "game" ||
-            first == "machine" || first == "resource");
+           (first == "clrmamepro" || first == "emulator" || first == "game" || first == "machine" ||
+            first == "resource");
 }
 
 DatReadResult parse_dat_clrmamepro(const char* data, std::size_t size,
                                    const std::string& fallback) {
     DatReadResult result;
     if (size > static_cast<std::size_t>(kMaxDatBytes)) {
-        result.error = "is larger than the " + std::to_string(kMaxDatBytes) +
-                       " bytes a DAT is read up to";
+        result.error =
+            "is larger than the " + std::to_string(kMaxDatBytes) + " bytes a DAT is read up to";
         return result;
     }
     if (starts_with(data, size, "\xEF\xBB\xBF")) {

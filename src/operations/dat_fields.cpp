@@ -1,9 +1,10 @@
-#include "dat_fields.h"
+#include "operations/dat_fields.h"
 
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "operations/card_file_name.h"
 #include "operations/host_files.h"
@@ -86,8 +87,9 @@ bool add_rom(DatReadResult& r, const std::string& game, const RomFields& f, std:
     DatRom rom;
     rom.game = game;
     rom.rom = clean_text(f.name ? f.name : "", true);
-    if (f.status && *f.status)
-        rom.status = clean_text(f.status);
+    // A status that is only blanks is none: the kept file has no empty one.
+    if (std::string status = clean_text(f.status ? f.status : ""); !status.empty())
+        rom.status = std::move(status);
     if (rom.status == "nodump") {
         ++r.nodump;
         return true;

@@ -42,8 +42,7 @@ struct RomFields {
 
 // Keeps the ROM of `game` in `r`, or counts it as a nodump or unusable
 // entry. False, with `why`, when the DAT already holds kMaxEntries.
-bool add_rom(DatReadResult& r, const std::string& game, const RomFields& fields,
-             std::string& why);
+bool add_rom(DatReadResult& r, const std::string& game, const RomFields& fields, std::string& why);
 
 bool starts_with(const char* data, std::size_t size, const char* prefix);
 // `suffix` in lower case.

@@ -45,17 +45,20 @@ TEST(DatClrmamepro, ReadsHeadersGamesAndRomsAsTheXmlIsRead) {
     } cases[] = {
         {"header only",
          "clrmamepro (\n\tname \"NEC - PC Engine - TurboGrafx-16\"\n\tdescription \"PC Engine "
-         "(Parent-Clone)\"\n\tversion 20240101-000000\n\tauthor \"a, b (c)\"\n\thomepage No-Intro\n)\n",
-         "NEC - PC Engine - TurboGrafx-16", "20240101-000000", "PC Engine (Parent-Clone)", "", 0, 0},
-        {"no header: the file's name",
-         "game ( name x rom ( name x.pce size 8192 crc 0000abcd ) )", "fallback", "", "",
-         "x|x.pce|8192|0000abcd|-|-|good;", 0, 0},
+         "(Parent-Clone)\"\n\tversion 20240101-000000\n\tauthor \"a, b (c)\"\n\thomepage "
+         "No-Intro\n)\n",
+         "NEC - PC Engine - TurboGrafx-16", "20240101-000000", "PC Engine (Parent-Clone)", "", 0,
+         0},
+        {"no header: the file's name", "game ( name x rom ( name x.pce size 8192 crc 0000abcd ) )",
+         "fallback", "", "", "x|x.pce|8192|0000abcd|-|-|good;", 0, 0},
         {"quoted names with spaces and parentheses, several roms, md5 and sha1",
          "clrmamepro ( name \"T\" )\ngame (\n\tname \"Some Game (Japan) (Rev 1)\"\n"
          "\tdescription \"Some Game (Japan) (Rev 1)\"\n"
-         "\trom ( name \"Some Game (Japan) (Rev 1).pce\" size 262144 crc 1A2B3C4D md5 " + kMd5 +
-             " sha1 " + kSha1 + " )\n"
-             "\trom ( name \"b (2).pce\" size 0x2000 crc 00000001 sha1 " + kSha1 + " )\n)\n",
+         "\trom ( name \"Some Game (Japan) (Rev 1).pce\" size 262144 crc 1A2B3C4D md5 " +
+             kMd5 + " sha1 " + kSha1 +
+             " )\n"
+             "\trom ( name \"b (2).pce\" size 0x2000 crc 00000001 sha1 " +
+             kSha1 + " )\n)\n",
          "T", "", "",
          "Some Game (Japan) (Rev 1)|Some Game (Japan) (Rev 1).pce|262144|1a2b3c4d|md5|sha1|good;"
          "Some Game (Japan) (Rev 1)|b (2).pce|8192|00000001|-|sha1|good;",
@@ -65,23 +68,32 @@ TEST(DatClrmamepro, ReadsHeadersGamesAndRomsAsTheXmlIsRead) {
          "game ( name B rom ( name b size 8192 crc 00000002 flags BadDump ) )\n"
          "game ( name C rom ( name c size 8192 crc 00000003 flags nodump ) )\n"
          "game ( name D rom ( name d size 8192 status nodump ) )\n"
-         "game ( name E rom ( name e crc 00000005 ) rom ( name f size 8192 md5 " + kMd5 +
-             " ) rom ( name g size 16777216 crc 00000007 ) rom ( name h size 8192 crc 0000000g ) )\n",
+         "game ( name E rom ( name e crc 00000005 ) rom ( name f size 8192 md5 " +
+             kMd5 +
+             " ) rom ( name g size 16777216 crc 00000007 ) rom ( name h size 8192 crc 0000000g ) "
+             ")\n",
          "fallback", "", "", "A|a|8192|00000001|-|-|baddump;B|b|8192|00000002|-|-|baddump;", 2, 4},
         {"uppercase keys, CRLF, a BOM, comments, a ^Z at the end",
-         "\xEF\xBB\xBF# made by hand\r\n// and kept\r\nCLRMAMEPRO (\r\n\tNAME \"Up\"\r\n\tVERSION 3\r\n)"
-         "\r\n\r\nGAME (\r\n\tNAME \"G\"\r\n\tROM ( NAME \"g.pce\" SIZE 8192 CRC 89ABCDEF )\r\n)\r\n\x1A",
+         "\xEF\xBB\xBF# made by hand\r\n// and kept\r\nCLRMAMEPRO (\r\n\tNAME \"Up\"\r\n\tVERSION "
+         "3\r\n)"
+         "\r\n\r\nGAME (\r\n\tNAME \"G\"\r\n\tROM ( NAME \"g.pce\" SIZE 8192 CRC 89ABCDEF "
+         ")\r\n)\r\n\x1A",
          "Up", "3", "", "G|g.pce|8192|89abcdef|-|-|good;", 0, 0},
         {"unknown keys and blocks, nested, skipped; machine and resource blocks",
          "clrmamepro ( name N forcenodump ( required ( x ) ) )\n"
          "emulator ( name \"Later\" ) foo ( bar ( baz ( \"(\" ) ) qux )\n"
-         "machine ( name M sample s disk ( name d sha1 " + kSha1 + " ) rom ( name m size 8192 "
+         "machine ( name M sample s disk ( name d sha1 " +
+             kSha1 +
+             " ) rom ( name m size 8192 "
              "crc 00000001 merge x region ( a ) ) year 1989 )\n"
              "resource ( name R rom ( name r size 8192 crc32 00000002 ) )\n",
          "Later", "", "", "M|m|8192|00000001|-|-|good;R|r|8192|00000002|-|-|good;", 0, 0},
         {"parentheses without spaces; a game's name after its roms; a key with no value",
-         "game(rom(name \"a b.pce\" size 8192 crc 00000001 flags)name \"Late (J)\")",
-         "fallback", "", "", "Late (J)|a b.pce|8192|00000001|-|-|good;", 0, 0},
+         "game(rom(name \"a b.pce\" size 8192 crc 00000001 flags)name \"Late (J)\")", "fallback",
+         "", "", "Late (J)|a b.pce|8192|00000001|-|-|good;", 0, 0},
+        {"a blank status is none",
+         "game ( name g rom ( name g size 8192 crc 00000001 status \" \" ) )", "fallback", "",
+         "", "g|g|8192|00000001|-|-|good;", 0, 0},
         {"a backslash is kept; no name: the rom's",
          "game ( rom ( name \"dir\\a.pce\" size 8192 crc 00000001 ) )", "fallback", "", "",
          "dir\\a.pce|dir\\a.pce|8192|00000001|-|-|good;", 0, 0},
@@ -114,7 +126,8 @@ TEST(DatClrmamepro, RefusesABrokenFileWithOneLine) {
         std::string text;
         std::string error;
     } cases[] = {
-        {"game ( name \"Open (Japan)\n)\n", "is damaged (clrmamepro: a quoted text is not closed at line 1)"},
+        {"game ( name \"Open (Japan)\n)\n",
+         "is damaged (clrmamepro: a quoted text is not closed at line 1)"},
         {"clrmamepro ( name x )\ngame ( name y\n rom ( name y size 8192 crc 00000001 )\n",
          "the block opened at line 2 is not closed"},
         {"game ( name x rom ( name y size", "the block opened at line 1 is not closed"},
