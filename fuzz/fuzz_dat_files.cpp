@@ -1,10 +1,12 @@
-// A DAT file the user imports (XML, or a .zip holding one) and the file the
-// imported DATs are kept in: any bytes at all.
+// A DAT file the user imports (Logiqx XML or clrmamepro text, or a .zip
+// holding one) and the file the imported DATs are kept in: any bytes at all.
+// The clrmamepro reader is also given every input whatever it starts with.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "operations/dat_clrmamepro.h"
 #include "operations/user_dats.h"
 
 using namespace quelpa;
@@ -27,12 +29,11 @@ void round_trip(const std::vector<DatFile>& dats) {
         std::abort();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const DatReadResult r =
-        read_dat_bytes(std::vector<char>(data, data + size), "fuzz");
-    if (r.ok == !r.error.empty() || (!r.ok && !r.dat.roms.empty()))
+// A DAT read, kept or refused as a whole, keeps only entries a card could
+// match, with texts fit for the kept file, and reads back the same.
+void check_read(const DatReadResult& r) {
+    if (r.ok == !r.error.empty() || (!r.ok && !r.dat.roms.empty()) ||
+        r.error.find('\n') != std::string::npos)
         std::abort();
     if (r.ok) {
         for (const DatRom& rom : r.dat.roms) {
@@ -42,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         round_trip({r.dat});
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    check_read(read_dat_bytes(std::vector<char>(data, data + size), "fuzz"));
+    check_read(parse_dat_clrmamepro(reinterpret_cast<const char*>(data), size, "fuzz"));
     const DatStore store = parse_dat_store(std::string(data, data + size));
     if (store.state != DatStoreState::Ok && !store.dats.empty())
         std::abort();

@@ -141,6 +141,22 @@ put("fuzz_dat_files", "entities",
     b'<datafile><header><name>&b;</name></header></datafile>')
 put("fuzz_dat_files", "kept",
     b"# Quelpa DATs 1\nD\tSeed DAT\t1\t\nR\t8192\t0123abcd\t-\t-\tgood\tOne\tOne.pce\n")
+# clrmamepro text DATs: the same entries, a header, unknown blocks, flags,
+# CRLF and a BOM; zipped as a .txt
+text = (b'\xef\xbb\xbf// seed\r\nclrmamepro (\r\n\tname "Seed DAT"\r\n\tversion 1\r\n)\r\n'
+        b'game (\r\n\tname "One (Japan)"\r\n\trom ( name "One (Japan).pce" size 8192 crc 0123ABCD '
+        b'md5 00112233445566778899aabbccddeeff sha1 00112233445566778899aabbccddeeff00112233 )\r\n)\r\n'
+        b'machine ( name Two rom ( name Two.pce size 0x40000 crc 89abcdef flags baddump ) '
+        b'disk ( name d ) )\r\n'
+        b'resource ( NAME Three ROM ( NAME Three.pce SIZE 8192 STATUS nodump ) )\r\n'
+        b'foo ( bar ( baz "(" ) )\r\n')
+put("fuzz_dat_files", "clrmamepro", text)
+zipped = io.BytesIO()
+with zipfile.ZipFile(zipped, "w", zipfile.ZIP_DEFLATED) as z:
+    info = zipfile.ZipInfo("Seed DAT.txt", date_time=(2026, 1, 1, 0, 0, 0))
+    z.writestr(info, text, zipfile.ZIP_DEFLATED)
+put("fuzz_dat_files", "clrmamepro_zipped", zipped.getvalue())
+put("fuzz_dat_files", "clrmamepro_open", b'game ( name "One rom ( name x size 1 crc 0 )\n')
 # control bytes in the kept file's texts: read as they are written back
 put("fuzz_dat_files", "kept_control_bytes",
     b"# Quelpa DATs 1\nD\tSeed DAT\t1\t\nR\t8192\tcd0b312a\t-\t-\t" + bytes(90) + b"\t-\t" + bytes(40) + b"\n")

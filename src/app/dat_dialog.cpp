@@ -134,9 +134,9 @@ void DatDialog::showOutcome(const QString& line) {
 }
 
 void DatDialog::chooseFile() {
-    const QString path =
-        dialogs::getOpenFileName(this, tr("Import a DAT file"), QString(),
-                                 tr("DAT files (*.dat *.xml *.zip);;All files (*)"));
+    const QString path = dialogs::getOpenFileName(this, tr("Import a DAT file"), QString(),
+                                                  tr("DAT files, Logiqx XML or clrmamepro text "
+                                                     "(*.dat *.xml *.txt *.zip);;All files (*)"));
     if (!path.isEmpty())
         importFile(path);
 }

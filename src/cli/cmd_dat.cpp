@@ -1,6 +1,6 @@
 // quelpa-cli dat [--import FILE | --remove NAME] [--json]
-// The user's own DATs (Logiqx XML reference lists of good dumps): cards are
-// checked against them after the built-in list.
+// The user's own DATs (reference lists of good dumps, Logiqx XML or
+// clrmamepro text): cards are checked against them after the built-in list.
 #include "cli/cli.h"
 #include "operations/user_dats.h"
 
@@ -76,15 +76,15 @@ const cli::Command kDat{
     "usage: quelpa-cli dat [--import FILE | --remove NAME] [--json]\n"
     "\n"
     "DAT files are the reference lists of good dumps that preservation groups\n"
-    "publish (Logiqx XML, often zipped). Imported ones are kept for you beside\n"
-    "the learned checksums; identify, info and dump then check a card against\n"
-    "them after the built-in list, name it the DAT's way (and the dump's file\n"
-    "after the DAT's ROM name) and say when a DAT and the list disagree. Without\n"
-    "options, lists the imported DATs: name, version and entries (the file's path\n"
-    "goes to stderr).\n"
+    "publish (Logiqx XML or clrmamepro text, often zipped). Imported ones are\n"
+    "kept for you beside the learned checksums; identify, info and dump then\n"
+    "check a card against them after the built-in list, name it the DAT's way\n"
+    "(and the dump's file after the DAT's ROM name) and say when a DAT and the\n"
+    "list disagree. Without options, lists the imported DATs: name, version and\n"
+    "entries (the file's path goes to stderr).\n"
     "\n"
-    "  --import FILE  read a DAT (.dat, .xml, or a .zip holding one) and keep it,\n"
-    "                 replacing an imported DAT of the same name\n"
+    "  --import FILE  read a DAT (a .dat, .xml or .txt file, or a .zip holding\n"
+    "                 one) and keep it, replacing an imported DAT of the same name\n"
     "  --remove NAME  drop the imported DAT of that name\n"
     "  --json         list the DATs as a JSON array\n"
     "  -h, --help\n",

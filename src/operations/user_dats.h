@@ -1,6 +1,8 @@
 #pragma once
 // The user's own DATs: reference lists of good dumps that collectors and
-// preservation groups publish as Logiqx XML files (often inside a .zip):
+// preservation groups publish as Logiqx XML files (often inside a .zip), or
+// in the older clrmamepro text format (dat_clrmamepro.h), read into the same
+// DatFile:
 //
 //   <datafile>
 //     <header><name>NEC - PC Engine</name><version>20240101</version></header>
@@ -38,6 +40,11 @@
 // The XML is read with expat. A DAT needs no entity declarations, so a file
 // that declares any is refused (which also keeps entity expansion out), and
 // files are bounded in size before they are read.
+//
+// The code: reading a file and its .zip (user_dats.cpp), each format
+// (dat_xml.cpp, dat_clrmamepro.cpp) with the rules they share
+// (dat_fields.h), the kept file with imports and removals (dat_store.cpp),
+// and matching (dat_match.cpp).
 
 #include <array>
 #include <cstdint>
@@ -87,9 +94,10 @@ struct DatReadResult {
 DatReadResult parse_dat_xml(const char* data, std::size_t size,
                             const std::string& fallback_name = "DAT");
 
-// Reads a DAT from the bytes of a file: XML, or a .zip holding one (its only
-// .dat or .xml member, or its only member). `name` (the file's name without
-// its folder and extension) names a DAT whose header has none.
+// Reads a DAT from the bytes of a file: clrmamepro text when it starts as
+// one (looks_like_clrmamepro), XML otherwise, or a .zip holding one (its
+// only .dat, .xml or .txt member, or its only member). `name` (the file's
+// name without its folder and extension) names a DAT whose header has none.
 DatReadResult read_dat_bytes(std::vector<char> bytes, const std::string& name);
 
 // read_dat_bytes of the file at `path`, at most kMaxDatBytes of it; errors

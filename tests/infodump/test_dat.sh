@@ -4,7 +4,8 @@
 # identify (in both byte forms), info and dump, and the dump is named after
 # the DAT's ROM name; a bad dump entry names a card without vouching for it,
 # a nodump entry never matches, a DAT that contradicts the list is pointed
-# out, and what is not a DAT is refused with one line.
+# out, and what is not a DAT is refused with one line. The same card is named
+# by a clrmamepro text DAT, plain and zipped.
 #   test_dat.sh QUELPA_EMU QUELPA_CLI WORK_DIR FIXTURE_MAKER
 set -euo pipefail
 EMU="$1"; CLI="$2"; WORK="$3"; MAKE="$4"
@@ -55,6 +56,15 @@ open(f"{work}/laughs.dat", "w").write('<?xml version="1.0"?>\n<!DOCTYPE datafile
     "".join(f'<!ENTITY {c} "{("&" + p + ";") * 10}">\n' for p, c in zip("abcdefgh", "bcdefghi")) +
     ']>\n<datafile><header><name>&i;</name></header></datafile>\n')
 open(f"{work}/half.dat", "w").write(dat[:len(dat) // 2])
+# The homebrew card in a clrmamepro text DAT, as front ends bundle them.
+text = ('clrmamepro (\r\n\tname "Text DAT - PC Engine"\r\n\tversion 2\r\n)\r\n\r\n'
+        'game (\r\n\tname "Homebrew Hero (World) (Aftermarket)"\r\n'
+        f'\trom ( name "Homebrew Hero (World) (Aftermarket).pce" size {len(homebrew)} '
+        f'crc {zlib.crc32(homebrew):08X} sha1 {hashlib.sha1(homebrew).hexdigest()} )\r\n)\r\n')
+open(f"{work}/text.dat", "w", newline="").write(text)
+with zipfile.ZipFile(f"{work}/text.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("Text DAT - PC Engine.txt", text)
+open(f"{work}/open.dat", "w").write(text.replace('"Text DAT - PC Engine"', '"Text DAT'))
 PY
 
 # Import, list.
@@ -65,7 +75,7 @@ grep -q '^1 "nodump" entries left out' "$WORK/import.txt" || fail "nodump line: 
 [ "$("$CLI" dat 2>/dev/null)" = $'Test DAT - PC Engine\t1\t3 entries' ] || fail "list: $("$CLI" dat 2>&1)"
 
 # What is not a DAT: exit 1, one line, the imported DAT kept.
-for bad in laughs.dat half.dat forged.pce; do
+for bad in laughs.dat half.dat forged.pce open.dat; do
   status=0; "$CLI" dat --import "$WORK/$bad" >/dev/null 2>"$WORK/refused.err" || status=$?
   [ "$status" = 1 ] || fail "$bad: status $status"
   [ "$(wc -l <"$WORK/refused.err")" = 1 ] || fail "$bad: $(cat "$WORK/refused.err")"
@@ -117,4 +127,14 @@ emu_stop
 "$CLI" dat --remove "Test DAT - PC Engine" >/dev/null || fail "remove"
 "$CLI" identify "$WORK/homebrew.pce" --json >"$WORK/id.json"
 [ "$(field "$WORK/id.json" dat_match)" = False ] || fail "after remove: $(cat "$WORK/id.json")"
+# A clrmamepro text DAT, plain and zipped, names the card as the XML did.
+"$CLI" dat --import "$WORK/text.dat" >"$WORK/import.txt" 2>&1 || fail "text import: $(cat "$WORK/import.txt")"
+grep -q '^imported "Text DAT - PC Engine" version 2: 1 entries$' "$WORK/import.txt" \
+  || fail "text import line: $(cat "$WORK/import.txt")"
+"$CLI" dat --import "$WORK/text.zip" >"$WORK/import.txt" 2>&1 || fail "zipped text import: $(cat "$WORK/import.txt")"
+grep -q '^replaced "Text DAT - PC Engine" version 2: 1 entries$' "$WORK/import.txt" \
+  || fail "zipped text import line: $(cat "$WORK/import.txt")"
+"$CLI" identify "$WORK/homebrew.pce" --json >"$WORK/id.json" || fail "identify by the text DAT"
+[ "$(field "$WORK/id.json" dat_good)" = True ] || fail "text DAT: $(cat "$WORK/id.json")"
+[ "$(field "$WORK/id.json" dat_game)" = "Homebrew Hero (World) (Aftermarket)" ] || fail "text DAT: dat_game"
 echo "quelpa-cli DATs: ok"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -114,7 +115,7 @@ TEST(UserDats, RefusesWhatIsNotADatWithOneLine) {
         {"<?xml version=\"1.0\"?><softwarelist name=\"pce\"></softwarelist>",
          "first element is <softwarelist>"},
         {dat_xml("<game name=\"x\"><rom name=\"x\" size=\"1\" crc=\"00000000\"/>"), "is damaged"},
-        {"clrmamepro (\n\tname \"x\"\n)\n", "older text format"},
+        {"emulator.ini\n", "only Logiqx XML and clrmamepro DATs are read"},
         {"", "is not a DAT"},
         {std::string("\x89PNG\r\n", 6), "is not a DAT"},
     };
@@ -604,4 +605,54 @@ TEST(UserDats, TheWindowIsMatchedInOnePassAmongManySizes) {
         EXPECT_EQ(m->entry.rom, "card.pce");
     }
     EXPECT_EQ(match_dats_in_window(store, window.data(), 0x17FFF).size, 0);
+}
+
+TEST(UserDats, AClrmameproDatIsKeptAndMatchesAsTheSameDatInXml) {
+    OwnDataFolder data;
+    const auto good = image_of(0x40000, 21), bad = image_of(0x20000, 22);
+    const auto tgx = [&good] {
+        auto image = good;
+        reverseBits(image.data(), static_cast<std::int32_t>(image.size()));
+        return image;
+    }();
+    const auto sums = [](const std::vector<std::uint8_t>& image) {
+        const Digests d = digests(image.data(), image.size());
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08X", d.crc32);
+        return " size " + std::to_string(image.size()) + " crc " + crc + " md5 " +
+               hex(d.md5.data(), 16) + " sha1 " + hex(d.sha1.data(), 20);
+    };
+    std::ofstream(data.file("pce.xml"))
+        << "<?xml version=\"1.0\"?>\n<datafile><header><name>PCE</name><description>Made "
+           "(up)</description><version>7</version></header>\n<game name=\"Good (World)\">" +
+               rom_line("Good (World).pce", good, " status=\"verified\"") +
+               "</game>\n<game name=\"Bad (Japan)\">" +
+               rom_line("Bad (Japan).pce", bad, " status=\"baddump\"") + "</game>\n</datafile>\n";
+    std::ofstream(data.file("pce.dat"))
+        << "clrmamepro (\r\n\tname \"PCE\"\r\n\tdescription \"Made (up)\"\r\n\tversion 7\r\n)\r\n\r\n"
+           "game (\r\n\tname \"Good (World)\"\r\n\trom ( name \"Good (World).pce\"" +
+               sums(good) + " flags verified )\r\n)\r\n\r\ngame (\r\n\tname \"Bad (Japan)\"\r\n"
+               "\trom ( name \"Bad (Japan).pce\"" + sums(bad) + " flags baddump )\r\n)\r\n";
+    const auto kept_and_matched = [&](const std::string& file) {
+        const DatImportResult r = import_dat(data.file(file));
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.entries, 2);
+        std::ifstream in(dats_file_path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const DatStore store = load_user_dats();
+        for (const auto* image : {&good, &tgx, &bad}) {
+            const auto m = match_dats(store, image->data(), static_cast<std::int32_t>(image->size()));
+            text += m ? dat_match_text(*m) + (m->good() ? " good\n" : " not good\n") : "none\n";
+        }
+        return text;
+    };
+    const std::string xml = kept_and_matched("pce.xml");
+    EXPECT_NE(xml.find("PCE (7): Good (World) [Good (World).pce], verified, bit-reversed good"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("PCE (7): Bad (Japan) [Bad (Japan).pce], baddump not good"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(kept_and_matched("pce.dat"), xml);
+    EXPECT_EQ(load_user_dats().dats.size(), 1u);
 }

@@ -193,7 +193,8 @@ class TestDatDialog : public QObject {
         QCOMPARE(rows(d), QStringList{"Test DAT|1|1"});
         QCOMPARE(fake.asked.size(), 2);
         QCOMPARE(fake.asked[0].caption, QString("Import a DAT file"));
-        QCOMPARE(fake.asked[0].text, QString("DAT files (*.dat *.xml *.zip);;All files (*)"));
+        QCOMPARE(fake.asked[0].text, QString("DAT files, Logiqx XML or clrmamepro text "
+                                             "(*.dat *.xml *.txt *.zip);;All files (*)"));
     }
 
     void removeAsksFirst() {

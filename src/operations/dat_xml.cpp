@@ -1,0 +1,157 @@
+// Logiqx XML DATs, read with expat.
+#include "operations/user_dats.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <expat.h>
+
+#include "operations/dat_fields.h"
+
+namespace quelpa {
+
+namespace {
+
+using namespace dat_fields;
+
+// What a file that is neither format is told: every DAT format read is named.
+constexpr char kNotADat[] = "is not a DAT; only Logiqx XML and clrmamepro DATs are read";
+
+struct XmlState {
+    XML_Parser parser = nullptr;
+    DatReadResult* result = nullptr;
+    std::vector<std::string> path; // element names from the root
+    std::string text;              // character data of a header field
+    std::string game;              // the game being read
+    std::string error;             // set when the parser was stopped
+    bool root_seen = false;
+
+    void stop(const std::string& why) {
+        if (error.empty())
+            error = why;
+        XML_StopParser(parser, XML_FALSE);
+    }
+};
+
+const char* attribute(const XML_Char** attrs, const char* name) {
+    for (int i = 0; attrs[i]; i += 2)
+        if (std::strcmp(attrs[i], name) == 0)
+            return attrs[i + 1];
+    return nullptr;
+}
+
+void read_rom(XmlState& s, const XML_Char** attrs) {
+    RomFields f;
+    f.name = attribute(attrs, "name");
+    f.size = attribute(attrs, "size");
+    f.crc = attribute(attrs, "crc");
+    f.md5 = attribute(attrs, "md5");
+    f.sha1 = attribute(attrs, "sha1");
+    f.status = attribute(attrs, "status");
+    std::string why;
+    if (!add_rom(*s.result, s.game, f, why))
+        s.stop(why);
+}
+
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attrs) {
+    auto& s = *static_cast<XmlState*>(data);
+    if (s.path.empty()) {
+        if (std::strcmp(name, "datafile") != 0) {
+            s.stop(std::string("not a DAT: its first element is <") + clean_text(name) +
+                   ">, not <datafile>");
+            return;
+        }
+        s.root_seen = true;
+    }
+    s.path.emplace_back(name);
+    s.text.clear();
+    const std::size_t depth = s.path.size();
+    if (depth == 2 && (s.path[1] == "game" || s.path[1] == "machine")) {
+        const char* game = attribute(attrs, "name");
+        s.game = clean_text(game ? game : "");
+    } else if (depth == 3 && s.path[2] == "rom" &&
+               (s.path[1] == "game" || s.path[1] == "machine")) {
+        read_rom(s, attrs);
+    }
+}
+
+void XMLCALL on_end(void* data, const XML_Char*) {
+    auto& s = *static_cast<XmlState*>(data);
+    if (s.path.size() == 3 && s.path[1] == "header") {
+        DatFile& dat = s.result->dat;
+        const std::string& field = s.path[2];
+        if (field == "name")
+            dat.name = clean_text(s.text);
+        else if (field == "version")
+            dat.version = clean_text(s.text);
+        else if (field == "description")
+            dat.description = clean_text(s.text);
+    }
+    s.text.clear();
+    if (!s.path.empty())
+        s.path.pop_back();
+}
+
+void XMLCALL on_text(void* data, const XML_Char* text, int length) {
+    auto& s = *static_cast<XmlState*>(data);
+    if (s.path.size() == 3 && s.path[1] == "header" && s.text.size() < 4 * kMaxText)
+        s.text.append(text, static_cast<std::size_t>(length));
+}
+
+// A DAT declares no entities: refusing every declaration keeps entity
+// expansion (and its blow-ups) out of the reading.
+void XMLCALL on_entity_declaration(void* data, const XML_Char*, int, const XML_Char*, int,
+                                   const XML_Char*, const XML_Char*, const XML_Char*,
+                                   const XML_Char*) {
+    static_cast<XmlState*>(data)->stop("declares XML entities, which a DAT has no use for");
+}
+
+} // namespace
+
+DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::string& fallback) {
+    DatReadResult result;
+    if (size > static_cast<std::size_t>(kMaxDatBytes)) {
+        result.error = "is larger than the " + std::to_string(kMaxDatBytes) +
+                       " bytes a DAT is read up to";
+        return result;
+    }
+    XmlState state;
+    state.result = &result;
+    state.parser = XML_ParserCreate(nullptr);
+    if (!state.parser) {
+        result.error = "cannot be read: out of memory";
+        return result;
+    }
+    XML_SetUserData(state.parser, &state);
+    XML_SetElementHandler(state.parser, on_start, on_end);
+    XML_SetCharacterDataHandler(state.parser, on_text);
+    XML_SetEntityDeclHandler(state.parser, on_entity_declaration);
+    // The DTD a DAT names (datafile.dtd on the web) is never fetched.
+    XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    const XML_Status status =
+        XML_Parse(state.parser, data, static_cast<int>(size), XML_TRUE);
+    if (!state.error.empty()) {
+        result.error = state.error;
+    } else if (status != XML_STATUS_OK) {
+        const std::string where = std::string(" (XML: ") +
+                                  XML_ErrorString(XML_GetErrorCode(state.parser)) + " at line " +
+                                  std::to_string(XML_GetCurrentLineNumber(state.parser)) + ")";
+        result.error = (state.root_seen ? "is damaged" : kNotADat) + where;
+    } else if (!state.root_seen) {
+        result.error = kNotADat;
+    }
+    XML_ParserFree(state.parser);
+    if (!result.error.empty()) {
+        result.dat = DatFile{};
+        return result;
+    }
+    if (result.dat.name.empty())
+        result.dat.name = clean_text(fallback);
+    if (result.dat.name.empty())
+        result.dat.name = "DAT";
+    result.ok = true;
+    return result;
+}
+
+} // namespace quelpa
