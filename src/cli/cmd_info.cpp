@@ -118,8 +118,12 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
             j.add("boot_loader", report.identity);
         if (report.device_found && !report.reader_busy && !report.chip_busy) {
             j.add("device", report.identity).add("flash_type", flashName(report.flash_type));
-            j.add("identified", report.identified);
-            j.add("identified_by", identified_by_name(report.identified_by));
+            // A card only the user's DAT names is identified all the same.
+            const bool byDat = !report.identified && report.dat.has_value();
+            j.add("identified", report.identified || byDat);
+            j.add("identified_by", byDat ? "dat" : identified_by_name(report.identified_by));
+            if (byDat)
+                j.add("title", report.dat->entry.game);
             if (report.identified_by == IdentifiedBy::Learned)
                 j.add("identified_note", "named from the first 8 KiB of a card read whole "
                                          "before; not checked whole this time");
@@ -152,7 +156,9 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
             j.add("games", games);
             j.add("form", cli::formName(report.card.form));
         }
-        std::printf("%s\n", j.str().c_str());
+        if (std::string(status(report)) != "ok" && !reporter.lines.empty())
+            j.add("error", html_to_plain(reporter.lines.back()));
+        cli::printJson(j.str());
     }
     return std::string(status(report)) == "ok" ? cli::kExitOk : cli::kExitFailed;
 }
@@ -179,7 +185,8 @@ const cli::Command kInfo{
     "\n"
     "  --quick  keep to the first blocks: never read the whole card\n"
     "  --json   print the same facts as one JSON object; identified_by says how\n"
-    "           the card was named: first-block, learned, contents or none\n"
+    "           the card was named: first-block, learned, contents, dat (only\n"
+    "           your DAT names it; title is the DAT's game) or none\n"
     "           (with learned, identified_note says what was not checked);\n"
     "           reader names the reader used: its mount and label\n"
     "  -h, --help\n",

@@ -32,9 +32,14 @@ struct FakeDialogs : dialogs::Provider {
     QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
         return next(saveAnswers);
     }
+    QString getNewFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return next(saveAnswers);
+    }
     QString getExistingDirectory(QWidget*, const QString&, const QString&) override {
         return next(folderAnswers);
     }
+    // Replacing an existing output is what these tests want.
+    bool question(QWidget*, const QString&, const QString&) override { return true; }
     void message(QMessageBox::Icon, const QString&, const QString& text) override {
         shown << text;
     }
