@@ -156,8 +156,13 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
             j.add("games", games);
             j.add("form", cli::formName(report.card.form));
         }
-        if (std::string(status(report)) != "ok" && !reporter.lines.empty())
-            j.add("error", html_to_plain(reporter.lines.back()));
+        // Why the report is not ok: its last line that says something.
+        if (std::string(status(report)) != "ok")
+            for (auto line = reporter.lines.rbegin(); line != reporter.lines.rend(); ++line)
+                if (line->find_first_not_of(" \n") != std::string::npos) {
+                    j.add("error", *line);
+                    break;
+                }
         cli::printJson(j.str());
     }
     return std::string(status(report)) == "ok" ? cli::kExitOk : cli::kExitFailed;
@@ -188,7 +193,8 @@ const cli::Command kInfo{
     "           the card was named: first-block, learned, contents, dat (only\n"
     "           your DAT names it; title is the DAT's game) or none\n"
     "           (with learned, identified_note says what was not checked);\n"
-    "           reader names the reader used: its mount and label\n"
+    "           reader names the reader used: its mount and label; when status\n"
+    "           is not ok, error says why\n"
     "  -h, --help\n",
     runInfo};
 

@@ -319,6 +319,15 @@ TEST_F(Cli, OutputsAreReplacedOnlyWithForce) {
         r = run({command[0], "--help"});
         EXPECT_NE(r.out.find("  --force       replace OUT when it exists"), std::string::npos);
     }
+    // The learned checksums' export follows the same rule.
+    put("rows.tsv", Bytes(5, 0x42));
+    Outcome r = run({"learned", "--export", "rows.tsv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quelpa-cli learned: 'rows.tsv' exists; give --force to replace it\n");
+    EXPECT_EQ(bytes("rows.tsv"), Bytes(5, 0x42));
+    r = run({"learned", "--export", "rows.tsv", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(bytes("rows.tsv"), Bytes(5, 0x42));
 }
 
 // An image of no known form is not converted: nothing is written, exit 1.
