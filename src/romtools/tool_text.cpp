@@ -2,7 +2,9 @@
 
 namespace quelpa {
 
-std::string untranslated(const char* source) { return source; }
+std::string untranslated(const char* source) {
+    return source;
+}
 
 std::string fillText(const std::string& text, const std::vector<std::string>& args) {
     std::string out;
@@ -20,7 +22,8 @@ std::string fillText(const std::string& text, const std::vector<std::string>& ar
     return out;
 }
 
-std::string toolText(const Translate& tr, const char* source, const std::vector<std::string>& args) {
+std::string toolText(const Translate& tr, const char* source,
+                     const std::vector<std::string>& args) {
     return fillText(tr ? tr(source) : std::string(source), args);
 }
 

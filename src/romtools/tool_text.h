@@ -26,6 +26,7 @@ std::string untranslated(const char* source);
 std::string fillText(const std::string& text, const std::vector<std::string>& args);
 
 // tr(source) filled with `args`.
-std::string toolText(const Translate& tr, const char* source, const std::vector<std::string>& args = {});
+std::string toolText(const Translate& tr, const char* source,
+                     const std::vector<std::string>& args = {});
 
 } // namespace quelpa

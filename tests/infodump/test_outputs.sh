@@ -40,13 +40,15 @@ for c in "${cases[@]}"; do
     [ "$(cat "$D/old.pce" "$D/old.json")" = $'old\nold' ] || fail "$name: a file changed"
     [ "$(wc -l <"$WORK/err.txt")" = 1 ] || fail "$name: more than one line: $(cat "$WORK/err.txt")"
   fi
+  if [ "$name" = "new folder with parents" ]; then
+    [ -f "$D/a/b/Alien Crush (USA).pce" ] || fail "folder dump: $(ls -R "$D")"
+  fi
   if [ "$sent" = no ]; then
     [ ! -s "$WORK/trace.txt" ] || fail "$name: commands were sent"
   else
     [ -s "$WORK/trace.txt" ] || fail "$name: no command was sent"
   fi
 done
-[ -f "$D/a/b/Alien Crush (USA).pce" ] || fail "folder dump: $(ls -R "$D")"
 
 # --json: the report on success, {"error": ...} on a refusal and on a failure.
 rm -rf "$D"; mkdir -p "$D"; echo old >"$D/old.pce"

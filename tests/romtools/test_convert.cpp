@@ -31,22 +31,30 @@ TEST(Convert, SaysWhatItDid) {
         std::int32_t length;
         const char* summary;
     } cases[] = {
-        {{true, false, false}, false, 0x20000,
-         "in.pce (131072 bytes, PC Engine form) -> out.pce (131072 bytes, PC Engine form, no header)"},
-        {{false, false, false}, true, 0x20000,
+        {{true, false, false},
+         false,
+         0x20000,
+         "in.pce (131072 bytes, PC Engine form) -> out.pce (131072 bytes, PC Engine form, no "
+         "header)"},
+        {{false, false, false},
+         true,
+         0x20000,
          "in.pce (131584 bytes, PC Engine form) -> out.pce (131072 bytes, TurboGrafx-16 form, "
          "512-byte header stripped)"},
-        {{true, true, true}, false, 0x60000,
+        {{true, true, true},
+         false,
+         0x60000,
          "in.pce (393216 bytes, PC Engine form) -> out.pce (1048576 bytes, PC Engine form, no "
          "header, mirrored, no region check found)"},
     };
     for (const auto& c : cases) {
         Bytes image = plain(static_cast<std::size_t>(c.length));
-        const ConvertResult r =
-            convertImage(image.data(), c.length, c.length + (c.header ? 512 : 0), c.header, c.options);
+        const ConvertResult r = convertImage(image.data(), c.length,
+                                             c.length + (c.header ? 512 : 0), c.header, c.options);
         ASSERT_TRUE(r.converted);
         EXPECT_EQ(convertSummary(r, "in.pce", "out.pce"), c.summary);
-        EXPECT_EQ(detectRomForm(image.data(), r.length), c.options.toPce ? RomForm::Pce : RomForm::Tgx);
+        EXPECT_EQ(detectRomForm(image.data(), r.length),
+                  c.options.toPce ? RomForm::Pce : RomForm::Tgx);
     }
 }
 
@@ -55,7 +63,8 @@ TEST(Convert, UnknownFormConvertsNothing) {
     Bytes image(kMirrorMaxLength, 0x00);
     image[5] = 0x42;
     const Bytes before = image;
-    const ConvertResult r = convertImage(image.data(), 0x20000, 0x20000, false, {false, true, true});
+    const ConvertResult r =
+        convertImage(image.data(), 0x20000, 0x20000, false, {false, true, true});
     EXPECT_FALSE(r.converted);
     EXPECT_EQ(r.inForm, RomForm::Unknown);
     EXPECT_EQ(image, before);
@@ -72,7 +81,7 @@ TEST(ToolText, FillsEachPlaceOnce) {
     } cases[] = {
         {"%1 -> %2", {"a", "b"}, "a -> b"},
         {"%2 before %1", {"a", "b"}, "b before a"},
-        {"%1", {"100%2"}, "100%2"},   // a file name holding %2 stays as it is
+        {"%1", {"100%2"}, "100%2"}, // a file name holding %2 stays as it is
         {"%1 %3 50%", {"a"}, "a %3 50%"},
     };
     for (const auto& c : cases)
