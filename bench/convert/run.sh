@@ -30,8 +30,8 @@ echo "|---|---|---|---|---|---|---|---|"
 compare "convert 3 MiB to a new file vs cp" \
   "sh -c 'rm -f $work/new.pce && exec $cli convert $work/in.pce $work/new.pce --to tgx'" \
   "sh -c 'rm -f $work/cp.pce && exec cp $work/in.pce $work/cp.pce'" "$runs" 1.5
-compare "convert 3 MiB over a file vs cp" "$cli convert $work/in.pce $work/out.pce --to tgx" \
+compare "convert 3 MiB over a file vs cp" "$cli convert $work/in.pce $work/out.pce --to tgx --force" \
   "cp $work/in.pce $work/cpo.pce" "$runs" "-"
 compare "convert 3 MiB over a file vs cp + sync -d" \
-  "$cli convert $work/in.pce $work/out.pce --to tgx" \
+  "$cli convert $work/in.pce $work/out.pce --to tgx --force" \
   "sh -c 'cp $work/in.pce $work/cps.pce && sync -d $work/cps.pce'" "$runs" 1.5

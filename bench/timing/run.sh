@@ -154,7 +154,7 @@ for i in range(63):
     open("%s/games2/game%02d.pce" % (w, i), "wb").write(made_up(131072, 900 + i) if i in (20, 21) else g)
 PY
 "$fixture" banked "$work/banked.pce"
-(cd "$work" && "$cli" multirom games multi1.pce >/dev/null 2>&1 && "$cli" multirom games2 multi2.pce >/dev/null 2>&1)
+(cd "$work" && "$cli" multirom games multi1.pce --force >/dev/null 2>&1 && "$cli" multirom games2 multi2.pce --force >/dev/null 2>&1)
 multi_size=$(stat -c %s "$work/multi1.pce")
 changed_sectors=$(python3 - "$work/multi1.pce" "$work/multi2.pce" <<'PY'
 import sys

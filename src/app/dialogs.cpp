@@ -14,6 +14,12 @@ QString Provider::getSaveFileName(QWidget* parent, const QString& caption, const
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
+QString Provider::getNewFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
 QString Provider::getExistingDirectory(QWidget* parent, const QString& caption,
                                        const QString& dir) {
     return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);

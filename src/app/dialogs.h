@@ -17,6 +17,10 @@ struct Provider {
                                     const QString& filter);
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption,
                                          const QString& dir);
+    // A name to save to, without the chooser's own question about an existing
+    // file: the caller asks (question) before it replaces one.
+    virtual QString getNewFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter);
     // A message box with no parent, one OK button and no default button.
     virtual void message(QMessageBox::Icon icon, const QString& title, const QString& text);
     // A Yes/No question, No by default; true when the answer is Yes.
@@ -33,6 +37,9 @@ inline QString getOpenFileName(QWidget* p, const QString& c, const QString& d, c
 }
 inline QString getSaveFileName(QWidget* p, const QString& c, const QString& d, const QString& f) {
     return current().getSaveFileName(p, c, d, f);
+}
+inline QString getNewFileName(QWidget* p, const QString& c, const QString& d, const QString& f) {
+    return current().getNewFileName(p, c, d, f);
 }
 inline QString getExistingDirectory(QWidget* p, const QString& c, const QString& d) {
     return current().getExistingDirectory(p, c, d);

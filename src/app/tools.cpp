@@ -4,8 +4,8 @@
 #include "dialogs.h"
 #include "workers/host_path.h"
 #include "operations/host_files.h"
+#include "romtools/convert.h"
 #include "romtools/multirom.h"
-#include "romtools/region.h"
 #include "romtools/transforms.h"
 
 #include <QButtonGroup>
@@ -34,19 +34,21 @@ void warn(const QString& text) {
     dialogs::message(QMessageBox::Warning, kTitle, text);
 }
 
-// The line after "Conversion OK." that says what "Region free" did.
-QString regionNote(std::int32_t patched) {
-    if (patched == 0)
-        return QStringLiteral("No region check found.");
-    return QStringLiteral("Region check patched at %1 %2.")
-        .arg(patched)
-        .arg(patched == 1 ? QStringLiteral("place") : QStringLiteral("places"));
+// The ROM tools' words (romtools/tool_text.h) in the user's language.
+std::string translated(const char* source) {
+    return QCoreApplication::translate("RomTools", source).toStdString();
 }
+
+QString said(const std::string& text) { return QString::fromStdString(text); }
+
+// A path as the user's system writes it, for the core's texts.
+std::string shown(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
 // The multi-game image builder. It gets the input folder, the target form,
 // whether to patch the games' region checks and the dialog as parent for the
-// save step. The menu program files are looked up in the working directory; a
-// game file that cannot be read is reported in a box of its own and left out.
+// save step. The menu program files are looked up in the working directory.
+// The message after the save lists the games put in and every file left out
+// with why.
 void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regionFree) {
     if (folder.isEmpty()) {
         warn(QStringLiteral("Please set input path."));
@@ -56,33 +58,36 @@ void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regi
     builder.setRegionFree(regionFree);
     const std::string games = hostPath(folder);
     const std::string menuFolder = hostPath(QDir::currentPath());
-    const bool built = builder.build(
-        games, menuFolder, toPce, [](const std::string& path, const std::string& why) {
-            // A file that cannot be read shows its path alone, as it always did.
-            const bool unreadable = why.rfind("is ", 0) != 0;
-            dialogs::message(QMessageBox::Warning, QStringLiteral("Read rom error"),
-                             unreadable ? shownPath(path)
-                                        : shownPath(path) + QStringLiteral(" ") +
-                                              QString::fromStdString(why) + QStringLiteral("."));
-        });
-    if (!built) {
+    if (!builder.build(games, menuFolder, toPce)) {
         warn(QStringLiteral("Not enough memory to build the MultiROM image."));
         return;
     }
     std::vector<std::string> inputs;
     for (const quelpa::MultiRomEntry& e : builder.entries())
         inputs.push_back(games + "/" + e.fileName);
+    const QString menuPath = QDir::current().filePath(QString::fromLatin1(quelpa::menuFileName(toPce)));
     if (builder.menuFromFile())
         inputs.push_back(menuFolder + "/" + quelpa::menuFileName(toPce));
-    QString note;
-    if (regionFree) {
-        std::int32_t patched = 0;
-        for (const quelpa::MultiRomEntry& e : builder.entries())
-            patched += e.regionChecksPatched;
-        note = regionNote(patched);
-    }
     saveRomImage(parent, reinterpret_cast<const char*>(builder.image()), builder.length(), inputs,
-                 note);
+                 [&](const QString& out) {
+                     QStringList lines{said(quelpa::multiRomSummary(
+                         builder, shown(folder), shown(out), toPce,
+                         builder.menuFromFile() ? shown(menuPath) : std::string(), translated))};
+                     if (builder.entries().empty())
+                         lines << said(quelpa::multiRomNoGames(translated));
+                     else
+                         lines << QCoreApplication::translate("Tools", "Games put in:");
+                     for (const quelpa::MultiRomEntry& e : builder.entries())
+                         lines << said(quelpa::multiRomGameLine(e, translated));
+                     if (!builder.skipped().empty())
+                         lines << QCoreApplication::translate("Tools", "Files left out:");
+                     for (const quelpa::MultiRomSkip& k : builder.skipped()) {
+                         const bool menu = k.kind == quelpa::MultiRomSkipKind::MenuTooLarge;
+                         lines << said((menu ? shown(menuPath) : k.fileName) + " " +
+                                       quelpa::skipReason(k, translated));
+                     }
+                     return lines.join('\n');
+                 });
 }
 
 std::uint8_t* bytes(QByteArray& a) {
@@ -306,7 +311,7 @@ void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
         warn(QStringLiteral("Read ROM error."));
         return;
     }
-    std::int32_t length = static_cast<std::int32_t>(read.count);
+    const std::int32_t length = static_cast<std::int32_t>(read.count);
     if (mirror && length > quelpa::kMirrorMaxLength) {
         warn(QStringLiteral("The ROM file ") +
              QString::fromStdString(quelpa::imageTooLarge(read.size, read.header,
@@ -320,24 +325,26 @@ void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
         warn(QStringLiteral("The ROM is empty after its 512-byte header."));
         return;
     }
-    if (mirror) {
-        std::vector<std::uint8_t> scratch(quelpa::kMirrorMaxLength);
-        length = quelpa::mirrorRom(bytes(image), length, scratch.data());
-        std::copy(scratch.begin(), scratch.begin() + length, bytes(image));
+    quelpa::ConvertOptions options;
+    options.toPce = toPce;
+    options.mirror = mirror;
+    options.regionFree = regionFree;
+    const quelpa::ConvertResult result =
+        quelpa::convertImage(bytes(image), length, read.size, read.header, options);
+    if (!result.converted) {
+        // Nothing to save: the user is not asked for a name.
+        warn(said(quelpa::nothingConverted(shown(path), translated)));
+        return;
     }
-    if (toPce)
-        quelpa::toPceForm(bytes(image), length);
-    else
-        quelpa::toTgxForm(bytes(image), length);
-    QString note;
-    if (regionFree)
-        note = regionNote(quelpa::patchRegionChecks(bytes(image), length));
-    saveRomImage(this, image.constData(), length, {input}, note);
+    saveRomImage(this, image.constData(), result.length, {input}, [&](const QString& out) {
+        return said(quelpa::convertSummary(result, shown(path), shown(out), translated));
+    });
 }
 
 bool saveRomImage(QWidget* parent, const char* data, qint64 length,
-                  const std::vector<std::string>& inputs, const QString& note) {
-    const QString name = dialogs::getSaveFileName(
+                  const std::vector<std::string>& inputs,
+                  const std::function<QString(const QString& output)>& describe) {
+    const QString name = dialogs::getNewFileName(
         parent, QCoreApplication::translate("Tools", "Save ROM to..."), QStringLiteral("."),
         QCoreApplication::translate("Tools", "PCE/TGX Rom Files (*.pce)"));
     if (name.isEmpty())
@@ -357,6 +364,15 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
                  QStringLiteral(" is one of the input files; nothing was written."));
             return false;
         }
+    // An existing file is replaced only when the user says so.
+    if (QFileInfo(name).exists() || QFileInfo(name).isSymLink()) {
+        const QString question =
+            QCoreApplication::translate("Tools", "%1 exists. Replace it?")
+                .arg(QDir::toNativeSeparators(name));
+        if (!dialogs::question(parent, QCoreApplication::translate("Tools", "Replace file"),
+                               question))
+            return false;
+    }
     // The image goes to a temporary file beside the target, renamed over it
     // only when every byte is on disk: a failed write leaves the old file.
     const quelpa::HostFileResult written = quelpa::writeHostFileAtomic(
@@ -367,7 +383,8 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
                     : QStringLiteral("Open File error.."));
         return false;
     }
-    const QString ok = QStringLiteral("Conversion OK.");
-    dialogs::message(QMessageBox::Information, kTitle, note.isEmpty() ? ok : ok + '\n' + note);
+    const QString ok = QCoreApplication::translate("Tools", "Conversion OK.");
+    dialogs::message(QMessageBox::Information, kTitle,
+                     describe ? ok + '\n' + describe(name) : ok);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,8 +65,10 @@ class Tools : public QDialog {
 // `length` bytes of `data` there atomically (writeHostFileAtomic: a temporary
 // file beside it, renamed only once everything is written), so a failed write
 // never destroys an existing file. A name that is not a new or regular file,
-// or that is one of `inputs`, is refused. Shows "Conversion OK." only when
-// every byte was written. `note`, when not empty, follows the success message
-// on a line of its own. Returns true when the file was written.
+// or that is one of `inputs`, is refused; an existing file is replaced only
+// when the user answers Yes to the question. Shows "Conversion OK." only when
+// every byte was written, followed on a line of its own by what `describe`
+// says of the output (given its name). Returns true when the file was written.
 bool saveRomImage(QWidget* parent, const char* data, qint64 length,
-                  const std::vector<std::string>& inputs = {}, const QString& note = QString());
+                  const std::vector<std::string>& inputs = {},
+                  const std::function<QString(const QString& output)>& describe = {});

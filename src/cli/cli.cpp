@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "device/platform/platform.h"
+#include "romtools/utf8_path.h"
 #include "romtools/utf8_text.h"
 #include "device/reader_lock.h"
 
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <iterator>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -127,13 +130,45 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
     return parsed;
 }
 
+namespace {
+
+// With --json, whatever happens, stdout gets one JSON object: the result, or
+// {"error": ...} with the message that ended the command.
+bool g_json = false;
+bool g_jsonPrinted = false;
+std::string g_lastMessage;
+
+void jsonError(const std::string& message) {
+    if (!g_json || g_jsonPrinted)
+        return;
+    quelpa::JsonObject j;
+    j.add("error", message);
+    printJson(j.str());
+}
+
+} // namespace
+
+void printJson(const std::string& json) {
+    std::printf("%s\n", json.c_str());
+    g_jsonPrinted = true;
+}
+
+bool jsonWanted() { return g_json; }
+
+void noteMessage(const std::string& message) {
+    if (!message.empty())
+        g_lastMessage = message;
+}
+
 int usageError(const Command& command, const std::string& message) {
+    jsonError(message);
     std::fprintf(stderr, "%s %s: %s\nTry '%s %s --help' for more information.\n", kProgram,
                  command.name, shown(message).c_str(), kProgram, command.name);
     return kExitUsage;
 }
 
 int failure(const Command& command, const std::string& message) {
+    jsonError(message);
     std::fprintf(stderr, "%s %s: %s\n", kProgram, command.name, shown(message).c_str());
     return kExitFailed;
 }
@@ -203,7 +238,15 @@ int runMain(int argc, char** argv) {
     if (!deviceError.empty())
         return usageError(*command, deviceError);
     const std::vector<std::string> args(words.begin() + 1, words.end());
+    g_json = std::find(args.begin(), std::find(args.begin(), args.end(), "--"), "--json") !=
+             std::find(args.begin(), args.end(), "--");
+    g_jsonPrinted = false;
+    g_lastMessage.clear();
     const int status = command->run(*command, args);
+    // A command that failed through its own messages (a dump's reads) still
+    // answers --json: with the last thing it said.
+    if (status != kExitOk)
+        jsonError(g_lastMessage.empty() ? std::string(command->name) + " failed" : g_lastMessage);
     if (std::fflush(stdout) != 0 && status == kExitOk) {
         std::fprintf(stderr, "%s %s: cannot write to standard output\n", kProgram, command->name);
         return kExitFailed;
@@ -333,6 +376,15 @@ int checkArgs(const Command& command, const ParsedArgs& args, const std::vector<
     if (args.positionals.size() > missing.size())
         return usageError(command, "unexpected argument '" + args.positionals[missing.size()] + "'");
     return -1;
+}
+
+int keepExisting(const Command& command, const ParsedArgs& args, const std::string& path,
+                 const std::string& what) {
+    std::error_code ec;
+    if (args.has("--force") ||
+        !std::filesystem::exists(std::filesystem::symlink_status(quelpa::pathFromUtf8(path), ec)))
+        return -1;
+    return failure(command, what + "'" + path + "' exists; give --force to replace it");
 }
 
 int targetForm(const Command& command, const ParsedArgs& args, bool& toPce) {

@@ -69,9 +69,22 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
 // quelpa::visibleText: `text` as it may go to a terminal.
 std::string shown(const std::string& text, bool keepLineFeeds = false);
 
+// Prints a --json result (one line) on stdout. With --json given, a command
+// that ends without one prints {"error": message} there instead: usageError
+// and failure with their message, any other failure with the last message
+// noted (noteMessage); the exit status stays what it is.
+void printJson(const std::string& json);
+// Whether --json is among the running command's options.
+bool jsonWanted();
+// Keeps `message` as the error a --json failure reports when the command
+// fails without calling failure().
+void noteMessage(const std::string& message);
+
 // Prints "quelpa-cli NAME: message" (shown) and a hint to --help on stderr; returns 2.
+// With --json, also {"error": message} on stdout.
 int usageError(const Command& command, const std::string& message);
-// Prints "quelpa-cli NAME: message" on stderr; returns 1.
+// Prints "quelpa-cli NAME: message" on stderr; returns 1. With --json, also
+// {"error": message} on stdout.
 int failure(const Command& command, const std::string& message);
 // Prints "quelpa-cli NAME: warning: message" on stderr.
 void warning(const Command& command, const std::string& message);
@@ -86,6 +99,13 @@ int printVersion();
 // missing.size() arguments are wanted. Returns -1 when the subcommand goes
 // on, otherwise its exit status.
 int checkArgs(const Command& command, const ParsedArgs& args, const std::vector<std::string>& missing);
+
+// The rule of every command that writes a file: an existing `path` (a link
+// too) is replaced only with --force. Without it, prints "quelpa-cli NAME:
+// 'PATH' exists; give --force to replace it" (`what` before the name when not
+// empty: "the report ") and returns 1; -1 when the command goes on.
+int keepExisting(const Command& command, const ParsedArgs& args, const std::string& path,
+                 const std::string& what = {});
 
 // Reads --to pce|tgx (default pce). Returns -1 when it is valid, otherwise
 // the usage error's exit status.

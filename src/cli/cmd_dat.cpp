@@ -23,6 +23,22 @@ int runDat(const cli::Command& self, const std::vector<std::string>& args) {
         const DatImportResult r = import_dat(a.value("--import"));
         if (!r.ok)
             return cli::failure(self, r.error);
+        if (a.has("--json")) {
+            // The outcomes of the import, one object each, with the fields of
+            // the text lines.
+            cli::JsonObject j;
+            j.add("file", a.value("--import"))
+                .add("action", r.replaced ? "replaced" : "imported")
+                .add("name", r.name)
+                .add("version", r.version)
+                .add("entries", static_cast<std::int64_t>(r.entries))
+                .add("nodump", static_cast<std::int64_t>(r.nodump))
+                .add("unusable", static_cast<std::int64_t>(r.unusable));
+            cli::JsonArray outcomes;
+            outcomes.add(j);
+            cli::printJson(outcomes.str());
+            return cli::kExitOk;
+        }
         std::printf("%s \"%s\"%s: %d entries\n", r.replaced ? "replaced" : "imported",
                     cli::shown(r.name).c_str(),
                     r.version.empty() ? "" : (" version " + cli::shown(r.version)).c_str(),
@@ -40,6 +56,14 @@ int runDat(const cli::Command& self, const std::vector<std::string>& args) {
         std::string error;
         if (!remove_dat(a.value("--remove"), error))
             return cli::failure(self, error);
+        if (a.has("--json")) {
+            cli::JsonObject j;
+            j.add("action", "removed").add("name", a.value("--remove"));
+            cli::JsonArray outcomes;
+            outcomes.add(j);
+            cli::printJson(outcomes.str());
+            return cli::kExitOk;
+        }
         std::printf("removed \"%s\"\n", cli::shown(a.value("--remove")).c_str());
         return cli::kExitOk;
     }
@@ -59,7 +83,7 @@ int runDat(const cli::Command& self, const std::vector<std::string>& args) {
                 .add("entries", static_cast<std::int64_t>(d.roms.size()));
             list.add(j);
         }
-        std::printf("%s\n", list.str().c_str());
+        cli::printJson(list.str());
         return cli::kExitOk;
     }
     std::fprintf(stderr, "%s\n", path.empty() ? "(no data folder)" : path.c_str());
@@ -86,7 +110,12 @@ const cli::Command kDat{
     "  --import FILE  read a DAT (a .dat, .xml or .txt file, or a .zip holding\n"
     "                 one) and keep it, replacing an imported DAT of the same name\n"
     "  --remove NAME  drop the imported DAT of that name\n"
-    "  --json         list the DATs as a JSON array\n"
+    "  --json         print JSON: the list of DATs as an array of objects (name,\n"
+    "                 version, description, entries); with --import, an array of\n"
+    "                 the import's outcome (file, action imported or replaced,\n"
+    "                 name, version, entries, nodump, unusable); with --remove,\n"
+    "                 [{\"action\": \"removed\", \"name\": ...}]; an error as\n"
+    "                 {\"error\": ...}\n"
     "  -h, --help\n",
     runDat};
 

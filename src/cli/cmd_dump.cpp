@@ -28,7 +28,9 @@ class TerminalReporter : public Reporter {
     }
     void show_raw(const std::string& text) override {
         bar_.finish();
-        std::fprintf(stderr, "%s\n", cli::shown(html_to_plain(text), true).c_str());
+        const std::string plain = html_to_plain(text);
+        cli::noteMessage(plain);
+        std::fprintf(stderr, "%s\n", cli::shown(plain, true).c_str());
     }
     void progress(int ile, int max) override { bar_.update(ile, max); }
     bool cancelled() override { return cli::stopRequested(); }
@@ -60,11 +62,26 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
     options.full_window = a.has("--full-window");
     options.keep_unstable = a.has("--keep-unstable");
     // A folder (or a name ending in a slash): the file is named after the card.
-    options.into_folder = (!path.empty() && (path.back() == '/' || path.back() == '\\')) ||
-                          fs::is_directory(pathFromUtf8(path), ec);
+#ifdef _WIN32
+    const bool slash = !path.empty() && (path.back() == '/' || path.back() == '\\');
+#else
+    const bool slash = !path.empty() && path.back() == '/';
+#endif
+    options.into_folder = slash || fs::is_directory(pathFromUtf8(path), ec);
     options.keep_existing = !a.has("--force");
-    if (options.into_folder && !fs::is_directory(pathFromUtf8(path), ec))
-        return cli::failure(self, "'" + path + "' is not a folder");
+    if (options.into_folder && !fs::is_directory(pathFromUtf8(path), ec)) {
+        // A folder named with a slash that is not there yet is made, with the
+        // folders above it, as mkdir -p would.
+        std::string bare = path;
+        while (bare.size() > 1 && (bare.back() == '/' || bare.back() == '\\'))
+            bare.pop_back();
+        if (fs::exists(fs::symlink_status(pathFromUtf8(bare), ec)))
+            return cli::failure(self, "'" + path + "' is not a folder");
+        fs::create_directories(pathFromUtf8(path), ec);
+        if (ec)
+            return cli::failure(self, "cannot create the folder '" + path + "': " + ec.message());
+        std::fprintf(stderr, "Created folder '%s'\n", cli::shown(path).c_str());
+    }
     // Checked before the card is read, which takes a while: the file must be
     // one the dump may replace and one it can make there. The dump checks the
     // path again when it writes.
@@ -72,8 +89,8 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         const std::string problem = outputCannotBeMade(path);
         if (!problem.empty())
             return cli::failure(self, "cannot write '" + path + "': " + problem);
-        if (!a.has("--force") && fs::exists(fs::symlink_status(pathFromUtf8(path), ec)))
-            return cli::failure(self, "'" + path + "' exists; give --force to replace it");
+        if (const int status = cli::keepExisting(self, a, path); status >= 0)
+            return status;
     }
     // The report is an output as the image is; the dump checks the rest of
     // its path (and that it is not the image) before it sends a command.
@@ -81,11 +98,10 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         options.report = a.value("--report");
         if (options.report.empty())
             return cli::usageError(self, "--report needs a file name");
-        if (!a.has("--force") && outputProblem(options.report).empty() &&
-            fs::exists(fs::symlink_status(pathFromUtf8(options.report), ec)) &&
-            !sameOutputFile(options.report, path))
-            return cli::failure(self, "the report '" + options.report +
-                                          "' exists; give --force to replace it");
+        if (outputProblem(options.report).empty() && !sameOutputFile(options.report, path))
+            if (const int status = cli::keepExisting(self, a, options.report, "the report ");
+                status >= 0)
+                return status;
     }
 
     DumpResult result;
@@ -103,7 +119,7 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         return cli::kExitFailed;
     }
     if (a.has("--json")) {
-        std::printf("%s\n", dump_report_json(result).c_str());
+        cli::printJson(dump_report_json(result));
         return cli::kExitOk;
     }
     std::string sums = "CRC32 " + hex(result.check.crc32, 8);
@@ -143,7 +159,9 @@ const cli::Command kDump{
     "at least twice, all copies agreeing, is read once. A card with bytes that no\n"
     "clear majority settles is unstable: the\n"
     "dump fails (exit 1) and OUT stays as it was. Given a folder (an existing one,\n"
-    "or a name ending in /), the file is named after the card inside it, such as\n"
+    "or a name ending in /, which is created with the folders above it when it\n"
+    "is not there: \"Created folder ...\"), the file is named after the card\n"
+    "inside it, such as\n"
     "\"Alien Crush (USA).pce\" or \"Unknown card 256 KiB 1a2b3c4d.pce\", or after\n"
     "the ROM name of the DAT entry that names the card.\n"
     "Ctrl-C stops the reads: nothing is written, OUT stays as it was, and the\n"
@@ -158,7 +176,8 @@ const cli::Command kDump{
     "                   firmware, read plan, size and its rule, passes, unstable\n"
     "                   ranges, CRC32, MD5, SHA-1, SHA-256 and the list's verdict\n"    "                   (written before the dump says it succeeded; never OUT\n"
     "                   itself, nor the name a folder dump gives the image)\n"
-    "  --json           print that report on stdout instead of the result line\n"
+    "  --json           print that report on stdout instead of the result line (a\n"
+    "                   failure as {\"error\": ...} with its last message)\n"
     "  -h, --help\n",
     runDump};
 

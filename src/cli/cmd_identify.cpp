@@ -185,7 +185,7 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
             offsets.add(static_cast<std::int64_t>(region.offsets[i]));
         j.add("region_checks", offsets)
             .add("region_check_count", static_cast<std::int64_t>(region.count));
-        std::printf("%s\n", j.str().c_str());
+        cli::printJson(j.str());
         return cli::kExitOk;
     }
 

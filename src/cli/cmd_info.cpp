@@ -118,8 +118,12 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
             j.add("boot_loader", report.identity);
         if (report.device_found && !report.reader_busy && !report.chip_busy) {
             j.add("device", report.identity).add("flash_type", flashName(report.flash_type));
-            j.add("identified", report.identified);
-            j.add("identified_by", identified_by_name(report.identified_by));
+            // A card only the user's DAT names is identified all the same.
+            const bool byDat = !report.identified && report.dat.has_value();
+            j.add("identified", report.identified || byDat);
+            j.add("identified_by", byDat ? "dat" : identified_by_name(report.identified_by));
+            if (byDat)
+                j.add("title", report.dat->entry.game);
             if (report.identified_by == IdentifiedBy::Learned)
                 j.add("identified_note", "named from the first 8 KiB of a card read whole "
                                          "before; not checked whole this time");
@@ -152,7 +156,14 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
             j.add("games", games);
             j.add("form", cli::formName(report.card.form));
         }
-        std::printf("%s\n", j.str().c_str());
+        // Why the report is not ok: its last line that says something.
+        if (std::string(status(report)) != "ok")
+            for (auto line = reporter.lines.rbegin(); line != reporter.lines.rend(); ++line)
+                if (line->find_first_not_of(" \n") != std::string::npos) {
+                    j.add("error", *line);
+                    break;
+                }
+        cli::printJson(j.str());
     }
     return std::string(status(report)) == "ok" ? cli::kExitOk : cli::kExitFailed;
 }
@@ -179,9 +190,11 @@ const cli::Command kInfo{
     "\n"
     "  --quick  keep to the first blocks: never read the whole card\n"
     "  --json   print the same facts as one JSON object; identified_by says how\n"
-    "           the card was named: first-block, learned, contents or none\n"
+    "           the card was named: first-block, learned, contents, dat (only\n"
+    "           your DAT names it; title is the DAT's game) or none\n"
     "           (with learned, identified_note says what was not checked);\n"
-    "           reader names the reader used: its mount and label\n"
+    "           reader names the reader used: its mount and label; when status\n"
+    "           is not ok, error says why\n"
     "  -h, --help\n",
     runInfo};
 

@@ -1,4 +1,4 @@
-// quelpa-cli learned [--export FILE | --import FILE]
+// quelpa-cli learned [--export FILE [--force] | --import FILE]
 // The learned card checksums: cards Info or a dump recognised by their whole
 // contents, kept per user so the next Info names them from the first block.
 #include "cli/cli.h"
@@ -13,7 +13,7 @@ namespace {
 using namespace quelpa;
 
 int runLearned(const cli::Command& self, const std::vector<std::string>& args) {
-    const cli::ParsedArgs a = cli::parseArgs(args, {{"--export", true}, {"--import", true}});
+    const cli::ParsedArgs a = cli::parseArgs(args, {{"--export", true}, {"--import", true}, {"--force", false}});
     if (const int status = cli::checkArgs(self, a, {}); status >= 0)
         return status;
     if (a.has("--export") && a.has("--import"))
@@ -34,6 +34,8 @@ int runLearned(const cli::Command& self, const std::vector<std::string>& args) {
         return cli::kExitOk;
     }
     if (a.has("--export")) {
+        if (const int status = cli::keepExisting(self, a, a.value("--export")); status >= 0)
+            return status;
         std::string error;
         if (!export_learned(a.value("--export"), error))
             return cli::failure(self, error);
@@ -58,7 +60,7 @@ int runLearned(const cli::Command& self, const std::vector<std::string>& args) {
 
 const cli::Command kLearned{
     "learned", "list, export or import the learned card checksums",
-    "usage: quelpa-cli learned [--export FILE | --import FILE]\n"
+    "usage: quelpa-cli learned [--export FILE [--force] | --import FILE]\n"
     "\n"
     "Lists the cards that Info or a dump recognised by their whole contents (the\n"
     "CRC32 and the SHA-1 matching the list) and that the next Info names from\n"
@@ -67,6 +69,8 @@ const cli::Command kLearned{
     "a SHA-1 are not used.\n"
     "\n"
     "  --export FILE  write the learned rows to FILE, to share them\n"
+    "  --force        replace FILE when it exists (without it, an existing file\n"
+    "                 is an error)\n"
     "  --import FILE  add the rows of FILE; rows that name no card of the list\n"
     "                 or contradict it (or the rows learned already) are refused\n"
     "                 and counted; two rows with the same first 8 KiB CRC-32 but\n"

@@ -1,4 +1,4 @@
-// quelpa-cli multirom DIR OUT [--to pce|tgx] [--region-free] [--json]
+// quelpa-cli multirom DIR OUT [--to pce|tgx] [--region-free] [--force] [--json]
 // The multi-game image builder of the ROM tools dialog, without dialogs.
 #include "cli/cli.h"
 #include "operations/host_files.h"
@@ -19,12 +19,6 @@ namespace {
 using namespace quelpa;
 namespace fs = std::filesystem;
 
-std::string lowered(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-    return s;
-}
-
 // Empty when the folder can be listed, otherwise why not.
 std::string folderProblem(const std::string& folder) {
     std::error_code ec;
@@ -35,51 +29,6 @@ std::string folderProblem(const std::string& folder) {
         return "not a folder";
     fs::directory_iterator it(path, ec);
     return ec ? ec.message() : std::string();
-}
-
-// Why the folder entry `path` is no game file the builder can read, or empty
-// when it is a regular file (or a link to one).
-std::string notAFile(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    switch (st.type()) {
-    case fs::file_type::regular:
-        return {};
-    case fs::file_type::not_found:
-        return fs::is_symlink(fs::symlink_status(path, ec)) ? "is a symbolic link that leads to no file"
-                                                            : "is gone";
-    case fs::file_type::directory:
-        return "is a folder, not a file";
-    case fs::file_type::block:
-    case fs::file_type::character:
-        return "is a device, not a regular file";
-    case fs::file_type::fifo:
-        return "is a FIFO, not a regular file";
-    case fs::file_type::socket:
-        return "is a socket, not a regular file";
-    default:
-        return ec ? ec.message() : "is not a regular file";
-    }
-}
-
-// The names in `folder` that would be games but are no regular files (the
-// builder lists regular files only), each with why.
-std::vector<std::pair<std::string, std::string>> nonFileGames(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(quelpa::pathFromUtf8(folder), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = quelpa::pathToUtf8(it->path().filename());
-        if (!name.empty() && name[0] != '.')
-            names.push_back(name);
-    }
-    std::vector<std::pair<std::string, std::string>> found;
-    for (const std::string& name : MultiRomBuilder::gameNames(names)) {
-        const std::string why = notAFile(quelpa::pathFromUtf8(folder) / quelpa::pathFromUtf8(name));
-        if (!why.empty())
-            found.emplace_back(name, why);
-    }
-    return found;
 }
 
 // `text` filled with spaces to `width` characters (not bytes), so names in
@@ -96,7 +45,7 @@ std::string padded(std::string text, std::size_t width) {
 
 int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) {
     const cli::ParsedArgs a =
-        cli::parseArgs(args, {{"--to", true}, {"--region-free", false}, {"--json", false}});
+        cli::parseArgs(args, {{"--to", true}, {"--region-free", false}, {"--force", false}, {"--json", false}});
     if (const int status = cli::checkArgs(self, a, {"game folder and output file", "output file"}); status >= 0)
         return status;
     bool toPce = true;
@@ -113,54 +62,47 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
     if (!outProblem.empty())
         return cli::failure(self, "cannot write '" + out + "': " + outProblem +
                                       " (nothing was written)");
+    if (const int status = cli::keepExisting(self, a, out); status >= 0)
+        return status;
 
     std::error_code ec;
     std::string menuFolder = quelpa::pathToUtf8(fs::current_path(ec));
     if (ec)
         menuFolder = ".";
 
-    // What the builder will look at, to name the files it leaves out.
-    const MultiRomFiles files = systemFiles();
-    const std::vector<std::string> listed = files.list(folder);
-    for (const std::string& name : listed)
-        if (name.find(".pce") == std::string::npos &&
-            lowered(name).find(".pce") != std::string::npos)
-            cli::warning(self, "'" + name +
-                                   "' skipped: only names with \".pce\" in lower case are games");
-
     const std::string menuFile =
         quelpa::pathToUtf8(quelpa::pathFromUtf8(menuFolder) / menuFileName(toPce));
-    std::vector<std::string> unreadable, tooLarge;
-    // Folders, FIFOs, devices and links that lead nowhere are never read.
-    for (const auto& [name, why] : nonFileGames(folder)) {
-        const std::string path = folder + "/" + name;
-        unreadable.push_back(path);
-        cli::warning(self, "'" + path + "' " + why + "; left out");
-    }
-    MultiRomBuilder builder(files);
+    MultiRomBuilder builder;
     const bool regionFree = a.has("--region-free");
     builder.setRegionFree(regionFree);
-    const bool built =
-        builder.build(folder, menuFolder, toPce, [&](const std::string& path, const std::string& why) {
-            const bool menu = path == menuFolder + "/" + menuFileName(toPce);
-            if (!menu)
-                (why.rfind("is ", 0) == 0 ? tooLarge : unreadable).push_back(path);
-            cli::warning(self, "'" + path + "' " + why + (menu ? "" : "; left out"));
-        });
-    if (!built)
+    if (!builder.build(folder, menuFolder, toPce))
         return cli::failure(self, "not enough memory for the 14 MiB the build needs");
 
-    // The games after the first one that did not fit into 8 MiB.
-    std::set<std::string> handled;
-    for (const MultiRomEntry& e : builder.entries())
-        handled.insert(e.fileName);
-    for (const auto* skipped : {&unreadable, &tooLarge})
-        for (const std::string& path : *skipped)
-            handled.insert(path.substr(folder.size() + 1));
-    std::vector<std::string> leftOut;
-    for (const std::string& name : MultiRomBuilder::gameNames(listed))
-        if (!handled.count(name))
-            leftOut.push_back(name);
+    // Every file left out, with why; the games that did not fit in one line.
+    std::vector<std::string> unreadable, tooLarge, leftOut;
+    for (const MultiRomSkip& s : builder.skipped()) {
+        switch (s.kind) {
+        case MultiRomSkipKind::DidNotFit:
+            leftOut.push_back(s.fileName);
+            continue;
+        case MultiRomSkipKind::MenuTooLarge:
+            cli::warning(self, "'" + s.path + "' " + skipReason(s));
+            continue;
+        case MultiRomSkipKind::NotAFile:
+        case MultiRomSkipKind::Unreadable:
+        case MultiRomSkipKind::HeaderOnly:
+            unreadable.push_back(s.path);
+            break;
+        case MultiRomSkipKind::TooLarge:
+            tooLarge.push_back(s.path);
+            break;
+        case MultiRomSkipKind::NotAGame:
+        case MultiRomSkipKind::TooSmall:
+        case MultiRomSkipKind::NotAnImage:
+            break;
+        }
+        cli::warning(self, "'" + s.path + "' " + skipReason(s) + "; left out");
+    }
     if (!leftOut.empty())
         cli::warning(self, std::to_string(leftOut.size()) +
                                " game(s) did not fit into 8 MiB and were left out, from '" +
@@ -210,15 +152,22 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
             .add("unreadable", paths(unreadable))
             .add("too_large", paths(tooLarge))
             .add("left_out", paths(leftOut));
-        std::printf("%s\n", j.str().c_str());
+        cli::JsonArray skipped;
+        for (const MultiRomSkip& s : builder.skipped()) {
+            cli::JsonObject k;
+            k.add("path", s.path).add("file", s.fileName).add("reason", skipReason(s));
+            skipped.add(k);
+        }
+        j.add("skipped", skipped);
+        cli::printJson(j.str());
         return cli::kExitOk;
     }
 
-    std::printf("%s -> %s (%d bytes, %s form, menu: %s)\n", cli::shown(folder).c_str(),
-                cli::shown(out).c_str(), builder.length(), toPce ? "PC Engine" : "TurboGrafx-16",
-                builder.menuFromFile() ? cli::shown(menuFile).c_str() : "built-in");
+    std::printf("%s\n", cli::shown(multiRomSummary(builder, folder, out, toPce,
+                                                   builder.menuFromFile() ? menuFile : std::string()))
+                            .c_str());
     if (builder.entries().empty()) {
-        std::printf("no games: the image holds only the menu\n");
+        std::printf("%s\n", multiRomNoGames().c_str());
         return cli::kExitOk;
     }
     std::printf("%3s  %-26s  %-8s  %s\n", "#", "name", "offset", "size");
@@ -231,26 +180,34 @@ int runMultiRom(const cli::Command& self, const std::vector<std::string>& args) 
 
 const cli::Command kMultiRom{
     "multirom", "join a folder of games into one multi-game image with a menu",
-    "Usage: quelpa-cli multirom DIR OUT [--to pce|tgx] [--region-free] [--json]\n"
+    "Usage: quelpa-cli multirom DIR OUT [--to pce|tgx] [--region-free] [--force] [--json]\n"
     "\n"
     "Joins the games in the folder DIR into one image of at most 8 MiB with a\n"
     "menu program in its first 128 KiB and writes it to OUT. Games are the files\n"
-    "whose names contain \".pce\" (in lower case), taken in name order without\n"
-    "regard to case; each is stripped of a 512-byte header, normalised in size\n"
-    "and stored in the PC Engine form. Games that no longer fit end the list.\n"
+    "whose names end in .pce (in any case: UPPER.PCE is one, notes.pce.bak is\n"
+    "not), taken in name order without regard to case; each is stripped of a\n"
+    "512-byte header, normalised in size and stored in the PC Engine form.\n"
+    "Games that no longer fit end the list.\n"
     "The menu is PCEMENU.BIN (with --to pce) or TG16MENU.BIN (with --to tgx)\n"
     "from the current directory when it is there, otherwise the built-in one.\n"
     "Prints the game table: number, name, offset and size of each game.\n"
-    "A game that cannot be read (also a folder, a FIFO, a device or a link that\n"
-    "leads nowhere) is left out with a warning. OUT is replaced only\n"
-    "once the whole image has been written; on any failure it is left as it was.\n"
+    "Every other file of DIR is left out with a warning that says why: a name\n"
+    "that is not a game's, a game that cannot be read (also a folder, a FIFO, a\n"
+    "device or a link that leads nowhere), one smaller than 8 KiB, one with no\n"
+    "reset vector, one larger than 2.5 MiB. An existing OUT is replaced only with\n"
+    "--force, and only once the whole image has been written; on any failure it\n"
+    "is left as it was.\n"
     "\n"
     "Options:\n"
     "  --to pce|tgx  the byte form of OUT: pce, the PC Engine (plain) form, the\n"
     "                default; tgx, the bit-reversed TurboGrafx-16 form\n"
     "  --region-free patch the region check of every game that has one, so\n"
     "                American cards start on a PC Engine (see convert --help)\n"
-    "  --json        print the result as one JSON object\n"
+    "  --force       replace OUT when it exists (without it, an existing file is\n"
+    "                an error)\n"
+    "  --json        print the result as one JSON object: the games, and in\n"
+    "                \"skipped\" every file left out (path, file, reason); an\n"
+    "                error as {\"error\": ...}\n"
     "  -h, --help    show this help\n",
     runMultiRom};
 

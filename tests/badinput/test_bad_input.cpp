@@ -220,13 +220,14 @@ TEST_F(BadInput, MultiromSkipsWhatItCannotReadAndNeverFollowsALoop) {
     EXPECT_NE(menu.out.find("menu: built-in"), std::string::npos) << menu.out;
     fs::remove(dir / "PCEMENU.BIN");
     fs::create_symlink("/dev/zero", dir / "PCEMENU.BIN");
-    menu = limited({"multirom", "nothing", "multi.pce"}, Kind::Empty);
+    menu = limited({"multirom", "nothing", "multi.pce", "--force"}, Kind::Empty);
     EXPECT_EQ(menu.status, 0) << menu.err;
     EXPECT_NE(menu.out.find("menu: built-in"), std::string::npos) << menu.out;
 }
 
 // Every output path takes the same rule: only a new or a regular file is
-// written (a link to one is followed and the file replaced, the link kept);
+// written (a link to one is followed and, with --force, the file replaced,
+// the link kept);
 // a folder, FIFO, socket, device or a link that leads nowhere is refused and
 // left as it is, and so is an output that is one of the inputs.
 TEST_F(BadInput, OutputsReplaceOnlyRegularFiles) {
@@ -271,8 +272,8 @@ TEST_F(BadInput, OutputsReplaceOnlyRegularFiles) {
         if (!device && std::string(o.output) == "null.pce")
             continue;
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"convert", "in.pce", o.output},
-              std::vector<std::string>{"multirom", "games", o.output}}) {
+             {std::vector<std::string>{"convert", "in.pce", o.output, "--force"},
+              std::vector<std::string>{"multirom", "games", o.output, "--force"}}) {
             const std::string label = args[0] + " into " + o.output;
             const quelpa::testing::Outcome r = limited(args, Kind::Empty);
             EXPECT_EQ(r.status, *o.says ? 1 : 0) << label << "\n" << r.err;
@@ -306,9 +307,9 @@ TEST_F(BadInput, OutputsReplaceOnlyRegularFiles) {
 
     // An output that is an input, by name or through a link.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"convert", "in.pce", "in-link.pce"},
-          std::vector<std::string>{"multirom", "games", "game-link.pce"},
-          std::vector<std::string>{"multirom", "games", "games/good.pce"}}) {
+         {std::vector<std::string>{"convert", "in.pce", "in-link.pce", "--force"},
+          std::vector<std::string>{"multirom", "games", "game-link.pce", "--force"},
+          std::vector<std::string>{"multirom", "games", "games/good.pce", "--force"}}) {
         const quelpa::testing::Outcome r = limited(args, Kind::Empty);
         EXPECT_EQ(r.status, 1) << args[2];
         EXPECT_TRUE(r.err.find("same file") != std::string::npos ||

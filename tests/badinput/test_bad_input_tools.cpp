@@ -32,9 +32,14 @@ struct FakeDialogs : dialogs::Provider {
     QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
         return next(saveAnswers);
     }
+    QString getNewFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return next(saveAnswers);
+    }
     QString getExistingDirectory(QWidget*, const QString&, const QString&) override {
         return next(folderAnswers);
     }
+    // Replacing an existing output is what these tests want.
+    bool question(QWidget*, const QString&, const QString&) override { return true; }
     void message(QMessageBox::Icon, const QString&, const QString& text) override {
         shown << text;
     }
@@ -113,7 +118,12 @@ class TestBadInputTools : public QObject {
                             "conversion takes; nothing was converted.";
         QTest::newRow("FIFO as input") << "pipe.pce" << "out.pce" << QStringList{"Open ROM error."} << false;
         QTest::newRow("8 MiB + 1") << "big.pce" << "out.pce" << QStringList{big} << false;
-        QTest::newRow("foreign names") << "ゲーム Ü.pce" << "出力 é.pce" << QStringList{"Conversion OK."} << true;
+        // %2 stands for the input's path.
+        QTest::newRow("foreign names")
+            << "ゲーム Ü.pce" << "出力 é.pce"
+            << QStringList{"Conversion OK.\n%2 (131072 bytes, PC Engine form) -> %1 (131072 bytes, "
+                           "PC Engine form, no header)"}
+            << true;
         QTest::newRow("512 bytes") << "header.pce" << "out.pce"
                                    << QStringList{"The ROM is empty after its 512-byte header."} << false;
         // %1 stands for the output's path.
@@ -139,7 +149,8 @@ class TestBadInputTools : public QObject {
         fake.openAnswers = QStringList{path(input)};
         fake.saveAnswers = QStringList{path(output)};
         d.f_conversion();
-        QCOMPARE(fake.shown, messages.replaceInStrings("%1", path(output)));
+        QCOMPARE(fake.shown, messages.replaceInStrings("%1", path(output))
+                                 .replaceInStrings("%2", path(input)));
         QStringList expected = before;
         if (written) {
             expected << output;
@@ -172,7 +183,14 @@ class TestBadInputTools : public QObject {
         fake.saveAnswers = QStringList{path("multi.pce")};
         d.f_setInputPath();
         d.f_conversion();
-        QVERIFY2(fake.shown.contains("Conversion OK."), qPrintable(fake.shown.join('|')));
+        QCOMPARE(fake.shown.size(), 1);
+        QVERIFY2(fake.shown[0].startsWith("Conversion OK.\n"), qPrintable(fake.shown[0]));
+        // Every name that is no game file is listed with why.
+        for (const char* why : {"a.pce is a symbolic link that leads to no file",
+                                "empty.pce cannot be read or is empty",
+                                "folder.pce is a folder, not a file",
+                                "pipe.pce is a FIFO, not a regular file"})
+            QVERIFY2(fake.shown[0].contains(QString("\n") + why), why);
         QStringList expected = before;
         expected << "multi.pce";
         expected.sort();

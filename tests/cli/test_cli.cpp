@@ -5,6 +5,7 @@
 #include "../support/cli_test.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -104,13 +105,13 @@ TEST_F(Cli, ConvertsWithTheSingleFileRules) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(bytes("out.pce"), plain);
 
-    r = run({"convert", "headed.pce", "out.pce", "--to", "tgx"});
+    r = run({"convert", "headed.pce", "out.pce", "--to", "tgx", "--force"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "headed.pce (393728 bytes, PC Engine form) -> out.pce (393216 bytes, "
                      "TurboGrafx-16 form, 512-byte header stripped)\n");
     EXPECT_EQ(bytes("out.pce"), reversed(plain)) << "replaces the earlier output";
 
-    r = run({"convert", "--mirror", "tgx.pce", "out.pce", "--to=pce"});
+    r = run({"convert", "--mirror", "tgx.pce", "out.pce", "--to=pce", "--force"});
     EXPECT_EQ(r.status, 0) << r.err;
     Bytes mirrored(0x100000);
     quelpa::mirrorRom(plain.data(), 0x60000, mirrored.data());
@@ -195,7 +196,7 @@ TEST_F(Cli, BadInputFailsWithOneAndLeavesFilesAlone) {
 TEST_F(Cli, FailedWriteKeepsTheExistingOutput) {
     put("in.pce", plainImage(0x100000));
     put("out.pce", Bytes(100, 0x42));
-    const Outcome r = run({"convert", "in.pce", "out.pce"}, "trap '' XFSZ; ulimit -f 64; ");
+    const Outcome r = run({"convert", "in.pce", "out.pce", "--force"}, "trap '' XFSZ; ulimit -f 64; ");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write 'out.pce'"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
@@ -220,27 +221,30 @@ TEST_F(Cli, MultiRomWritesAndPrintsTheTable) {
     put("g/d.PCE", plainImage(0x20000));
     put("g/c.pce", {});
     const std::string warnings =
-        "quelpa-cli multirom: warning: 'd.PCE' skipped: only names with \".pce\" in lower case "
-        "are games\n"
         "quelpa-cli multirom: warning: 'g/c.pce' cannot be read or is empty; left out\n";
 
     Outcome r = run({"multirom", "g", "out.pce"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "g -> out.pce (524288 bytes, PC Engine form, menu: built-in)\n"
+    EXPECT_EQ(r.out, "g -> out.pce (655360 bytes, PC Engine form, menu: built-in)\n"
                      "  #  name                        offset    size\n"
                      "  1  A                           0x020000  128 KiB\n"
-                     "  2  B                           0x040000  256 KiB\n");
+                     "  2  B                           0x040000  256 KiB\n"
+                     "  3  D                           0x080000  128 KiB\n");
     EXPECT_EQ(r.err, warnings);
     EXPECT_EQ(bytes("out.pce"), builtImage(dir / "g", dir / "none", true));
 
-    r = run({"multirom", "--json", "g", "out.pce", "--to", "tgx"});
+    r = run({"multirom", "--json", "g", "out.pce", "--to", "tgx", "--force"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"folder\": \"g\", \"output\": \"out.pce\", \"output_bytes\": 524288, "
+    EXPECT_EQ(r.out, "{\"folder\": \"g\", \"output\": \"out.pce\", \"output_bytes\": 655360, "
                      "\"output_form\": \"tgx\", \"menu\": \"built-in\", \"games\": ["
                      "{\"number\": 1, \"name\": \"A\", \"file\": \"A.pce\", \"offset\": 131072, "
                      "\"size\": 131072}, "
                      "{\"number\": 2, \"name\": \"B\", \"file\": \"b.pce\", \"offset\": 262144, "
-                     "\"size\": 262144}], \"unreadable\": [\"g/c.pce\"], \"too_large\": [], \"left_out\": []}\n");
+                     "\"size\": 262144}, "
+                     "{\"number\": 3, \"name\": \"D\", \"file\": \"d.PCE\", \"offset\": 524288, "
+                     "\"size\": 131072}], \"unreadable\": [\"g/c.pce\"], \"too_large\": [], "
+                     "\"left_out\": [], \"skipped\": [{\"path\": \"g/c.pce\", \"file\": \"c.pce\", "
+                     "\"reason\": \"cannot be read or is empty\"}]}\n");
     EXPECT_EQ(r.err, warnings);
     EXPECT_EQ(bytes("out.pce"), builtImage(dir / "g", dir / "none", false))
         << "replaces the earlier output";
@@ -248,7 +252,7 @@ TEST_F(Cli, MultiRomWritesAndPrintsTheTable) {
     // The menu file is looked up in the working directory.
     const Bytes menu = plainImage(0x2000);
     put("PCEMENU.BIN", menu);
-    r = run({"multirom", "g", "out.pce"});
+    r = run({"multirom", "g", "out.pce", "--force"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("menu: " + fs::canonical(dir).string() + "/PCEMENU.BIN)\n"),
               std::string::npos)
@@ -256,6 +260,86 @@ TEST_F(Cli, MultiRomWritesAndPrintsTheTable) {
     const Bytes out = bytes("out.pce");
     EXPECT_EQ(out, builtImage(dir / "g", dir, true));
     EXPECT_TRUE(std::equal(menu.begin(), menu.begin() + 0x1800, out.begin()));
+}
+
+// The folder of the Tools window's test: UPPER.PCE is a game, a backup and a
+// file too small or without a reset vector are left out, each saying why, in
+// text and in --json.
+TEST_F(Cli, MultiRomSaysWhyEachFileIsLeftOut) {
+    fs::create_directory(dir / "g");
+    put("g/UPPER.PCE", plainImage(0x20000));
+    put("g/notes.pce.bak", Bytes(22, 'n'));
+    put("g/small.pce", Bytes(100, 0x11));
+    put("g/zeros.pce", Bytes(0x20000, 0));
+    Outcome r = run({"multirom", "g", "out.pce"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  1  UPPER                       0x020000  128 KiB\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err,
+              "quelpa-cli multirom: warning: 'g/notes.pce.bak' is not a game image: its name does "
+              "not end in .pce; left out\n"
+              "quelpa-cli multirom: warning: 'g/small.pce' is 100 bytes, less than the 8192 bytes "
+              "of a card image's smallest part; left out\n"
+              "quelpa-cli multirom: warning: 'g/zeros.pce' is not a card image: no reset vector in "
+              "its first 8 KiB; left out\n");
+    r = run({"multirom", "g", "out.pce", "--force", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"skipped\": [{\"path\": \"g/notes.pce.bak\", \"file\": "
+                         "\"notes.pce.bak\", \"reason\": \"is not a game image: its name does not "
+                         "end in .pce\"}, {\"path\": \"g/small.pce\""),
+              std::string::npos)
+        << r.out;
+}
+
+// Every command that writes a file replaces an existing one only with
+// --force, and says so in one line; the file stays as it was.
+TEST_F(Cli, OutputsAreReplacedOnlyWithForce) {
+    fs::create_directory(dir / "g");
+    put("g/a.pce", plainImage(0x20000));
+    put("in.pce", plainImage(0x20000));
+    const std::vector<std::string> commands[] = {
+        {"convert", "in.pce", "out.pce"},
+        {"multirom", "g", "out.pce"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        put("out.pce", Bytes(5, 0x42));
+        Outcome r = run(command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quelpa-cli " + command[0] + ": 'out.pce' exists; give --force to replace it\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(bytes("out.pce"), Bytes(5, 0x42));
+
+        std::vector<std::string> forced = command;
+        forced.push_back("--force");
+        r = run(forced);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_GE(bytes("out.pce").size(), 0x20000u);
+
+        r = run({command[0], "--help"});
+        EXPECT_NE(r.out.find("  --force       replace OUT when it exists"), std::string::npos);
+    }
+    // The learned checksums' export follows the same rule.
+    put("rows.tsv", Bytes(5, 0x42));
+    Outcome r = run({"learned", "--export", "rows.tsv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quelpa-cli learned: 'rows.tsv' exists; give --force to replace it\n");
+    EXPECT_EQ(bytes("rows.tsv"), Bytes(5, 0x42));
+    r = run({"learned", "--export", "rows.tsv", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(bytes("rows.tsv"), Bytes(5, 0x42));
+}
+
+// An image of no known form is not converted: nothing is written, exit 1.
+TEST_F(Cli, ConvertOfAnUnknownFormConvertsNothing) {
+    put("noise.pce", Bytes(0x20000, 0));
+    Outcome r = run({"convert", "noise.pce", "out.pce", "--mirror"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quelpa-cli convert: Nothing converted: the byte form of 'noise.pce' is "
+                     "unknown (no reset vector in its first 8 KiB); no file was written.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(names(), std::vector<std::string>{"noise.pce"});
+    EXPECT_EQ(bytes("noise.pce"), Bytes(0x20000, 0));
 }
 
 TEST_F(Cli, MultiRomEmptyFolderAndGamesThatDoNotFit) {
@@ -353,6 +437,65 @@ TEST_F(Cli, MultiRomWarnsOfGameNamesThatAreNoFiles) {
     EXPECT_NE(r.out.find("\"file\": \"a.pce\""), std::string::npos) << r.out;
 }
 
+// With --json every command prints one JSON value on stdout, also when it
+// fails or is used wrongly: {"error": message} with the exit status it has
+// without --json. Device commands look only in a folder of the test's own.
+TEST_F(Cli, EveryJsonIsJson) {
+    fs::create_directory(dir / "g");
+    fs::create_directory(dir / "nodev");
+    put("g/a.pce", plainImage(0x20000));
+    put("in.pce", plainImage(0x20000));
+    put("noise.pce", Bytes(0x20000, 0));
+    put("exists.pce", Bytes(1, 0));
+    put("not.dat", Bytes(10, 'x'));
+    const std::string device = "--device=" + (dir / "nodev").string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* error; // in "error", or null for a result
+    } cases[] = {
+        {{"convert", "in.pce", "out.pce"}, 0, nullptr},
+        {{"convert", "in.pce", "exists.pce"}, 1, "'exists.pce' exists; give --force to replace it"},
+        {{"convert", "noise.pce", "x.pce"}, 1, "Nothing converted"},
+        {{"convert", "missing.pce", "x.pce"}, 1, "cannot read 'missing.pce'"},
+        {{"convert", "in.pce", "x.pce", "--to", "snes"}, 2, "--to takes pce or tgx, not 'snes'"},
+        {{"convert", "in.pce"}, 2, "missing output file"},
+        {{"multirom", "g", "m.pce"}, 0, nullptr},
+        {{"multirom", "g", "exists.pce"}, 1, "give --force"},
+        {{"multirom", "none", "m2.pce"}, 1, "cannot read the game folder 'none'"},
+        {{"identify", "in.pce"}, 0, nullptr},
+        {{"identify", "missing.pce"}, 1, "missing.pce"},
+        {{"dat"}, 0, nullptr},
+        {{"dat", "--import", "not.dat"}, 1, ""},
+        {{"dat", "--remove", "nothing here"}, 1, ""},
+        {{"learned"}, 2, "unknown option '--json'"},
+        {{"update", device}, 2, "unknown option '--json'"},
+        {{"info", device}, 1, nullptr},
+        {{"dump", "d.pce", device}, 1, ""},
+        {{"dump", "exists.pce", device}, 1, "give --force"},
+        {{"flash", "missing.pce", device}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        SCOPED_TRACE(args[0] + " " + args[1 % args.size()]);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        nlohmann::json j;
+        ASSERT_NO_THROW(j = nlohmann::json::parse(r.out)) << r.out << r.err;
+        if (!c.error) {
+            EXPECT_FALSE(j.is_object() && j.contains("error") && c.status == 0) << r.out;
+            continue;
+        }
+        ASSERT_TRUE(j.is_object() && j.contains("error")) << r.out;
+        EXPECT_NE(j["error"].get<std::string>().find(c.error), std::string::npos) << r.out;
+        EXPECT_FALSE(j["error"].get<std::string>().empty());
+    }
+    // Without --json, an error stays on stderr alone.
+    const Outcome r = run({"convert", "missing.pce", "x.pce"});
+    EXPECT_EQ(r.out, "");
+}
+
 // Bidirectional formatting characters reorder a terminal line: they are
 // escaped like control characters, and only they are.
 TEST(VisibleText, BidiControlsAreEscaped) {
@@ -414,7 +557,7 @@ TEST_F(Cli, MultiRomUsageAndFailures) {
     }
 
     // The disk fills up while the image is written: the earlier file survives.
-    const Outcome r = run({"multirom", "g", "old.pce"}, "trap '' XFSZ; ulimit -f 64; ");
+    const Outcome r = run({"multirom", "g", "old.pce", "--force"}, "trap '' XFSZ; ulimit -f 64; ");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write 'old.pce'"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;

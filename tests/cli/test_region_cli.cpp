@@ -85,15 +85,15 @@ TEST_F(CliRegion, ConvertPatchesInTheTargetForm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.in) + " --to " + c.to);
-        const Outcome r = run({"convert", c.in, "out.pce", "--to", c.to, "--region-free"});
+        const Outcome r = run({"convert", c.in, "out.pce", "--to", c.to, "--region-free", "--force"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_EQ(bytes("out.pce"), c.out);
     }
     // Without the option the check stays.
-    EXPECT_EQ(run({"convert", "us-tgx.pce", "out.pce"}).status, 0);
+    EXPECT_EQ(run({"convert", "us-tgx.pce", "out.pce", "--force"}).status, 0);
     EXPECT_EQ(bytes("out.pce"), game(true));
-    const Outcome j = run({"convert", "us.pce", "out.pce", "--region-free", "--json"});
+    const Outcome j = run({"convert", "us.pce", "out.pce", "--region-free", "--json", "--force"});
     EXPECT_NE(j.out.find("\"region_checks_patched\": 1}"), std::string::npos) << j.out;
 }
 
@@ -115,14 +115,14 @@ TEST_F(CliRegion, MultiRomPatchesEachGameThatHasACheck) {
         std::equal(out.begin() + 0x20000, out.begin() + 0x40000, patched(game(true)).begin()));
     EXPECT_TRUE(std::equal(out.begin() + 0x40000, out.end(), game(false).begin()));
 
-    r = run({"multirom", "g", "out.pce", "--region-free", "--json"});
+    r = run({"multirom", "g", "out.pce", "--region-free", "--json", "--force"});
     EXPECT_NE(r.out.find("\"size\": 131072, \"region_checks_patched\": 1}"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\"size\": 131072, \"region_checks_patched\": 0}"), std::string::npos)
         << r.out;
 
     // Without the option every game keeps its bytes.
-    EXPECT_EQ(run({"multirom", "g", "out.pce"}).status, 0);
+    EXPECT_EQ(run({"multirom", "g", "out.pce", "--force"}).status, 0);
     out = bytes("out.pce");
     EXPECT_TRUE(std::equal(out.begin() + 0x20000, out.begin() + 0x40000, game(true).begin()));
 }

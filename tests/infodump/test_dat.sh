@@ -73,6 +73,18 @@ grep -q '^imported "Test DAT - PC Engine" version 1: 3 entries$' "$WORK/import.t
   || fail "import line: $(cat "$WORK/import.txt")"
 grep -q '^1 "nodump" entries left out' "$WORK/import.txt" || fail "nodump line: $(cat "$WORK/import.txt")"
 [ "$("$CLI" dat 2>/dev/null)" = $'Test DAT - PC Engine\t1\t3 entries' ] || fail "list: $("$CLI" dat 2>&1)"
+# --json: the import's outcome as an array with the fields of the text lines.
+"$CLI" dat --import "$WORK/test.zip" --json >"$WORK/import.json" 2>/dev/null || fail "import --json"
+python3 - "$WORK/import.json" <<'PY' || fail "import --json: $(cat "$WORK/import.json")"
+import json, sys
+[r] = json.load(open(sys.argv[1]))
+assert (r["action"], r["name"], r["version"], r["entries"], r["nodump"], r["unusable"]) == \
+    ("replaced", "Test DAT - PC Engine", "1", 3, 1, 0), r
+PY
+status=0; "$CLI" dat --import "$WORK/half.dat" --json >"$WORK/refused.json" 2>/dev/null || status=$?
+[ "$status" = 1 ] || fail "refused import --json: status $status"
+python3 -c 'import json,sys; assert json.load(open(sys.argv[1]))["error"]' "$WORK/refused.json" \
+  || fail "refused import --json: $(cat "$WORK/refused.json")"
 
 # What is not a DAT: exit 1, one line, the imported DAT kept.
 for bad in laughs.dat half.dat forged.pce open.dat; do
@@ -110,6 +122,10 @@ export QUELPA_DEVICE="$WORK/mnt"
 "$CLI" info --json >"$WORK/info.json" 2>/dev/null || fail "info"
 [ "$(field "$WORK/info.json" dat_good)" = True ] || fail "info: $(cat "$WORK/info.json")"
 [ "$(field "$WORK/info.json" image_size)" = 262144 ] || fail "info: image_size"
+# Named by the DAT alone: identified all the same, by "dat", with its title.
+[ "$(field "$WORK/info.json" identified)" = True ] || fail "info: identified"
+[ "$(field "$WORK/info.json" identified_by)" = dat ] || fail "info: identified_by"
+[ "$(field "$WORK/info.json" title)" = "Homebrew Hero (World) (Aftermarket)" ] || fail "info: title"
 mkdir "$WORK/out"
 "$CLI" dump "$WORK/out/" --report "$WORK/report.json" >"$WORK/dump.txt" 2>"$WORK/dump.err" \
   || fail "dump: $(cat "$WORK/dump.err")"

@@ -126,7 +126,9 @@ TEST(MultiRom, BuiltinMenusArePlainProgramsWithAFreeTableArea)
     EXPECT_NE(0, std::memcmp(kBuiltinPceMenu, kBuiltinTgxMenu, kMenuImageLength));
 }
 
-TEST(MultiRom, ListingOrderAndPceMatchWithCase)
+// A game is a file whose extension is .pce in any case: UPPER.PCE is one,
+// game.pce.bak is not.
+TEST(MultiRom, ListingOrderAndTheExtensionRule)
 {
     FakeFiles fs;
     fs.files["games/b.pce"] = plainGame(0x2000, 1);
@@ -138,13 +140,63 @@ TEST(MultiRom, ListingOrderAndPceMatchWithCase)
     ASSERT_EQ(b.entries().size(), 3u);
     EXPECT_EQ(entryName(b, 0), "A");
     EXPECT_EQ(entryName(b, 1), "B");
-    EXPECT_EQ(entryName(b, 2), "GAME");
+    EXPECT_EQ(entryName(b, 2), "D");
     EXPECT_EQ(b.image()[kGameTableOffset + 3 * kGameEntryLength], 0xFF);
     // Each game lands in its slot, the rest of the slot erased.
     const Bytes a = plainGame(0x2000, 2);
     EXPECT_EQ(0, std::memcmp(b.image() + 0x20000, a.data(), a.size()));
     EXPECT_EQ(b.image()[0x20000 + 0x2000], 0xFF);
     EXPECT_EQ(b.length(), 0x20000 + 3 * 0x20000);
+    EXPECT_EQ(fs.unreadable, (std::vector<std::string>{"games/c.bin", "games/game.pce.bak"}));
+
+    const struct { const char* name; bool game; } names[] = {
+        {"a.pce", true}, {"UPPER.PCE", true}, {"x.Pce", true}, {"a.b.pce", true},
+        {"notes.pce.bak", false}, {"pce", false}, {"a.pcex", false}, {"a.pce ", false},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(isGameFileName(n.name), n.game) << n.name;
+    }
+}
+
+// Every file that does not become a game is recorded with why, in the
+// listing order, and reported to the caller with the same words.
+TEST(MultiRom, SkippedFilesSayWhy)
+{
+    FakeFiles fs;
+    fs.files["games/UPPER.PCE"] = plainGame(0x20000, 1);
+    fs.files["games/notes.pce.bak"] = Bytes(22, 'n');
+    fs.files["games/tiny.pce"] = plainGame(100, 2);
+    Bytes headedTiny(512, 0xEE);
+    headedTiny.insert(headedTiny.end(), 4096, 0x11);
+    fs.files["games/tiny2.pce"] = headedTiny;
+    fs.files["games/noise.pce"] = Bytes(0x20000, 0x00); // no reset vector either way
+    MultiRomBuilder b = fs.build();
+    ASSERT_EQ(b.entries().size(), 1u);
+    EXPECT_EQ(b.entries()[0].name, "UPPER");
+    EXPECT_EQ(b.entries()[0].fileName, "UPPER.PCE");
+
+    const struct { const char* file; MultiRomSkipKind kind; const char* reason; } want[] = {
+        {"noise.pce", MultiRomSkipKind::NotAnImage,
+         "is not a card image: no reset vector in its first 8 KiB"},
+        {"notes.pce.bak", MultiRomSkipKind::NotAGame,
+         "is not a game image: its name does not end in .pce"},
+        {"tiny.pce", MultiRomSkipKind::TooSmall,
+         "is 100 bytes, less than the 8192 bytes of a card image's smallest part"},
+        {"tiny2.pce", MultiRomSkipKind::TooSmall,
+         "is 4608 bytes (4096 without its 512-byte header), less than the 8192 bytes of a card "
+         "image's smallest part"},
+    };
+    ASSERT_EQ(b.skipped().size(), std::size(want));
+    for (std::size_t k = 0; k < std::size(want); ++k) {
+        const MultiRomSkip& s = b.skipped()[k];
+        EXPECT_EQ(s.fileName, want[k].file);
+        EXPECT_EQ(s.path, std::string("games/") + want[k].file);
+        EXPECT_EQ(s.kind, want[k].kind) << want[k].file;
+        EXPECT_EQ(skipReason(s), want[k].reason);
+        EXPECT_EQ(fs.why[k], want[k].reason);
+    }
+    // A front end's words replace the English ones, the values kept.
+    EXPECT_EQ(skipReason(b.skipped()[2], [](const char*) { return std::string("%1 B"); }), "100 B");
 }
 
 TEST(MultiRom, NameRule)
@@ -237,6 +289,9 @@ TEST(MultiRom, SixtyFourGamesFillEightMegabytes)
     EXPECT_EQ(b.image()[0x1800 + 63 * 32], 0xFF);
     EXPECT_EQ(0x1800 + 63 * 32 + 1, 0x1FE1);
     EXPECT_EQ(0, std::memcmp(b.image() + 0x1FF6, kBuiltinPceMenu + 0x1FF6, 10)); // vectors intact
+    ASSERT_EQ(b.skipped().size(), 1u);
+    EXPECT_EQ(b.skipped()[0].fileName, "g63.pce");
+    EXPECT_EQ(skipReason(b.skipped()[0]), "did not fit into 8 MiB");
 }
 
 TEST(MultiRom, TgxTargetReversesEverything)

@@ -55,9 +55,21 @@ struct FakeDialogs : dialogs::Provider {
         asked.append({"save", c, d, f, p});
         return next(saveAnswers);
     }
+    QString getNewFileName(QWidget* p, const QString& c, const QString& d,
+                           const QString& f) override {
+        return getSaveFileName(p, c, d, f);
+    }
     QString getExistingDirectory(QWidget* p, const QString& c, const QString& d) override {
         asked.append({"folder", c, d, QString(), p});
         return next(folderAnswers);
+    }
+    // Questions are recorded apart from the choosers and answered Yes unless
+    // `replies` says otherwise.
+    QStringList questions;
+    QList<bool> replies;
+    bool question(QWidget*, const QString&, const QString& text) override {
+        questions << text;
+        return replies.isEmpty() ? true : replies.takeFirst();
     }
     void message(QMessageBox::Icon icon, const QString& title, const QString& text) override {
         shown.append({icon, title, text});
@@ -113,6 +125,8 @@ class TestToolsDialog : public QObject {
         QFile f(path(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
+    // A path as the window shows it.
+    QString shownPath(const QString& name) const { return QDir::toNativeSeparators(path(name)); }
     QStringList texts() const {
         QStringList t;
         for (const Shown& s : fake.shown)
@@ -274,26 +288,45 @@ class TestToolsDialog : public QObject {
         QVERIFY(fake.shown.isEmpty());
     }
 
+    // `summary`: what the message says after "Conversion OK.", %1 standing
+    // for the input's path, %2 for the output's.
     void singleFile_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<bool>("mirror");
         QTest::addColumn<bool>("toTgx");
         QTest::addColumn<QByteArray>("expected");
-        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("summary");
 
         const QByteArray plain = plainImage(0x60000);
-        const QStringList ok{"Conversion OK."};
-        QTest::newRow("defaults: plain to PCE") << plain << false << false << plain << ok;
-        QTest::newRow("plain to TGX") << plain << false << true << reversed(plain) << ok;
-        QTest::newRow("TGX to PCE") << reversed(plain) << false << false << plain << ok;
-        QTest::newRow("header stripped") << QByteArray(512, 'h') + plainImage(0x100000) << false
-                                         << false << plainImage(0x100000) << ok;
-        QTest::newRow("384 KiB mirrored") << plain << true << false << mirrored(plain) << ok;
+        QTest::newRow("defaults: plain to PCE")
+            << plain << false << false << plain
+            << "%1 (393216 bytes, PC Engine form) -> %2 (393216 bytes, PC Engine form, no header)";
+        QTest::newRow("plain to TGX")
+            << plain << false << true << reversed(plain)
+            << "%1 (393216 bytes, PC Engine form) -> %2 (393216 bytes, TurboGrafx-16 form, no "
+               "header)";
+        QTest::newRow("TGX to PCE")
+            << reversed(plain) << false << false << plain
+            << "%1 (393216 bytes, TurboGrafx-16 form) -> %2 (393216 bytes, PC Engine form, no "
+               "header)";
+        QTest::newRow("header stripped")
+            << QByteArray(512, 'h') + plainImage(0x100000) << false << false
+            << plainImage(0x100000)
+            << "%1 (1049088 bytes, PC Engine form) -> %2 (1048576 bytes, PC Engine form, "
+               "512-byte header stripped)";
+        QTest::newRow("384 KiB mirrored")
+            << plain << true << false << mirrored(plain)
+            << "%1 (393216 bytes, PC Engine form) -> %2 (1048576 bytes, PC Engine form, no "
+               "header, mirrored)";
         QTest::newRow("384 KiB mirrored to TGX")
-            << plain << true << true << reversed(mirrored(plain)) << ok;
+            << plain << true << true << reversed(mirrored(plain))
+            << "%1 (393216 bytes, PC Engine form) -> %2 (1048576 bytes, TurboGrafx-16 form, no "
+               "header, mirrored)";
         const QByteArray exact = plainImage(0x300000);
         QTest::newRow("3 MiB after a header")
-            << QByteArray(512, 'h') + exact << false << false << exact << ok;
+            << QByteArray(512, 'h') + exact << false << false << exact
+            << "%1 (3146240 bytes, PC Engine form) -> %2 (3145728 bytes, PC Engine form, "
+               "512-byte header stripped)";
     }
 
     void singleFile() {
@@ -301,7 +334,7 @@ class TestToolsDialog : public QObject {
         QFETCH(bool, mirror);
         QFETCH(bool, toTgx);
         QFETCH(QByteArray, expected);
-        QFETCH(QStringList, messages);
+        QFETCH(QString, summary);
         write("in.pce", input);
         write("out.pce", "an older file");
 
@@ -313,7 +346,10 @@ class TestToolsDialog : public QObject {
         fake.saveAnswers = QStringList{path("out.pce")};
         QTest::mouseClick(child<QPushButton>(d, "pushButtonConversion"), Qt::LeftButton);
 
-        QCOMPARE(texts(), messages);
+        QCOMPARE(texts(), QStringList{"Conversion OK.\n" +
+                                      summary.arg(shownPath("in.pce"), shownPath("out.pce"))});
+        // The older file is replaced once the user said so.
+        QCOMPARE(fake.questions, QStringList{shownPath("out.pce") + " exists. Replace it?"});
         QCOMPARE(fake.shown.last().icon, QMessageBox::Information);
         QCOMPARE(fake.shown.last().title, QString("Information"));
         QCOMPARE(fake.asked.size(), 2);
@@ -329,6 +365,45 @@ class TestToolsDialog : public QObject {
         QCOMPARE(fake.asked[1].parent, &d);
         QVERIFY(read("out.pce") == expected);
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"in.pce", "out.pce"}));
+    }
+
+    // An image whose form is unknown is not converted: the message says so,
+    // no save name is asked for and no file is written.
+    void singleFileOfUnknownForm() {
+        const QByteArray noise(0x20000, '\0');
+        write("noise.pce", noise);
+        Tools d;
+        fake.openAnswers = QStringList{path("noise.pce")};
+        fake.saveAnswers = QStringList{path("out.pce")};
+        d.f_conversion();
+        QCOMPARE(texts(), QStringList{"Nothing converted: the byte form of " +
+                                      shownPath("noise.pce") +
+                                      " is unknown (no reset vector in its first 8 KiB); no file "
+                                      "was written."});
+        QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(fake.asked.size(), 1);
+        QVERIFY(read("noise.pce") == noise);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"noise.pce"});
+    }
+
+    // Answering No to the question keeps the existing file and says nothing
+    // more; a new file is written without a question.
+    void replacingAsksFirst() {
+        write("in.pce", plainImage(0x20000));
+        write("out.pce", "an older file");
+        Tools d;
+        fake.openAnswers = QStringList{path("in.pce"), path("in.pce")};
+        fake.saveAnswers = QStringList{path("out.pce"), path("new.pce")};
+        fake.replies = {false};
+        d.f_conversion();
+        QCOMPARE(fake.questions, QStringList{shownPath("out.pce") + " exists. Replace it?"});
+        QVERIFY(fake.shown.isEmpty());
+        QCOMPARE(read("out.pce"), QByteArray("an older file"));
+        d.f_conversion();
+        QCOMPARE(fake.questions.size(), 1);
+        QCOMPARE(texts().size(), 1);
+        QVERIFY(texts()[0].contains(" -> " + shownPath("new.pce") + " ("));
+        QVERIFY(read("new.pce") == plainImage(0x20000));
     }
 
     void singleFileFailures_data() {
@@ -491,7 +566,12 @@ class TestToolsDialog : public QObject {
         d.f_conversion();
         QDir::setCurrent(cwd);
 
-        QCOMPARE(texts(), QStringList{"Conversion OK."});
+        QCOMPARE(texts().size(), 1);
+        QVERIFY2(texts()[0].startsWith("Conversion OK.\n" + shownPath("games") + " -> " +
+                                       shownPath("out.pce") + " (655360 bytes, "),
+                 qPrintable(texts()[0]));
+        QVERIFY2(texts()[0].endsWith("\nGames put in:\n1. A, 128 KiB\n2. B, 256 KiB\n3. D, 128 KiB"),
+                 qPrintable(texts()[0]));
         QCOMPARE(fake.shown[0].icon, QMessageBox::Information);
         QCOMPARE(fake.asked.size(), 2);
         QCOMPARE(fake.asked[1].kind, QString("save"));
@@ -503,11 +583,12 @@ class TestToolsDialog : public QObject {
         quelpa::MultiRomBuilder builder;
         QVERIFY(builder.build(path("games").toStdString(), path("cwd").toStdString(), !toTgx));
         QCOMPARE(builder.menuFromFile(), menuFile);
-        QCOMPARE(int(builder.entries().size()), 2);
+        QCOMPARE(int(builder.entries().size()), 3);
         QCOMPARE(builder.entries()[0].name, std::string("A"));
         QCOMPARE(builder.entries()[1].name, std::string("B"));
+        QCOMPARE(builder.entries()[2].name, std::string("D"));
         const QByteArray saved = read("out.pce");
-        QCOMPARE(saved.size(), 0x20000 + 0x20000 + 0x40000);
+        QCOMPARE(saved.size(), 0x20000 + 0x20000 + 0x40000 + 0x20000);
         QVERIFY(saved ==
                 QByteArray(reinterpret_cast<const char*>(builder.image()), builder.length()));
 
@@ -515,7 +596,8 @@ class TestToolsDialog : public QObject {
         const QByteArray plain = toTgx ? reversed(saved) : saved;
         QCOMPARE(plain.mid(0x1800 + 5, 2), QByteArray("A "));
         QCOMPARE(plain.mid(0x1820 + 5, 2), QByteArray("B "));
-        QCOMPARE(quint8(plain[0x1840]), quint8(0xFF));
+        QCOMPARE(plain.mid(0x1840 + 5, 2), QByteArray("D "));
+        QCOMPARE(quint8(plain[0x1860]), quint8(0xFF));
         if (menuFile)
             QVERIFY(plain.left(0x1800) == menu.left(0x1800));
     }
@@ -526,11 +608,17 @@ class TestToolsDialog : public QObject {
         QTest::addColumn<bool>("multi");
         QTest::addColumn<bool>("withCheck");
         QTest::addColumn<QString>("message");
-        const QString patched = "Conversion OK.\nRegion check patched at 1 place.";
-        QTest::newRow("single file") << false << true << patched;
+        // %1 stands for the input, %2 for the output.
+        const QString single = "Conversion OK.\n%1 (131072 bytes, TurboGrafx-16 form) -> %2 "
+                               "(131072 bytes, PC Engine form, no header, ";
+        QTest::newRow("single file") << false << true
+                                     << single + "region check patched at 1 place)";
         QTest::newRow("single file, no check")
-            << false << false << QString("Conversion OK.\nNo region check found.");
-        QTest::newRow("MultiROM") << true << true << patched;
+            << false << false << single + "no region check found)";
+        QTest::newRow("MultiROM") << true << true
+                                  << QString("Conversion OK.\n%1 -> %2 (262144 bytes, PC Engine "
+                                             "form, menu: built-in)\nGames put in:\n1. US, "
+                                             "128 KiB (region check patched)");
     }
 
     void regionFree() {
@@ -558,19 +646,47 @@ class TestToolsDialog : public QObject {
         fake.saveAnswers = QStringList{path("out.pce")};
         d.f_conversion();
 
-        QCOMPARE(texts(), QStringList{message});
+        QCOMPARE(texts(), QStringList{message.arg(shownPath(multi ? "games" : "games/us.pce"),
+                                                  shownPath("out.pce"))});
         const QByteArray saved = read("out.pce");
         QVERIFY(saved.right(0x20000) == expected);
         if (multi) // the menu and its table are left alone
             QCOMPARE(saved.mid(0x1800 + 5, 3), QByteArray("US "));
     }
 
-    // A game that yields no bytes gets its own box; the others are saved.
-    void multiRomUnreadableGame() {
+    // The message after the save lists the games put in and every file left
+    // out with why: a game name in capitals is a game, a backup whose name
+    // only holds ".pce" is none, and an empty or too small file is left out.
+    void multiRomSaysWhatWentIn_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("empty game")
+            << QStringList{"a.pce", "b.pce:empty", "c.pce"}
+            << "(393216 bytes, PC Engine form, menu: built-in)\nGames put in:\n1. A, 128 KiB\n"
+               "2. C, 128 KiB\nFiles left out:\nb.pce cannot be read or is empty";
+        QTest::newRow("UPPER.PCE, a backup, a small file")
+            << QStringList{"UPPER.PCE", "notes.pce.bak:22", "small.pce:100"}
+            << "(262144 bytes, PC Engine form, menu: built-in)\nGames put in:\n1. UPPER, 128 KiB\n"
+               "Files left out:\n"
+               "notes.pce.bak is not a game image: its name does not end in .pce\n"
+               "small.pce is 100 bytes, less than the 8192 bytes of a card image's smallest part";
+        QTest::newRow("no game") << QStringList{"notes.txt:5"}
+                                 << "(131072 bytes, PC Engine form, menu: built-in)\n"
+                                    "no games: the image holds only the menu\nFiles left out:\n"
+                                    "notes.txt is not a game image: its name does not end in .pce";
+    }
+
+    void multiRomSaysWhatWentIn() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, listed);
         QDir(dir->path()).mkpath("games");
-        write("games/a.pce", plainImage(0x20000));
-        write("games/b.pce", {});
-        write("games/c.pce", plainImage(0x20000));
+        for (const QString& f : files) {
+            const QString name = f.section(':', 0, 0);
+            const QString size = f.section(':', 1);
+            write("games/" + name, size.isEmpty()     ? plainImage(0x20000)
+                                   : size == "empty" ? QByteArray()
+                                                     : QByteArray(size.toInt(), 'x'));
+        }
         Tools d;
         child<QCheckBox>(d, "radioButtonMultiROM")->click();
         fake.folderAnswers = QStringList{path("games")};
@@ -578,14 +694,13 @@ class TestToolsDialog : public QObject {
         d.f_setInputPath();
         d.f_conversion();
 
-        QCOMPARE(texts(), (QStringList{path("games") + "/b.pce", "Conversion OK."}));
-        QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
-        QCOMPARE(fake.shown[0].title, QString("Read rom error"));
-        const QByteArray saved = read("out.pce");
-        QCOMPARE(saved.size(), 3 * 0x20000);
-        QCOMPARE(saved.mid(0x1800 + 5, 1), QByteArray("A"));
-        QCOMPARE(saved.mid(0x1820 + 5, 1), QByteArray("C"));
-        QCOMPARE(quint8(saved[0x1840]), quint8(0xFF));
+        QCOMPARE(texts(), QStringList{"Conversion OK.\n" + shownPath("games") + " -> " +
+                                      shownPath("out.pce") + " " + listed});
+        QCOMPARE(fake.shown[0].icon, QMessageBox::Information);
+        quelpa::MultiRomBuilder builder;
+        QVERIFY(builder.build(path("games").toStdString(), QDir::currentPath().toStdString(), true));
+        QVERIFY(read("out.pce") ==
+                QByteArray(reinterpret_cast<const char*>(builder.image()), builder.length()));
     }
 
     // Cancelling the save chooser after a build writes nothing.
