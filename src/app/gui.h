@@ -28,6 +28,8 @@ public slots:
     void info(QString text);
     void flash();
     void dump();
+    // The dump read the card: asks for its file, proposing `name`.
+    void askDumpFile(QString name);
     void startup_info();
     void print_error(int err);
     void status();
