@@ -83,7 +83,8 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     connect(stopButton, SIGNAL(clicked()), infoThread, SLOT(canceled()));
     connect(flashButton, SIGNAL(clicked()), this, SLOT(flash()));
     connect(dumpButton, SIGNAL(clicked()), this, SLOT(dump()));
-    connect(dumpThread, &DumpThread::fileWanted, this, &Gui::askDumpFile);
+    connect(dumpThread, &DumpThread::fileWanted, this,
+            [this](const QString& name) { askDumpFile(name); });
     connect(infoButton, SIGNAL(clicked()), this, SLOT(status()));
     connect(aboutButton, SIGNAL(clicked()), this, SLOT(about()));
     connect(toolsButton, SIGNAL(clicked()), this, SLOT(tools()));
@@ -159,7 +160,7 @@ void Gui::dump() {
     dumpThread->startRun();
 }
 
-void Gui::askDumpFile(QString name) {
+void Gui::askDumpFile(const QString& name) {
     // Stop pressed meanwhile: the dump no longer waits for an answer.
     if (dumpThread->cancelFlag.loadAcquire() == 1) {
         dumpThread->answerFile({});

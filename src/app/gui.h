@@ -28,8 +28,6 @@ public slots:
     void info(QString text);
     void flash();
     void dump();
-    // The dump read the card: asks for its file, proposing `name`.
-    void askDumpFile(QString name);
     void startup_info();
     void print_error(int err);
     void status();
@@ -64,6 +62,9 @@ private:
     // none chosen (or the chosen one gone), asks which one to use and keeps
     // the answer. False when the user declines; nothing is then sent.
     bool readerChosen();
+    // The dump read the card: asks for its file, proposing `name`, and
+    // gives the worker the answer.
+    void askDumpFile(const QString& name);
 };
 
 // The build date as "Feb  4 2020".
