@@ -167,8 +167,8 @@ void Gui::askDumpFile(const QString& name) {
         return;
     }
     const QString start = name.isEmpty() ? QStringLiteral(".") : QStringLiteral("./") + name;
-    dumpThread->answerFile(dialogs::getSaveFileName(
-        this, tr("ROM File."), start, tr("PC-Engine HuCard Roms (*.pce *.sgx)")));
+    dumpThread->answerFile(dialogs::getSaveFileName(this, tr("ROM File."), start,
+                                                    tr("PC-Engine HuCard Roms (*.pce *.sgx)")));
 }
 
 void Gui::startup_info() {

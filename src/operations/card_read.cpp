@@ -183,8 +183,8 @@ constexpr std::int32_t kWindowUnit = 0x20000;
 ReadPlan flash_plan(std::int32_t size) {
     ReadPlan plan{ReadSegment{-1, 0, 0, std::min(size, kUnknownCardSize)}};
     for (std::int32_t at = kUnknownCardSize; at < size; at += kUnknownCardSize)
-        plan.push_back(ReadSegment{-1, 0, at, std::min(kUnknownCardSize, size - at),
-                                   at / kWindowUnit});
+        plan.push_back(
+            ReadSegment{-1, 0, at, std::min(kUnknownCardSize, size - at), at / kWindowUnit});
     return plan;
 }
 
@@ -443,10 +443,9 @@ std::int32_t read_further_windows(CardReader& card, std::uint8_t* rom, Reporter&
     for (std::int32_t at = kUnknownCardSize; at < kFlashReadLimit && card.go_on();
          at += kUnknownCardSize) {
         std::uint8_t* window = rom + at;
-        read_segments(card, {ReadSegment{-1, 0, 0, kUnknownCardSize, at / kWindowUnit}}, window,
-                      [&](std::int32_t done, std::int32_t) {
-                          r.progress(at + done, kFlashReadLimit);
-                      });
+        read_segments(
+            card, {ReadSegment{-1, 0, 0, kUnknownCardSize, at / kWindowUnit}}, window,
+            [&](std::int32_t done, std::int32_t) { r.progress(at + done, kFlashReadLimit); });
         if (!card.go_on() || all_erased(window, kUnknownCardSize) ||
             std::memcmp(window, rom, kUnknownCardSize) == 0)
             break;

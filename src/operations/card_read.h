@@ -46,9 +46,8 @@ constexpr std::int32_t kFlashReadLimit = 0x400000;
 // The sizes a flash card's image is rounded up to, smallest first: those of
 // the cards (384 KiB only in its expanded 1 MiB form), then the V3 chip's
 // larger ones.
-constexpr std::int32_t kFlashSizes[] = {0x8000,   0x10000,  0x20000,  0x40000,
-                                        0x80000,  0xC0000,  0x100000, 0x200000,
-                                        0x280000, 0x300000, 0x400000};
+constexpr std::int32_t kFlashSizes[] = {0x8000,   0x10000,  0x20000,  0x40000,  0x80000, 0xC0000,
+                                        0x100000, 0x200000, 0x280000, 0x300000, 0x400000};
 
 // Where the saved image's bytes come from on the card: `length` bytes at card
 // address `card_offset`, with bank `bank` selected first (-1: no bank
@@ -68,15 +67,15 @@ using ReadPlan = std::vector<ReadSegment>;
 
 // What gave the saved size.
 enum class SizeRule {
-    ListFirstBlock, // the first block named a card, and its whole image matched
-    ListContents,   // the data matched a known dump of that size
-    BankedMark,     // an unknown card with the 2.5 MiB mark, kept with its banks
-    Mirror,         // the 1 MiB window repeats every `size` bytes
-    Split384,       // the 384 KiB layout: 256 KiB twice, then 128 KiB four times
-    Repeat768,      // 768 KiB: its last 256 KiB repeat at 0xC0000
-    NoRepeat,       // no repeat: the whole 1 MiB window
-    FullWindow,     // the whole 1 MiB window, as asked
-    DatContents,    // the data matched a good dump of that size in the user's DATs
+    ListFirstBlock,  // the first block named a card, and its whole image matched
+    ListContents,    // the data matched a known dump of that size
+    BankedMark,      // an unknown card with the 2.5 MiB mark, kept with its banks
+    Mirror,          // the 1 MiB window repeats every `size` bytes
+    Split384,        // the 384 KiB layout: 256 KiB twice, then 128 KiB four times
+    Repeat768,       // 768 KiB: its last 256 KiB repeat at 0xC0000
+    NoRepeat,        // no repeat: the whole 1 MiB window
+    FullWindow,      // the whole 1 MiB window, as asked
+    DatContents,     // the data matched a good dump of that size in the user's DATs
     FlashErasedTail, // a flash card: the smallest flash size holding every byte not 0xFF
 };
 

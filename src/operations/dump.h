@@ -6,9 +6,9 @@
 // How the card is read and its size worked out: operations/card_read.h.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,9 +103,9 @@ struct DumpResult {
 };
 
 // The dump report as JSON: tool version, date (UTC), device and firmware, the
-// read plan, the flash chip ("flash_card": "v1", "v3" or "none"), size and its rule, passes and unstable ranges, CRC-32, MD5,
-// SHA-1 and SHA-256 of the saved image, and the list's verdict with the row's
-// name and region.
+// read plan, the flash chip ("flash_card": "v1", "v3" or "none"), size and
+// its rule, passes and unstable ranges, CRC-32, MD5, SHA-1 and SHA-256 of the
+// saved image, and the list's verdict with the row's name and region.
 std::string dump_report_json(const DumpResult& result);
 
 // The name the dump gives the card it read, from this dump's own

@@ -103,7 +103,9 @@ bool select_window(int unit) {
            bus_write(kRegisterMode, kModeRun).complete(kBlockSize);
 }
 
-bool select_first_window() { return select_window(0); }
+bool select_first_window() {
+    return select_window(0);
+}
 
 WriteResult erase_chip(int type) {
     const AddressSet s = type == FLASH_TYPE_V1 ? kSetA : kSetB;

@@ -238,8 +238,8 @@ class TestGuiInfo : public QObject {
         card_b[0x1FFE] = 0x00;
         card_b[0x1FFF] = 0xE0;
         force_crc(card_b.data(), size_b, quelpa::card_record(row_b).image_crc32);
-        emu.device().insert_card(std::make_unique<quelpa::emu::HuCard>(
-            card_b, quelpa::emu::HuCard::layout_for(size_b)));
+        emu.device().insert_card(
+            std::make_unique<quelpa::emu::HuCard>(card_b, quelpa::emu::HuCard::layout_for(size_b)));
 
         SaveAnswer save;
         dialogs::install(&save);

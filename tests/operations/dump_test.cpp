@@ -14,8 +14,8 @@
 #include "card.h"
 #include "demo_image.h"
 #include "device/protocol.h"
-#include "flash_card.h"
 #include "emu_platform.h"
+#include "flash_card.h"
 #include "installed_emulator.h"
 #include "op_fixtures.h"
 #include "operations/dump.h"
@@ -55,8 +55,8 @@ class Dump : public ::testing::Test {
     static std::vector<std::string> bus_writes(emu::Device& device) {
         std::vector<std::string> out;
         for (const auto& line : device.trace()) {
-            const bool read_write = line.rfind("BUS_WRITE", 0) == 0 &&
-                                    line.rfind("BUS_WRITE 0x00FFE", 0) != 0;
+            const bool read_write =
+                line.rfind("BUS_WRITE", 0) == 0 && line.rfind("BUS_WRITE 0x00FFE", 0) != 0;
             bool probe = false;
             for (const char* a : {"0x000000 ", "0x0002AA ", "0x000555 ", "0x000AAA "})
                 probe = probe || line.rfind(std::string("BUS_WRITE ") + a, 0) == 0;
@@ -202,7 +202,8 @@ TEST_F(Dump, AFlashCardGivesBackTheImageFlashedOntoIt) {
             ASSERT_TRUE(result.ok) << r.lines.back();
             EXPECT_EQ(read_file(out), c.image);
             EXPECT_STREQ(size_rule_name(result.size_rule), c.rule);
-            EXPECT_EQ(result.flash_type, c.family == emu::ChipFamily::V1 ? FLASH_TYPE_V1 : FLASH_TYPE_V3);
+            EXPECT_EQ(result.flash_type,
+                      c.family == emu::ChipFamily::V1 ? FLASH_TYPE_V1 : FLASH_TYPE_V3);
         }
 }
 
