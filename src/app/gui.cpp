@@ -16,7 +16,6 @@
 #include "info_report.h"
 #include "language_menu.h"
 #include "device/discovery.h"
-#include "operations/card_file_name.h"
 #include "operations/reader_choice.h"
 #include "reader_dialog.h"
 #include "tools.h"
@@ -90,6 +89,8 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     connect(stopButton, SIGNAL(clicked()), infoThread, SLOT(canceled()));
     connect(flashButton, SIGNAL(clicked()), this, SLOT(flash()));
     connect(dumpButton, SIGNAL(clicked()), this, SLOT(dump()));
+    connect(dumpThread, &DumpThread::fileWanted, this,
+            [this](const QString& name) { askDumpFile(name); });
     connect(infoButton, SIGNAL(clicked()), this, SLOT(status()));
     connect(aboutButton, SIGNAL(clicked()), this, SLOT(about()));
     connect(toolsButton, SIGNAL(clicked()), this, SLOT(tools()));
@@ -157,17 +158,23 @@ void Gui::flash() {
 void Gui::dump() {
     if (!readerChosen())
         return;
-    // Named after the card the last Info showed, when it named or sized it.
-    const std::string name = quelpa::proposed_dump_name(infoThread->report);
-    const QString start = name.empty() ? QStringLiteral(".")
-                                       : QStringLiteral("./") + QString::fromStdString(name);
-    const QString path = dialogs::getSaveFileName(this, tr("ROM File."), start,
-                                                  tr("PC-Engine HuCard Roms (*.pce)"));
-    if (path.isEmpty())
-        return;
-    dumpThread->fileName = path;
+    // The file is asked for once the card is read (askDumpFile): its name
+    // comes from this dump's own reading of the card in the slot now, never
+    // from an earlier Info, which may have seen another card.
+    dumpThread->fileName.clear();
     setEnabledButtons(false);
     dumpThread->startRun();
+}
+
+void Gui::askDumpFile(const QString& name) {
+    // Stop pressed meanwhile: the dump no longer waits for an answer.
+    if (dumpThread->cancelFlag.loadAcquire() == 1) {
+        dumpThread->answerFile({});
+        return;
+    }
+    const QString start = name.isEmpty() ? QStringLiteral(".") : QStringLiteral("./") + name;
+    dumpThread->answerFile(dialogs::getSaveFileName(this, tr("ROM File."), start,
+                                                    tr("PC-Engine HuCard Roms (*.pce *.sgx)")));
 }
 
 void Gui::startup_info() {
@@ -199,7 +206,7 @@ void Gui::status() {
     // The first blocks are read at once; a card they do not name is read
     // whole on a worker, with progress and Stop.
     const quelpa::InfoReport report = runInfoReport(*this);
-    // Kept for Dump's file name, and completed by the read of the whole card.
+    // Completed by the read of the whole card.
     infoThread->report = report;
     if (!report.needs_read)
         return;

@@ -66,6 +66,9 @@ private:
     // none chosen (or the chosen one gone), asks which one to use and keeps
     // the answer. False when the user declines; nothing is then sent.
     bool readerChosen();
+    // The dump read the card: asks for its file, proposing `name`, and
+    // gives the worker the answer.
+    void askDumpFile(const QString& name);
 };
 
 // The build date as "Feb  4 2020".

@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "device/card_database.h"
-#include "operations/info_report.h"
-#include "operations/user_dats.h"
 
 namespace quelpa {
 
@@ -119,22 +117,9 @@ std::string dat_rom_file_name(const std::string& name, bool supergrafx) {
 
 std::string card_file_name(int row) {
     const CardRecord rec = card_record(row);
-    return safe_file_name(rec.title + " (" + card_region_short(rec.region) + ")") + ".pce";
-}
-
-std::string proposed_dump_name(const InfoReport& report) {
-    // A DAT's name first: the entry that names the image read, or the one
-    // for the card the list named.
-    if (report.dat && report.dat->hashes_agree)
-        return dat_file_name(*report.dat);
-    if (report.identified && report.card.row >= 0) {
-        if (const auto entry = dat_entry_for_row(load_user_dats(), report.card.row))
-            return dat_file_name(*entry);
-        return card_file_name(report.card.row);
-    }
-    if (report.contents_read && !report.identified && report.contents_size > 0)
-        return unknown_card_file_name(report.contents_size, report.contents_crc32);
-    return {};
+    const bool supergrafx = rec.region == CardRegion::JapanSuperGrafx;
+    return safe_file_name(rec.title + " (" + card_region_short(rec.region) + ")") +
+           (supergrafx ? ".sgx" : ".pce");
 }
 
 std::string unknown_card_file_name(std::int32_t size, std::uint32_t crc32) {

@@ -1,7 +1,9 @@
 #pragma once
 // The file name a dump proposes for a card: "Alien Crush (USA).pce" for a card
-// of the list, "Unknown card 256 KiB 1a2b3c4d.pce" for one it does not know
-// (its size and the CRC-32 of its image). Characters a file system refuses
+// of the list ("1941 - Counter Attack (Japan).sgx" for a SuperGrafx card, the
+// extension emulators run SuperGrafx mode by), "Unknown card 256 KiB
+// 1a2b3c4d.pce" for one it does not know (its size and the CRC-32 of its
+// image). Characters a file system refuses
 // (Windows' <>:"/\|?*, control characters) become '_', and trailing dots and
 // spaces go.
 
@@ -11,7 +13,7 @@
 
 namespace quelpa {
 
-// The name for card-table row `row`.
+// The name for card-table row `row`: .sgx for a SuperGrafx card, else .pce.
 std::string card_file_name(int row);
 
 // The name for an unknown card of `size` bytes whose image has this CRC-32.
@@ -33,10 +35,5 @@ std::string cut_keeping_extension(const std::string& name, std::size_t max_bytes
 // LPT1-LPT9, in any case and with any extension: "CON_.pce"), and at most
 // 200 bytes, its extension kept.
 std::string dat_rom_file_name(const std::string& name, bool supergrafx);
-
-// The name for the card the last Info report named (or, after its read of
-// the whole card, sized and checksummed); empty when it knows neither. Where
-// one of the user's DATs names the card, its ROM name.
-std::string proposed_dump_name(const struct InfoReport& report);
 
 } // namespace quelpa

@@ -8,6 +8,7 @@
 #include "device/card_database.h"
 #include "device/commands.h"
 #include "device/protocol.h"
+#include "operations/flash_chip.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -35,6 +36,12 @@ class CardReader {
     CardReader(Reporter& r, bool stoppable) : r_(r), stoppable_(stoppable) {}
     bool read(std::uint8_t* dst, std::size_t length, std::uint64_t offset) {
         if (go_on() && read_dump(dst, length, offset) != length)
+            ok_ = false;
+        return go_on();
+    }
+    // A flash card's window on `unit` (128 KiB units).
+    bool select_window(int unit) {
+        if (go_on() && !quelpa::select_window(unit))
             ok_ = false;
         return go_on();
     }
@@ -169,12 +176,60 @@ ReadPlan banked_plan() {
     return plan;
 }
 
-ReadPlan plan_for(std::int32_t size) {
+constexpr std::int32_t kWindowUnit = 0x20000;
+
+// The first window as the card start left it, then window after window as
+// the flash wrote them.
+ReadPlan flash_plan(std::int32_t size) {
+    ReadPlan plan{ReadSegment{-1, 0, 0, std::min(size, kUnknownCardSize)}};
+    for (std::int32_t at = kUnknownCardSize; at < size; at += kUnknownCardSize)
+        plan.push_back(
+            ReadSegment{-1, 0, at, std::min(kUnknownCardSize, size - at), at / kWindowUnit});
+    return plan;
+}
+
+// A flash card holds a 384 KiB image in the split layout, as a mask ROM does;
+// anything larger than one window it holds window after window.
+ReadPlan plan_for(std::int32_t size, bool flash) {
     if (size == kSplitCardSize)
         return split_plan();
+    if (flash && size > kUnknownCardSize)
+        return flash_plan(size);
     if (size == kBankedCardSize)
         return banked_plan();
     return linear_plan(size);
+}
+
+// Reads the segments of `plan` into `image`, in pieces of kDumpChunk, each
+// followed by `each(done, total)`; a flash window opened for a segment is
+// put back on the card's start afterwards.
+template <typename Each>
+void read_segments(CardReader& card, const ReadPlan& plan, std::uint8_t* image, Each each) {
+    std::int32_t total = 0, done = 0;
+    for (const ReadSegment& s : plan)
+        total += s.length;
+    bool windowed = false;
+    for (const ReadSegment& s : plan) {
+        if (s.bank >= 0)
+            card.select_bank(s.bank);
+        if (s.window >= 0) {
+            card.select_window(s.window);
+            windowed = true;
+        }
+        for (std::int32_t at = 0; at < s.length && card.go_on(); at += kDumpChunk) {
+            const std::int32_t n = std::min(kDumpChunk, s.length - at);
+            card.read(image + s.image_offset + at, static_cast<std::size_t>(n),
+                      s.card_offset + static_cast<std::uint32_t>(at));
+            done += n;
+            each(done, total);
+        }
+    }
+    if (windowed)
+        card.select_window(0);
+}
+
+bool all_erased(const std::uint8_t* data, std::size_t n) {
+    return std::all_of(data, data + n, [](std::uint8_t b) { return b == 0xFF; });
 }
 
 bool repeats(const std::uint8_t* w, std::size_t from, std::size_t to, std::size_t period) {
@@ -208,6 +263,28 @@ std::int32_t size_by_mirrors(const std::uint8_t* w, SizeRule& rule) {
     }
     rule = SizeRule::NoRepeat;
     return kUnknownCardSize;
+}
+
+std::int32_t flash_image_size(const std::uint8_t* rom, std::int32_t read, SizeRule& rule) {
+    rule = SizeRule::FlashErasedTail;
+    std::int32_t end = read;
+    while (end > 0 && rom[end - 1] == 0xFF)
+        --end;
+    if (end == 0)
+        return 0;
+    for (std::int32_t size : kFlashSizes) {
+        if (size < end)
+            continue;
+        // The flash writes a 384 KiB image as 1 MiB: its first 256 KiB
+        // twice, then its last 128 KiB four times.
+        if (size == kUnknownCardSize && repeats(rom, 0x40000, 0x80000, 0x40000) &&
+            repeats(rom, 0xA0000, kUnknownCardSize, 0x20000)) {
+            rule = SizeRule::Split384;
+            return kSplitCardSize;
+        }
+        return size;
+    }
+    return read;
 }
 
 std::int32_t cut_window(std::uint8_t* window, SizeRule& rule) {
@@ -249,6 +326,11 @@ const char* size_rule_text(SizeRule rule) {
                                  "smaller size.");
     case SizeRule::FullWindow:
         return QT_TRANSLATE_NOOP("DumpThread", "Size: the whole 1 MiB window, as asked.");
+    case SizeRule::FlashErasedTail:
+        return QT_TRANSLATE_NOOP("DumpThread",
+                                 "Size found on the flash card: the smallest card size that holds "
+                                 "every byte that is not erased (0xFF); the erased space after "
+                                 "the image is not part of it.");
     }
     return "";
 }
@@ -273,6 +355,8 @@ const char* size_rule_name(SizeRule rule) {
         return "dat-contents";
     case SizeRule::FullWindow:
         return "full-window";
+    case SizeRule::FlashErasedTail:
+        return "flash-erased-tail";
     }
     return "";
 }
@@ -280,26 +364,14 @@ const char* size_rule_name(SizeRule rule) {
 bool read_by_plan(const ReadPlan& plan, std::uint8_t* image, Reporter& r, bool stoppable,
                   const std::function<void(std::int32_t, std::int32_t)>& each) {
     CardReader card(r, stoppable);
-    std::int32_t total = 0, done = 0;
-    for (const ReadSegment& s : plan)
-        total += s.length;
-    for (const ReadSegment& s : plan) {
-        if (s.bank >= 0)
-            card.select_bank(s.bank);
-        for (std::int32_t at = 0; at < s.length && card.go_on(); at += kDumpChunk) {
-            const std::int32_t n = std::min(kDumpChunk, s.length - at);
-            card.read(image + s.image_offset + at, static_cast<std::size_t>(n),
-                      s.card_offset + static_cast<std::uint32_t>(at));
-            done += n;
-            each(done, total);
-        }
-    }
+    read_segments(card, plan, image, each);
     return card.ok() && !card.stopped();
 }
 
 bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t offset,
                   std::int32_t length, Reporter& r, bool stoppable) {
     CardReader card(r, stoppable);
+    bool windowed = false;
     for (const ReadSegment& s : plan) {
         const std::int32_t from = std::max(offset, s.image_offset);
         const std::int32_t to = std::min(offset + length, s.image_offset + s.length);
@@ -307,9 +379,15 @@ bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t offset,
             continue;
         if (s.bank >= 0)
             card.select_bank(s.bank);
+        if (s.window >= 0) {
+            card.select_window(s.window);
+            windowed = true;
+        }
         card.read(dst + (from - offset), static_cast<std::size_t>(to - from),
                   s.card_offset + static_cast<std::uint32_t>(from - s.image_offset));
     }
+    if (windowed)
+        card.select_window(0);
     return card.ok() && !card.stopped();
 }
 
@@ -354,6 +432,83 @@ ImageMatch match_by_contents(const std::uint8_t* rom, std::int32_t available, st
     return {};
 }
 
+namespace {
+
+// A V3 card whose first window is full is read on, window after window, up
+// to kFlashReadLimit: until a window is erased, or repeats the card's start
+// (a chip smaller than the window's reach wraps around). Returns the bytes
+// of the card read from its start.
+std::int32_t read_further_windows(CardReader& card, std::uint8_t* rom, Reporter& r) {
+    std::int32_t read = kUnknownCardSize;
+    for (std::int32_t at = kUnknownCardSize; at < kFlashReadLimit && card.go_on();
+         at += kUnknownCardSize) {
+        std::uint8_t* window = rom + at;
+        read_segments(
+            card, {ReadSegment{-1, 0, 0, kUnknownCardSize, at / kWindowUnit}}, window,
+            [&](std::int32_t done, std::int32_t) { r.progress(at + done, kFlashReadLimit); });
+        if (!card.go_on() || all_erased(window, kUnknownCardSize) ||
+            std::memcmp(window, rom, kUnknownCardSize) == 0)
+            break;
+        read = at + kUnknownCardSize;
+    }
+    return read;
+}
+
+// A card on a flash chip the first block did not name: a known dump or a
+// DAT's within its first window, else what it holds before its erased tail.
+// Returns the size; the image is at the start of `rom`.
+std::int32_t size_flash_card(CardReader& card, std::uint8_t* rom, Reporter& r,
+                             const ReadOptions& options, CardRead& result) {
+    std::int32_t matched = 0;
+    result.match = match_by_contents(rom, kUnknownCardSize, matched);
+    if (result.match.row >= 0) {
+        if (matched == kSplitCardSize)
+            std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
+        result.size_rule = SizeRule::ListContents;
+        return matched;
+    }
+    if (options.dats) {
+        const DatWindowMatch dat = match_dats_in_window(*options.dats, rom, kUnknownCardSize);
+        if (dat.size > 0) {
+            if (dat.split)
+                std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
+            result.size_rule = SizeRule::DatContents;
+            result.dat_match = dat.match;
+            return dat.size;
+        }
+    }
+    if (options.full_window) {
+        result.size_rule = SizeRule::FullWindow;
+        return kUnknownCardSize;
+    }
+    SizeRule rule = SizeRule::FlashErasedTail;
+    std::int32_t read = kUnknownCardSize;
+    // Only a card whose image fills the window's last 256 KiB may go on past
+    // it; the split layout of a 384 KiB image fills it too, and ends there.
+    if (options.flash_type == FLASH_TYPE_V3 && !all_erased(rom + 0xC0000, 0x40000) &&
+        flash_image_size(rom, kUnknownCardSize, rule) != kSplitCardSize)
+        read = read_further_windows(card, rom, r);
+    const std::int32_t size = flash_image_size(rom, read, rule);
+    result.size_rule = rule;
+    if (size == 0) {
+        result.flash_blank = true;
+        return kUnknownCardSize;
+    }
+    if (rule == SizeRule::Split384)
+        std::memmove(rom + kSplitLow, rom + kUpperHalf, 0x20000);
+    if (size > kUnknownCardSize) {
+        // Beyond the window: the list's larger cards (2.5 MiB) by their CRC-32.
+        DualCrc crc;
+        crc.update(rom, static_cast<std::size_t>(size));
+        result.match = crc.lookup(size);
+        if (result.match.row >= 0)
+            result.size_rule = SizeRule::ListContents;
+    }
+    return size;
+}
+
+} // namespace
+
 CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
     CardRead result;
     CardReader card(r, options.stoppable);
@@ -367,8 +522,12 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
     if (size <= 0 || size > kBankedCardSize)
         size = kUnknownCardSize;
 
+    const bool flash = options.flash_type != 0;
     if (size == kSplitCardSize) {
         read_split(card, rom, size, r);
+    } else if (flash && size > kUnknownCardSize) {
+        read_segments(card, plan_for(size, true), rom,
+                      [&](std::int32_t done, std::int32_t total) { r.progress(done, total); });
     } else if (size == kBankedCardSize) {
         r.progress(0x10000, size);
         read_banked(card, rom, [&](int done) { r.progress(done, size); });
@@ -389,7 +548,9 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
         size = kUnknownCardSize;
     }
 
-    if (!result.identified && card.go_on()) {
+    if (!result.identified && card.go_on() && flash) {
+        size = size_flash_card(card, rom, r, options, result);
+    } else if (!result.identified && card.go_on()) {
         result.banked_announced = announces_banked_card(rom);
         if (result.banked_announced) {
             r.show(QT_TRANSLATE_NOOP(
@@ -443,7 +604,7 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
     } else if (result.identified) {
         result.size_rule = SizeRule::ListFirstBlock;
     }
-    result.plan = plan_for(size);
+    result.plan = plan_for(size, flash);
     result.ok = card.ok() && !card.stopped();
     if (result.ok)
         result.first_crc32 = crc32(static_cast<std::size_t>(kIdentifyBytes), rom);

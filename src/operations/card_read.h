@@ -15,7 +15,15 @@
 // Plans by size: 384 KiB cards keep their last 128 KiB at card address
 // 0x80000; 2.5 MiB cards show bank k (0..3) of their upper 2 MiB at 0x80000
 // after a bus write to 0x1FF0 + k; every other card is read linearly in
-// 128 KiB chunks.
+// 128 KiB chunks. A flash card larger than 1 MiB is read as the flash wrote
+// it: 1 MiB window after window through its register block.
+//
+// A flash card (the probe found its chip) is not sized by the mask-ROM rules:
+// its address decoding does not repeat the card, and its erased space reads
+// 0xFF, a copy of nothing. Nothing on the card records the size the last
+// flash wrote, so its image is the smallest flash size (kFlashSizes) that
+// holds every byte that is not 0xFF; a 384 KiB image, which the flash holds
+// expanded over 1 MiB in the split layout, comes back as 384 KiB.
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +41,13 @@ constexpr std::int32_t kBankedCardSize = 0x280000; // 2.5 MiB
 constexpr std::int32_t kUnknownCardSize = 0x100000;
 constexpr std::int32_t kDumpChunk = 0x20000;
 constexpr std::uint32_t kBankSelectAddress = 0x1FF0;
+// A flash card is read at most this far (its larger sizes, up to 4 MiB).
+constexpr std::int32_t kFlashReadLimit = 0x400000;
+// The sizes a flash card's image is rounded up to, smallest first: those of
+// the cards (384 KiB only in its expanded 1 MiB form), then the V3 chip's
+// larger ones.
+constexpr std::int32_t kFlashSizes[] = {0x8000,   0x10000,  0x20000,  0x40000,  0x80000, 0xC0000,
+                                        0x100000, 0x200000, 0x280000, 0x300000, 0x400000};
 
 // Where the saved image's bytes come from on the card: `length` bytes at card
 // address `card_offset`, with bank `bank` selected first (-1: no bank
@@ -43,20 +58,25 @@ struct ReadSegment {
     std::uint32_t card_offset = 0;
     std::int32_t image_offset = 0;
     std::int32_t length = 0;
+    // A flash card's window opened on this 128 KiB unit first (-1: the
+    // first window, as the card start left it); the window goes back to the
+    // first one after the read.
+    int window = -1;
 };
 using ReadPlan = std::vector<ReadSegment>;
 
 // What gave the saved size.
 enum class SizeRule {
-    ListFirstBlock, // the first block named a card, and its whole image matched
-    ListContents,   // the data matched a known dump of that size
-    BankedMark,     // an unknown card with the 2.5 MiB mark, kept with its banks
-    Mirror,         // the 1 MiB window repeats every `size` bytes
-    Split384,       // the 384 KiB layout: 256 KiB twice, then 128 KiB four times
-    Repeat768,      // 768 KiB: its last 256 KiB repeat at 0xC0000
-    NoRepeat,       // no repeat: the whole 1 MiB window
-    FullWindow,     // the whole 1 MiB window, as asked
-    DatContents,    // the data matched a good dump of that size in the user's DATs
+    ListFirstBlock,  // the first block named a card, and its whole image matched
+    ListContents,    // the data matched a known dump of that size
+    BankedMark,      // an unknown card with the 2.5 MiB mark, kept with its banks
+    Mirror,          // the 1 MiB window repeats every `size` bytes
+    Split384,        // the 384 KiB layout: 256 KiB twice, then 128 KiB four times
+    Repeat768,       // 768 KiB: its last 256 KiB repeat at 0xC0000
+    NoRepeat,        // no repeat: the whole 1 MiB window
+    FullWindow,      // the whole 1 MiB window, as asked
+    DatContents,     // the data matched a good dump of that size in the user's DATs
+    FlashErasedTail, // a flash card: the smallest flash size holding every byte not 0xFF
 };
 
 // The size an unknown card's 1 MiB window (`window`, read linearly from card
@@ -69,6 +89,13 @@ std::int32_t size_by_mirrors(const std::uint8_t* window, SizeRule& rule);
 // size_by_mirrors, with the 384 KiB layout's image then put together at the
 // start of `window`. Returns the size.
 std::int32_t cut_window(std::uint8_t* window, SizeRule& rule);
+
+// The size of a flash card's image of which `read` bytes were read from
+// flash offset 0 (`rom`): the smallest of kFlashSizes holding every byte that
+// is not 0xFF (0 when there is none), and 384 KiB when that is 1 MiB and the
+// bytes are the split layout the flash writes such an image in (`rule` (out)
+// Split384, else FlashErasedTail).
+std::int32_t flash_image_size(const std::uint8_t* rom, std::int32_t read, SizeRule& rule);
 
 // A whole image matched against the card list by size and CRC-32.
 struct ImageMatch {
@@ -108,6 +135,8 @@ struct CardRead {
     // With ReadOptions::keep_window: an unknown card's 1 MiB window left
     // whole for the caller to check and then cut (cut_window).
     bool window_uncut = false;
+    // A flash card whose every byte read reads 0xFF: erased, nothing on it.
+    bool flash_blank = false;
 };
 
 // How the card is read.
@@ -120,12 +149,17 @@ struct ReadOptions {
     // The user's DATs: an unknown card the list does not know is also looked
     // for among their sizes before its size is worked out by its repeats.
     const DatStore* dats = nullptr;
+    // The chip the probe found (FLASH_TYPE_V1 or FLASH_TYPE_V3 of
+    // operations/flash_chip.h), 0 for a card without one: a flash card is
+    // sized by its erased tail, a V3 card read past 1 MiB where it holds more.
+    int flash_type = 0;
 };
 
 // One line for the console: which rule gave the size (marked under "DumpThread").
 const char* size_rule_text(SizeRule rule);
 // Its short name for reports: "list", "list-contents", "banked-mark", "mirror",
-// "split-384", "repeat-768", "no-repeat", "full-window", "dat-contents".
+// "split-384", "repeat-768", "no-repeat", "full-window", "dat-contents",
+// "flash-erased-tail".
 const char* size_rule_name(SizeRule rule);
 
 // Reads the bytes of `plan` again into `image` (the image's own offsets),

@@ -274,7 +274,7 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     // folder, a name there stands for the one the card will give.
     const std::string probe =
         options.into_folder ? folder_file(target, unknown_card_file_name(0, 0)) : target;
-    const std::string problem = outputCannotBeMade(probe);
+    const std::string problem = options.choose_file ? std::string() : outputCannotBeMade(probe);
     if (!problem.empty()) {
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),
                html_escape(target + " (" + problem + ")"));
@@ -315,6 +315,16 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
                                           "was not read. Take it out, put it back and try "
                                           "again.")) != EraseOutcome::Erased)
         return fail(r, result);
+    // A flash card is sized by what it holds before its erased space, not by
+    // the mirrors of a mask ROM: the probe tells which the card is. It leaves
+    // the chip in work mode, so the card is started again after it.
+    const int flash_type = probe_flash_type();
+    result.flash_type = flash_type;
+    if (!card_start().complete(kBlockSize) || !select_first_window()) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Can not send commands to the device; the card was not read."));
+        return fail(r, result);
+    }
 
     // The user's DATs, checked after the list.
     const DatStore dats = load_user_dats();
@@ -327,12 +337,19 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     read_options.keep_window = true;
     read_options.dats = &dats;
     read_options.stoppable = true;
+    read_options.flash_type = flash_type;
     CardRead card = read_card(rom_buffer(), r, read_options);
     if (card.stopped)
         return stopped(r, result);
     if (!card.ok)
         return read_failed(r, result);
     result.passes = 1;
+    if (card.flash_blank) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "The flash card is blank: every byte reads erased (0xFF), so "
+                                 "there is no image on it to save. No file was written."));
+        return fail(r, result);
+    }
     // An empty slot reads as erased bytes, as does an erased flash card:
     // there is no card data to save, and the output stays as it was.
     std::uint8_t* rom = rom_buffer();
@@ -473,14 +490,22 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
                ranges_text(result.recovered));
 
     result.path = target;
-    if (options.into_folder) {
-        // The DAT's ROM name where a DAT names the card, else the list row
-        // its CRC-32 names.
-        const int row = result.check.row;
-        result.path = folder_file(
-            target, result.dat && result.dat->hashes_agree ? dat_file_name(*result.dat)
-                    : row >= 0                            ? card_file_name(row)
-                                : unknown_card_file_name(size, result.check.crc32));
+    if (options.into_folder)
+        result.path = folder_file(target, dump_file_name(result));
+    if (options.choose_file) {
+        result.path = options.choose_file(dump_file_name(result));
+        if (result.path.empty()) {
+            if (r.cancelled())
+                return stopped(r, result);
+            r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                     "No file was chosen: the card was read but not saved."));
+            return result;
+        }
+        if (const std::string chosen = outputCannotBeMade(result.path); !chosen.empty()) {
+            r.show(QT_TRANSLATE_NOOP("DumpThread", "Can not write the file: "),
+                   html_escape(result.path + " (" + chosen + ")"));
+            return fail(r, result);
+        }
     }
     std::error_code exists_error;
     if (options.into_folder && options.keep_existing &&
@@ -548,6 +573,8 @@ std::string firmware_of(const std::string& identity) {
 }
 
 std::string plan_name(const ReadPlan& plan) {
+    if (std::any_of(plan.begin(), plan.end(), [](const ReadSegment& s) { return s.window >= 0; }))
+        return "flash-windows";
     if (plan.size() == 2)
         return "split";
     if (plan.size() > 2)
@@ -556,6 +583,14 @@ std::string plan_name(const ReadPlan& plan) {
 }
 
 } // namespace
+
+std::string dump_file_name(const DumpResult& d) {
+    if (d.dat && d.dat->hashes_agree)
+        return dat_file_name(*d.dat);
+    if (d.check.row >= 0)
+        return card_file_name(d.check.row);
+    return unknown_card_file_name(d.size, d.check.crc32);
+}
 
 std::string dump_report_json(const DumpResult& d) {
     JsonObject j;
@@ -566,6 +601,9 @@ std::string dump_report_json(const DumpResult& d) {
         .add("firmware", firmware_of(d.device))
         .add("reader", JsonObject().add("mount", d.reader_mount).add("label", d.reader_label))
         .add("read_plan", plan_name(d.plan))
+        .add("flash_card", d.flash_type == FLASH_TYPE_V1   ? "v1"
+                           : d.flash_type == FLASH_TYPE_V3 ? "v3"
+                                                           : "none")
         .add("size", d.size)
         .add("size_rule", size_rule_name(d.size_rule))
         .add("passes", d.passes)

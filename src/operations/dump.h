@@ -6,8 +6,9 @@
 // How the card is read and its size worked out: operations/card_read.h.
 
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,11 @@ struct DumpOptions {
     bool into_folder = false;
     // A file of the name made in the folder is not replaced.
     bool keep_existing = false;
+    // The window's way: the file is asked for once the card is read and
+    // checked, with the name the card gives (dump_file_name); `path` is not
+    // used. Returns the path to save to, empty when none was chosen (then
+    // nothing is written).
+    std::function<std::string(const std::string& name)> choose_file;
     // Where the dump report (dump_report_json) goes; none when empty. It is
     // checked with the image's path before the card is read, may never be
     // the image (also not the name a folder dump makes) and is written
@@ -91,15 +97,22 @@ struct DumpResult {
     std::vector<std::pair<std::int32_t, std::int32_t>> recovered;
     std::int64_t second_pass_ms = 0; // time the second pass and its re-reads took
     std::string device;              // the reader's identity, e.g. "PCE_PCB02_FW301"
+    int flash_type = 0;              // the chip the probe found (FLASH_TYPE_*), 0 for none
     std::string reader_mount, reader_label; // the reader used: its volume
     Digests digests;                 // of the image saved
 };
 
 // The dump report as JSON: tool version, date (UTC), device and firmware, the
-// read plan, size and its rule, passes and unstable ranges, CRC-32, MD5,
-// SHA-1 and SHA-256 of the saved image, and the list's verdict with the row's
-// name and region.
+// read plan, the flash chip ("flash_card": "v1", "v3" or "none"), size and
+// its rule, passes and unstable ranges, CRC-32, MD5, SHA-1 and SHA-256 of the
+// saved image, and the list's verdict with the row's name and region.
 std::string dump_report_json(const DumpResult& result);
+
+// The name the dump gives the card it read, from this dump's own
+// identification: the ROM name of the DAT entry whose checksums the image
+// has, else the list row's the image is (card_file_name), else the unknown
+// card's by its size and CRC-32.
+std::string dump_file_name(const DumpResult& result);
 
 // The same facts as a few console lines.
 void show_dump_report(Reporter& reporter, const DumpResult& result);

@@ -97,9 +97,14 @@ ChipActivity chip_activity() {
     return across ? ChipActivity::Busy : ChipActivity::Idle;
 }
 
+bool select_window(int unit) {
+    return unlock_registers() &&
+           bus_write(kRegisterWindow, static_cast<std::uint8_t>(unit)).complete(kBlockSize) &&
+           bus_write(kRegisterMode, kModeRun).complete(kBlockSize);
+}
+
 bool select_first_window() {
-    return unlock_registers() && bus_write(kRegisterWindow, 0x00).complete(kBlockSize) &&
-           bus_write(kRegisterMode, 0x00).complete(kBlockSize);
+    return select_window(0);
 }
 
 WriteResult erase_chip(int type) {

@@ -41,6 +41,11 @@ ChipActivity chip_activity();
 // before they read a card. False when a command did not reach the device.
 bool select_first_window();
 
+// Puts a flash card's 1 MiB window on flash offset `unit` x 128 KiB, in run
+// mode: a dump reads a card larger than one window so, as the flash writes
+// it. False when a command did not reach the device.
+bool select_window(int unit);
+
 // The chip erase sequence: address set A for FLASH_TYPE_V1, else set B.
 WriteResult erase_chip(int type);
 

@@ -373,6 +373,7 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
     ReadOptions options;
     options.stoppable = true;
     options.dats = &dats;
+    options.flash_type = report.flash_type;
     const CardRead read = read_card(rom, r, options);
     r.progress(100, 100);
     if (read.stopped) {

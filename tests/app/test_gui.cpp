@@ -236,59 +236,39 @@ private slots:
         QCOMPARE(g.progressBar->value(), 196608);
     }
 
+    // A cancelled Flash dialog starts nothing; Dump asks for its file only
+    // once it has read a card, so with no reader it asks nothing.
     void cancelledDialogsStartNothing() {
         Gui g;
         ScriptedDialogs d;
         dialogs::install(&d);
-        QSignalSpy dumpEnded(g.dumpThread, &Worker::error);
         QSignalSpy flashEnded(g.flashThread, &Worker::error);
-        g.dumpButton->click();
-        QCOMPARE(d.caption, QString("ROM File."));
-        QCOMPARE(d.filter, QString("PC-Engine HuCard Roms (*.pce)"));
-        QCOMPARE(d.dir, QString("."));
         g.flashButton->click();
         QCOMPARE(d.caption, QString("Get ROM File."));
-        QCOMPARE(d.asked, 2);
+        QCOMPARE(d.asked, 1);
         QVERIFY(idle(g));
         QTest::qWait(50);
-        QCOMPARE(dumpEnded.count() + flashEnded.count(), 0);
-        QVERIFY(!g.dumpThread->isRunning() && !g.flashThread->isRunning());
+        QCOMPARE(flashEnded.count(), 0);
+        QVERIFY(!g.flashThread->isRunning());
+        g.dumpButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        QCOMPARE(d.asked, 1);
+        QVERIFY(g.dumpThread->fileName.isEmpty());
         dialogs::install(nullptr);
     }
 
-    // Dump proposes the name of the card the last Info named or sized;
-    // characters a file system refuses are replaced.
-    void dumpProposesTheCardsName_data() {
+    // The names a dump gives cards of the list: a SuperGrafx card's ends in
+    // .sgx; characters a file system refuses are replaced.
+    void cardFileNames_data() {
         QTest::addColumn<int>("row");
-        QTest::addColumn<int>("size");
-        QTest::addColumn<QString>("dir");
-        QTest::newRow("nothing known") << -1 << 0 << ".";
-        QTest::newRow("American card") << 323 << 0 << "./Alien Crush (USA).pce";
-        QTest::newRow("SuperGrafx card") << 419 << 0 << "./1941 - Counter Attack (Japan).pce";
-        QTest::newRow("unknown card, read whole") << -1 << 0x40000
-                                                  << "./Unknown card 256 KiB 1a2b3c4d.pce";
+        QTest::addColumn<QString>("name");
+        QTest::newRow("American card") << 323 << "Alien Crush (USA).pce";
+        QTest::newRow("SuperGrafx card") << 419 << "1941 - Counter Attack (Japan).sgx";
     }
-    void dumpProposesTheCardsName() {
+    void cardFileNames() {
         QFETCH(int, row);
-        QFETCH(int, size);
-        QFETCH(QString, dir);
-        Gui g;
-        ScriptedDialogs d;
-        dialogs::install(&d);
-        quelpa::InfoReport report;
-        if (row >= 0) {
-            report.identified = true;
-            report.card.row = row;
-        }
-        if (size > 0) {
-            report.contents_read = true;
-            report.contents_size = size;
-            report.contents_crc32 = 0x1a2b3c4d;
-        }
-        g.infoThread->report = report;
-        g.dumpButton->click();
-        QCOMPARE(d.dir, dir);
-        dialogs::install(nullptr);
+        QFETCH(QString, name);
+        QCOMPARE(QString::fromStdString(quelpa::card_file_name(row)), name);
         QCOMPARE(QString::fromStdString(quelpa::safe_file_name("Ys: I/II? <\"x\"> ...")),
                  QString("Ys_ I_II_ __x__"));
     }
@@ -299,7 +279,6 @@ private slots:
         d.answer = QDir::temp().filePath("quelpa-test-gui-dump.pce");
         dialogs::install(&d);
         g.dumpButton->click();
-        QCOMPARE(g.dumpThread->fileName, d.answer);
         QVERIFY(busy(g));
         QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
         const QStringList lines = paragraphs(g.console);

@@ -60,12 +60,14 @@ std::vector<std::uint8_t> forged_card(int& row) {
 
 struct SaveAnswer : dialogs::Provider {
     QString asked_dir;
+    QString asked_filter;
     QString answer;
     bool yes = false;      // the answer to a question
     QStringList questions; // the texts asked
     QString getSaveFileName(QWidget*, const QString&, const QString& dir,
-                            const QString&) override {
+                            const QString& filter) override {
         asked_dir = dir;
+        asked_filter = filter;
         return answer;
     }
     bool question(QWidget*, const QString&, const QString& text) override {
@@ -203,6 +205,65 @@ class TestGuiInfo : public QObject {
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll() == QByteArray(reinterpret_cast<const char*>(image.data()),
                                               static_cast<int>(image.size())));
+    }
+
+    // Info names card A; card B goes in: Dump asks for the file once it has
+    // read B, with B's name (a SuperGrafx card's, .sgx), never A's from the
+    // earlier Info. Declining the file writes nothing.
+    void dumpProposesTheNameOfTheCardInTheSlotNow() {
+        QTemporaryDir data;
+        int row_a = -1;
+        quelpa::SystemClock clock;
+        quelpa::emu::InstalledEmulator emu(
+            std::make_unique<quelpa::emu::HuCard>(forged_card(row_a),
+                                                  quelpa::emu::HuCardLayout::Split384),
+            clock, quelpa::emu::DeviceConfig{});
+        emu.platform().set_data_dir(data.path().toStdString());
+        Gui g;
+        g.infoButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        const QString title_a = QString::fromStdString(quelpa::card_record(row_a).title);
+        QVERIFY2(lines(g.console).join('\n').contains(title_a),
+                 qPrintable(lines(g.console).join('\n')));
+
+        const int row_b = 419; // a SuperGrafx card
+        QCOMPARE(quelpa::card_region(row_b), quelpa::CardRegion::JapanSuperGrafx);
+        const auto size_b = static_cast<std::size_t>(quelpa::card_record(row_b).size);
+        std::vector<std::uint8_t> card_b(size_b);
+        std::uint32_t x = 57;
+        for (auto& b : card_b) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            b = static_cast<std::uint8_t>(x);
+        }
+        card_b[0x1FFE] = 0x00;
+        card_b[0x1FFF] = 0xE0;
+        force_crc(card_b.data(), size_b, quelpa::card_record(row_b).image_crc32);
+        emu.device().insert_card(
+            std::make_unique<quelpa::emu::HuCard>(card_b, quelpa::emu::HuCard::layout_for(size_b)));
+
+        SaveAnswer save;
+        dialogs::install(&save);
+        g.dumpButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 30000);
+        QCOMPARE(save.asked_dir, QString("./1941 - Counter Attack (Japan).sgx"));
+        QCOMPARE(save.asked_filter, QString("PC-Engine HuCard Roms (*.pce *.sgx)"));
+        QStringList got = lines(g.console);
+        QVERIFY2(got.contains("No file was chosen: the card was read but not saved."),
+                 qPrintable(got.join('\n')));
+        QVERIFY(got.contains(">Failure!"));
+        QVERIFY(QDir(data.path()).entryList({"*.pce", "*.sgx"}, QDir::Files).isEmpty());
+
+        save.answer = data.filePath("b.sgx");
+        g.dumpButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 30000);
+        dialogs::install(nullptr);
+        got = lines(g.console);
+        QVERIFY2(got.contains("Dump rom success!"), qPrintable(got.join('\n')));
+        QCOMPARE(g.dumpThread->fileName, save.answer);
+        QFile saved(save.answer);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll() == QByteArray(reinterpret_cast<const char*>(card_b.data()),
+                                              static_cast<int>(card_b.size())));
     }
 
     // The window's Dump runs the same re-reads: a byte flipped on the first

@@ -281,8 +281,9 @@ std::vector<Fault> fault_table() {
                  {{Op::Info, fail("The flash chip is busy", {"--card=flash-v3", "--erase-running-ms=3000"},
                                   "status bytes are neither a chip id nor card data: "
                                   "the report says so and probes nothing")},
-                  {Op::Dump, fail("No card answers", {"--card=flash-v3", "--erase-running-ms=3000"},
-                                  "the dump waits for the erase, then finds the card erased: "
+                  {Op::Dump, fail("The flash card is blank",
+                                  {"--card=flash-v3", "--erase-running-ms=3000"},
+                                  "the dump waits for the erase, then finds the card blank: "
                                   "nothing to save, the output is left alone")},
                   {Op::Flash, ok("Flash finished", {"--erase-running-ms=3000"},
                                  "the flash waits for the erase before its probe, then writes "

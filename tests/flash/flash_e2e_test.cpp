@@ -146,6 +146,38 @@ TEST(FlashCli, ADumpAfterABigFlashReadsTheFirstWindowWhenTheCardStartKeepsIt) {
     EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + 1048576, big.begin()));
 }
 
+Bytes read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes{std::istreambuf_iterator<char>(in), {}};
+}
+
+// quelpa-cli dump gives back what quelpa-cli flash wrote onto an erased V3
+// card, not its erased space; the demo card ./run.sh mounts is its 32 KiB.
+TEST(FlashCli, ADumpOfAFlashCardGivesBackTheImageFlashed) {
+    for (const std::size_t size : {std::size_t{131072}, std::size_t{393216}}) {
+        SCOPED_TRACE(size);
+        EmuMount m;
+        ASSERT_TRUE(m.start({"--card=flash-v3", "--key=0F1E2D3C4B5A6978"}).empty());
+        const Bytes image = pattern(size, 9);
+        ASSERT_EQ(run_cli(m, {"flash", write_file(m, "image.pce", image)}).status, 0);
+        const Outcome o = run_cli(m, {"dump", m.base + "/back.pce", "--json"});
+        ASSERT_EQ(o.status, 0) << o.out << o.err;
+        EXPECT_TRUE(read_bytes(m.base + "/back.pce") == image);
+        EXPECT_NE(o.out.find(size == 131072 ? "\"size_rule\": \"flash-erased-tail\""
+                                            : "\"size_rule\": \"split-384\""),
+                  std::string::npos)
+            << o.out;
+        EXPECT_NE(o.out.find("\"flash_card\": \"v3\""), std::string::npos) << o.out;
+    }
+    EmuMount m;
+    ASSERT_TRUE(m.start({"--card=flash-v3", "--demo-image"}).empty());
+    const Outcome info = run_cli(m, {"info", "--json"});
+    EXPECT_NE(info.out.find("\"image_size\": 32768"), std::string::npos) << info.out << info.err;
+    const Outcome o = run_cli(m, {"dump", m.base + "/demo.pce"});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_EQ(read_bytes(m.base + "/demo.pce").size(), 32768u) << o.err;
+}
+
 TEST(FlashCli, AUsedCardIsErasedAndTheDeviceOptionChoosesTheMount) {
     EmuMount m;
     const std::string old = write_file(m, "old.pce", pattern(262144, 7));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # quelpa-cli dump's checks against quelpa-emu mounted over FUSE: an American
-# card and a SuperGrafx card named by the list, cards the list does not know
-# sized by their repeats, dirty contacts refused as unstable or outvoted, the
+# card and a SuperGrafx card (saved as .sgx) named by the list, cards the
+# list does not know sized by their repeats, dirty contacts refused as unstable or outvoted, the
 # file named after the card in a folder, and the report's checksums against
 # ones computed here independently.
 #   test_dump_checked.sh QUELPA_EMU QUELPA_CLI WORK_DIR FIXTURE_MAKER
@@ -33,10 +33,12 @@ PY
 # Cards of the list in each form: rows 323 (American Alien Crush) and 419
 # (a SuperGrafx card). Made-up bytes with the row's CRC-32 name the row; their
 # SHA-1 cannot agree, so the dump is read twice and found stable.
-for card in "323 tgx Alien Crush (USA).pce USA" "323 pce Alien Crush (USA).pce USA" \
-            "419 pce 1941 - Counter Attack (Japan).pce Japan, SuperGrafx"; do
+# A SuperGrafx card's file ends in .sgx, the extension emulators run
+# SuperGrafx mode by.
+for card in "323 tgx Alien Crush (USA).pce|USA" "323 pce Alien Crush (USA).pce|USA" \
+            "419 pce 1941 - Counter Attack (Japan).sgx|Japan, SuperGrafx"; do
   read -r row form rest <<<"$card"
-  name="${rest%.pce*}.pce"; region="${rest#*.pce }"
+  name="${rest%%|*}"; region="${rest#*|}"
   "$MAKE" forged-row "$row" "$form" "$WORK/card.pce" >/dev/null
   emu_start "$WORK/mnt" --image="$WORK/card.pce"
   export QUELPA_DEVICE="$WORK/mnt"

@@ -12,13 +12,15 @@
 #include <iterator>
 
 #include "card.h"
+#include "demo_image.h"
 #include "device/protocol.h"
-#include "flash_card.h"
 #include "emu_platform.h"
+#include "flash_card.h"
 #include "installed_emulator.h"
 #include "op_fixtures.h"
 #include "operations/dump.h"
 #include "operations/flash.h"
+#include "operations/flash_chip.h"
 
 namespace quelpa {
 namespace {
@@ -47,13 +49,30 @@ class Dump : public ::testing::Test {
         return Image(std::istreambuf_iterator<char>(in), {});
     }
     // The bus writes of the read itself: the dump first sets a flash card's
-    // window through the register block (0xFFE0..0xFFE4), on every card.
+    // window through the register block (0xFFE0..0xFFE4) and probes for a
+    // flash chip (its command addresses 0x000, 0x2AA, 0x555, 0xAAA), on
+    // every card.
     static std::vector<std::string> bus_writes(emu::Device& device) {
         std::vector<std::string> out;
-        for (const auto& line : device.trace())
-            if (line.rfind("BUS_WRITE", 0) == 0 && line.rfind("BUS_WRITE 0x00FFE", 0) != 0)
+        for (const auto& line : device.trace()) {
+            const bool read_write =
+                line.rfind("BUS_WRITE", 0) == 0 && line.rfind("BUS_WRITE 0x00FFE", 0) != 0;
+            bool probe = false;
+            for (const char* a : {"0x000000 ", "0x0002AA ", "0x000555 ", "0x000AAA "})
+                probe = probe || line.rfind(std::string("BUS_WRITE ") + a, 0) == 0;
+            if (read_write && !probe)
                 out.push_back(line);
+        }
         return out;
+    }
+    // Writes `image` to a file and flashes it onto the emulated card.
+    bool flash(const Image& image) {
+        const std::string path = (dir_ / "flashed.pce").string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()),
+                   static_cast<std::streamsize>(image.size()));
+        test::RecordingReporter flashing;
+        return flash_cartridge(FlashRequest{path, ""}, flashing, clock).ok;
     }
 
     fs::path dir_;
@@ -136,10 +155,56 @@ TEST_F(Dump, AfterAFlashAboveTwoMiBTheCardIsReadFromItsStartOnEveryReader) {
         ASSERT_TRUE(flash_cartridge(FlashRequest{image_path, ""}, flashing, clock).ok);
         r = {};
         ASSERT_TRUE(dump_card(out, r).ok);
-        const Image saved = read_file(out);
-        ASSERT_EQ(saved.size(), 0x100000u);
-        EXPECT_TRUE(std::equal(saved.begin(), saved.end(), image.begin()));
+        EXPECT_EQ(read_file(out), image);
     }
+}
+
+// A flash card gives back the image flashed onto it, byte for byte: its
+// erased space is not part of the image and its content is never cut by the
+// mask-ROM mirror rules (a 256 KiB image of one 128 KiB half twice stays
+// 256 KiB), a 384 KiB image held expanded over 1 MiB comes back as 384 KiB,
+// and a V3 card is read past its first window. On both kinds of reader.
+TEST_F(Dump, AFlashCardGivesBackTheImageFlashedOntoIt) {
+    Image twice = test::made_up_image(0x20000, 31);
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    const struct {
+        emu::ChipFamily family;
+        Image image;
+        const char* rule;
+    } cases[] = {
+        {emu::ChipFamily::V3, emu::make_demo_image(), "flash-erased-tail"},
+        {emu::ChipFamily::V3, test::made_up_image(0x8000, 32), "flash-erased-tail"},
+        {emu::ChipFamily::V3, test::made_up_image(0x20000, 33), "flash-erased-tail"},
+        {emu::ChipFamily::V3, twice, "flash-erased-tail"},
+        {emu::ChipFamily::V3, test::made_up_image(kSplitCardSize, 34), "split-384"},
+        {emu::ChipFamily::V3, test::made_up_image(0x100000, 35), "flash-erased-tail"},
+        {emu::ChipFamily::V3, test::made_up_image(kBankedCardSize, 36), "flash-erased-tail"},
+        {emu::ChipFamily::V1, test::made_up_image(0x8000, 37), "flash-erased-tail"},
+        {emu::ChipFamily::V1, test::made_up_image(0x20000, 38), "flash-erased-tail"},
+        {emu::ChipFamily::V1, test::made_up_image(kSplitCardSize, 39), "split-384"},
+        {emu::ChipFamily::V1, test::made_up_image(0x100000, 40), "flash-erased-tail"},
+    };
+    for (const bool start_keeps_window : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.family == emu::ChipFamily::V1 ? "V1 " : "V3 ") +
+                         std::to_string(c.image.size()) +
+                         (start_keeps_window ? " bytes, card start keeps the window"
+                                             : " bytes, card start resets it"));
+            emu::FlashCardConfig config;
+            config.family = c.family;
+            config.start_keeps_window = start_keeps_window;
+            emu::DeviceConfig device;
+            device.key = {1, 2, 3, 4, 5, 6, 7, 8};
+            InstalledEmulator emu(std::make_unique<emu::FlashCard>(config, clock), clock, device);
+            ASSERT_TRUE(flash(c.image));
+            r = {};
+            const DumpResult result = dump_card(out, r);
+            ASSERT_TRUE(result.ok) << r.lines.back();
+            EXPECT_EQ(read_file(out), c.image);
+            EXPECT_STREQ(size_rule_name(result.size_rule), c.rule);
+            EXPECT_EQ(result.flash_type,
+                      c.family == emu::ChipFamily::V1 ? FLASH_TYPE_V1 : FLASH_TYPE_V3);
+        }
 }
 
 TEST_F(Dump, AnEmptySlotIsAFailureAndLeavesTheFileAlone) {
@@ -147,20 +212,22 @@ TEST_F(Dump, AnEmptySlotIsAFailureAndLeavesTheFileAlone) {
     const struct {
         const char* what;
         std::function<std::unique_ptr<emu::Card>()> card;
+        const char* line;
     } cases[] = {
-        {"no card", [] { return std::make_unique<emu::NoCard>(); }},
+        {"no card", [] { return std::make_unique<emu::NoCard>(); },
+         "No card answers: the reader reads only erased bytes (an empty slot or an erased flash "
+         "card). No file was written."},
         {"an erased flash card",
-         [this] { return std::make_unique<emu::FlashCard>(emu::FlashCardConfig{}, clock); }},
+         [this] { return std::make_unique<emu::FlashCard>(emu::FlashCardConfig{}, clock); },
+         "The flash card is blank: every byte reads erased (0xFF), so there is no image on it to "
+         "save. No file was written."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         InstalledEmulator emu(c.card(), clock);
         r = {};
         EXPECT_FALSE(dump_card(out, r).ok);
-        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
-                            "No card answers: the reader reads only erased bytes (an empty slot or "
-                            "an erased flash card). No file was written."),
-                  r.lines.end());
+        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), c.line), r.lines.end());
         EXPECT_EQ(r.lines.back(), "Dump rom fail!");
         EXPECT_EQ(read_file(out), (Image{'o', 'l', 'd'}));
     }
