@@ -35,6 +35,8 @@ public slots:
     void tools();
     void update();
     void setProgress(int ile, int max);
+    // The progress bar's format for the part of a run that begins.
+    void setPhase(QString format);
     void setEnabledButtons(bool state);
 
 public:
@@ -62,6 +64,9 @@ private:
     // none chosen (or the chosen one gone), asks which one to use and keeps
     // the answer. False when the user declines; nothing is then sent.
     bool readerChosen();
+    // Before Dump or Flash asks for a file: a reader chosen, and a card in
+    // it. False after saying why not.
+    bool readyForRun();
 };
 
 // The build date as "Feb  4 2020".

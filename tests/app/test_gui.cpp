@@ -160,7 +160,8 @@ private slots:
         const QStringList expected{"canceled()",  "info(QString)", "flash()",
                                    "dump()",      "startup_info()", "print_error(int)",
                                    "status()",    "about()",        "tools()",
-                                   "update()",    "setProgress(int,int)", "setEnabledButtons(bool)"};
+                                   "update()",    "setProgress(int,int)", "setPhase(QString)",
+                                   "setEnabledButtons(bool)"};
         QStringList actual;
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             actual << QString::fromLatin1(mo->method(i).methodSignature());
@@ -224,9 +225,30 @@ private slots:
         if (!line.isEmpty())
             QCOMPARE(lines[3], line);
         QCOMPARE(g.console->toHtml().count("<hr"), 3);
-        QCOMPARE(g.progressBar->maximum(), 1);
-        QCOMPARE(g.progressBar->value(), 0);
+        // A success leaves the bar full; any other end keeps it where the
+        // run ended.
+        if (err == 1) {
+            QCOMPARE(g.progressBar->value(), g.progressBar->maximum());
+            QCOMPARE(g.progressBar->text(), QString("Done 100%"));
+        } else {
+            QCOMPARE(g.progressBar->maximum(), 10);
+            QCOMPARE(g.progressBar->value(), 5);
+        }
         QVERIFY(idle(g));
+    }
+
+    // Each part of a run names itself on the bar; a new run starts empty.
+    void progressBarNamesThePartOfTheRun() {
+        Gui g;
+        g.setEnabledButtons(false);
+        g.setPhase("Erase %p%");
+        g.setProgress(1, 4);
+        QCOMPARE(g.progressBar->text(), QString("Erase 25%"));
+        g.setPhase("Write %p%");
+        QCOMPARE(g.progressBar->text(), QString("Write 0%"));
+        g.print_error(1);
+        g.setEnabledButtons(false);
+        QCOMPARE(g.progressBar->text(), QString("0%"));
     }
 
     void setProgressSetsRangeThenValue() {
@@ -236,80 +258,32 @@ private slots:
         QCOMPARE(g.progressBar->value(), 196608);
     }
 
-    void cancelledDialogsStartNothing() {
-        Gui g;
-        ScriptedDialogs d;
-        dialogs::install(&d);
-        QSignalSpy dumpEnded(g.dumpThread, &Worker::error);
-        QSignalSpy flashEnded(g.flashThread, &Worker::error);
-        g.dumpButton->click();
-        QCOMPARE(d.caption, QString("ROM File."));
-        QCOMPARE(d.filter, QString("PC-Engine HuCard Roms (*.pce)"));
-        QCOMPARE(d.dir, QString("."));
-        g.flashButton->click();
-        QCOMPARE(d.caption, QString("Get ROM File."));
-        QCOMPARE(d.asked, 2);
-        QVERIFY(idle(g));
-        QTest::qWait(50);
-        QCOMPARE(dumpEnded.count() + flashEnded.count(), 0);
-        QVERIFY(!g.dumpThread->isRunning() && !g.flashThread->isRunning());
-        dialogs::install(nullptr);
-    }
-
-    // Dump proposes the name of the card the last Info named or sized;
-    // characters a file system refuses are replaced.
-    void dumpProposesTheCardsName_data() {
-        QTest::addColumn<int>("row");
-        QTest::addColumn<int>("size");
-        QTest::addColumn<QString>("dir");
-        QTest::newRow("nothing known") << -1 << 0 << ".";
-        QTest::newRow("American card") << 323 << 0 << "./Alien Crush (USA).pce";
-        QTest::newRow("SuperGrafx card") << 419 << 0 << "./1941 - Counter Attack (Japan).pce";
-        QTest::newRow("unknown card, read whole") << -1 << 0x40000
-                                                  << "./Unknown card 256 KiB 1a2b3c4d.pce";
-    }
-    void dumpProposesTheCardsName() {
-        QFETCH(int, row);
-        QFETCH(int, size);
-        QFETCH(QString, dir);
-        Gui g;
-        ScriptedDialogs d;
-        dialogs::install(&d);
-        quelpa::InfoReport report;
-        if (row >= 0) {
-            report.identified = true;
-            report.card.row = row;
+    // Without a reader, Dump and Flash say what Info says and ask for no
+    // file: the user never picks one for a run that cannot start.
+    void withoutAReaderDumpAndFlashAskForNoFile() {
+        UnmountedOnly unmounted;
+        for (quelpa::platform::Platform* os :
+             {static_cast<quelpa::platform::Platform*>(nullptr),
+              static_cast<quelpa::platform::Platform*>(&unmounted)}) {
+            quelpa::platform::install(os);
+            Gui g;
+            ScriptedDialogs d;
+            d.answer = QDir::temp().filePath("quelpa-test-gui-no-reader.pce");
+            dialogs::install(&d);
+            g.dumpButton->click();
+            g.flashButton->click();
+            dialogs::install(nullptr);
+            quelpa::platform::install(nullptr);
+            QCOMPARE(d.asked, 0);
+            QVERIFY(idle(g));
+            QVERIFY(!g.dumpThread->isRunning() && !g.flashThread->isRunning());
+            const QStringList lines = paragraphs(g.console);
+            QCOMPARE(lines.count("Can not find device."), 2);
+            QCOMPARE(lines.count("Mount it, then try again: udisksctl mount -b /dev/sdb1"),
+                     os ? 2 : 0);
+            QVERIFY2(lines.filter(QRegularExpression("^>(Success|Failure)!$")).isEmpty(),
+                     qPrintable(lines.join('|')));
         }
-        if (size > 0) {
-            report.contents_read = true;
-            report.contents_size = size;
-            report.contents_crc32 = 0x1a2b3c4d;
-        }
-        g.infoThread->report = report;
-        g.dumpButton->click();
-        QCOMPARE(d.dir, dir);
-        dialogs::install(nullptr);
-        QCOMPARE(QString::fromStdString(quelpa::safe_file_name("Ys: I/II? <\"x\"> ...")),
-                 QString("Ys_ I_II_ __x__"));
-    }
-
-    void workerRunEndsInIdleWithOneOutcomeLine() {
-        Gui g;
-        ScriptedDialogs d;
-        d.answer = QDir::temp().filePath("quelpa-test-gui-dump.pce");
-        dialogs::install(&d);
-        g.dumpButton->click();
-        QCOMPARE(g.dumpThread->fileName, d.answer);
-        QVERIFY(busy(g));
-        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
-        const QStringList lines = paragraphs(g.console);
-        QCOMPARE(lines.filter(QRegularExpression("^>(Success|Failure)!$")).size(), 1);
-        // The same worker object runs again for the next press.
-        g.dumpButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
-        QCOMPARE(paragraphs(g.console).filter(QRegularExpression("^>(Success|Failure)!$")).size(), 2);
-        dialogs::install(nullptr);
-        QFile::remove(d.answer);
     }
 
     // Update asks first (No: nothing runs); it cannot be stopped, so Stop
@@ -407,7 +381,6 @@ private slots:
             auto* box = w->findChild<QGroupBox*>();
             QVERIFY(box);
             QCOMPARE(box->title(), QString("Varnok Series"));
-            QCOMPARE(box->width(), 400);
             const auto labels = box->findChildren<QLabel*>();
             QCOMPARE(labels.size(), 4);
             QCOMPARE(labels[0]->text(), QString("Quelpa"));

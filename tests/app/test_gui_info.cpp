@@ -9,6 +9,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -17,11 +18,14 @@
 
 #include "../card_database/forge_crc.h"
 #include "card.h"
+#include "flash_card.h"
 #include "console.h"
 #include "dialogs.h"
 #include "device/card_database.h"
 #include "device/identify.h"
 #include "gui.h"
+#include "operations/card_file_name.h"
+#include "workers/flashthread.h"
 #include "installed_emulator.h"
 #include "operations/clock.h"
 #include "operations/learned_cards.h"
@@ -39,6 +43,26 @@ QStringList lines(Console* console) {
 
 bool idle(const Gui& g) {
     return g.infoButton->isEnabled() && !g.stopButton->isEnabled();
+}
+
+bool busy(const Gui& g) {
+    return !g.infoButton->isEnabled() && !g.dumpButton->isEnabled() &&
+           !g.flashButton->isEnabled() && !g.updateButton->isEnabled() && g.stopButton->isEnabled();
+}
+
+// An erased flash card in an emulated reader, its data folder a temporary
+// one: what a run needs that should get as far as asking for a file.
+struct ReaderWithFlashCard {
+    QTemporaryDir data;
+    quelpa::SystemClock clock;
+    quelpa::emu::InstalledEmulator emu{
+        std::make_unique<quelpa::emu::FlashCard>(quelpa::emu::FlashCardConfig{}, clock), clock};
+    ReaderWithFlashCard() { emu.platform().set_data_dir(data.path().toStdString()); }
+};
+
+bool anyWrite(const std::vector<std::string>& trace) {
+    return std::any_of(trace.begin(), trace.end(),
+                       [](const std::string& l) { return l.rfind("WRITE_V", 0) == 0; });
 }
 
 // A forged 384 KiB card (split layout) of a list row outside the eight with
@@ -63,9 +87,18 @@ struct SaveAnswer : dialogs::Provider {
     QString answer;
     bool yes = false;      // the answer to a question
     QStringList questions; // the texts asked
-    QString getSaveFileName(QWidget*, const QString&, const QString& dir,
-                            const QString&) override {
-        asked_dir = dir;
+    int asked = 0;         // file dialogs shown
+    QString caption, filter;
+    QString getSaveFileName(QWidget*, const QString& c, const QString& dir,
+                            const QString& f) override {
+        ++asked;
+        caption = c, asked_dir = dir, filter = f;
+        return answer;
+    }
+    QString getOpenFileName(QWidget*, const QString& c, const QString& dir,
+                            const QString& f) override {
+        ++asked;
+        caption = c, asked_dir = dir, filter = f;
         return answer;
     }
     bool question(QWidget*, const QString&, const QString& text) override {
@@ -260,6 +293,150 @@ class TestGuiInfo : public QObject {
                                                       static_cast<int>(image.size())));
             }
         }
+    }
+
+    void cancelledDialogsStartNothing() {
+        ReaderWithFlashCard reader;
+        Gui g;
+        SaveAnswer d;
+        dialogs::install(&d);
+        QSignalSpy dumpEnded(g.dumpThread, &Worker::error);
+        QSignalSpy flashEnded(g.flashThread, &Worker::error);
+        g.dumpButton->click();
+        QCOMPARE(d.caption, QString("ROM File."));
+        QCOMPARE(d.filter, QString("PC-Engine HuCard Roms (*.pce)"));
+        QCOMPARE(d.asked_dir, QString("."));
+        g.flashButton->click();
+        QCOMPARE(d.caption, QString("Get ROM File."));
+        QCOMPARE(d.asked, 2);
+        QVERIFY(idle(g));
+        QTest::qWait(50);
+        QCOMPARE(dumpEnded.count() + flashEnded.count(), 0);
+        QVERIFY(!g.dumpThread->isRunning() && !g.flashThread->isRunning());
+        QVERIFY(!anyWrite(reader.emu.device().trace()));
+        dialogs::install(nullptr);
+    }
+
+    // Dump proposes the name of the card the last Info named or sized;
+    // characters a file system refuses are replaced.
+    void dumpProposesTheCardsName_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("nothing known") << -1 << 0 << ".";
+        QTest::newRow("American card") << 323 << 0 << "./Alien Crush (USA).pce";
+        QTest::newRow("SuperGrafx card") << 419 << 0 << "./1941 - Counter Attack (Japan).pce";
+        QTest::newRow("unknown card, read whole") << -1 << 0x40000
+                                                  << "./Unknown card 256 KiB 1a2b3c4d.pce";
+    }
+    void dumpProposesTheCardsName() {
+        QFETCH(int, row);
+        QFETCH(int, size);
+        QFETCH(QString, dir);
+        ReaderWithFlashCard reader;
+        Gui g;
+        SaveAnswer d;
+        dialogs::install(&d);
+        quelpa::InfoReport report;
+        if (row >= 0) {
+            report.identified = true;
+            report.card.row = row;
+        }
+        if (size > 0) {
+            report.contents_read = true;
+            report.contents_size = size;
+            report.contents_crc32 = 0x1a2b3c4d;
+        }
+        g.infoThread->report = report;
+        g.dumpButton->click();
+        QCOMPARE(d.asked_dir, dir);
+        dialogs::install(nullptr);
+        QCOMPARE(QString::fromStdString(quelpa::safe_file_name("Ys: I/II? <\"x\"> ...")),
+                 QString("Ys_ I_II_ __x__"));
+    }
+
+    void workerRunEndsInIdleWithOneOutcomeLine() {
+        ReaderWithFlashCard reader;
+        Gui g;
+        SaveAnswer d;
+        d.answer = reader.data.filePath("dump.pce");
+        dialogs::install(&d);
+        g.dumpButton->click();
+        QCOMPARE(g.dumpThread->fileName, d.answer);
+        QVERIFY(busy(g));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        const QStringList got = lines(g.console);
+        QCOMPARE(got.filter(QRegularExpression("^>(Success|Failure)!$")).size(), 1);
+        // The same worker object runs again for the next press.
+        g.dumpButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        QCOMPARE(lines(g.console).filter(QRegularExpression("^>(Success|Failure)!$")).size(), 2);
+        dialogs::install(nullptr);
+    }
+
+    // Dump and Flash look at the card before they ask for a file: an empty
+    // slot is said at once, in Info's words, and no file is asked for; an
+    // erased flash card, which reads the same erased bytes, is asked for one.
+    // Nothing is written to either.
+    void anEmptySlotIsSaidBeforeAnyFileIsAskedFor_data() {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("empty slot") << true;
+        QTest::newRow("erased flash card") << false;
+    }
+    void anEmptySlotIsSaidBeforeAnyFileIsAskedFor() {
+        QFETCH(bool, empty);
+        QTemporaryDir data;
+        quelpa::SystemClock clock;
+        std::unique_ptr<quelpa::emu::Card> card;
+        if (empty)
+            card = std::make_unique<quelpa::emu::NoCard>();
+        else
+            card = std::make_unique<quelpa::emu::FlashCard>(quelpa::emu::FlashCardConfig{}, clock);
+        quelpa::emu::InstalledEmulator emu(std::move(card), clock);
+        emu.platform().set_data_dir(data.path().toStdString());
+        Gui g;
+        SaveAnswer d; // answers no file: a dialog shown starts nothing
+        dialogs::install(&d);
+        g.dumpButton->click();
+        g.flashButton->click();
+        dialogs::install(nullptr);
+        QCOMPARE(d.asked, empty ? 0 : 2);
+        QVERIFY(idle(g));
+        QCOMPARE(lines(g.console).count(
+                     "No card answers: the reader reads only erased bytes. Is a card inserted?"),
+                 empty ? 2 : 0);
+        QVERIFY(!anyWrite(emu.device().trace()));
+    }
+
+    // A dump names the file it saved, in the system's form of a path, right
+    // before the outcome; the bar named each pass and ends full.
+    void dumpSaysWhereItSavedAndEndsFull() {
+        QTemporaryDir data;
+        quelpa::SystemClock clock;
+        quelpa::emu::InstalledEmulator emu(
+            std::make_unique<quelpa::emu::HuCard>(unknown_card(), quelpa::emu::HuCardLayout::Linear),
+            clock);
+        emu.platform().set_data_dir(data.path().toStdString());
+        Gui g;
+        QStringList phases;
+        QObject receiver;
+        connect(g.dumpThread, &Worker::phase, &receiver, [&](QString f) { phases << f; });
+        SaveAnswer save;
+        save.answer = data.filePath("saved.pce");
+        dialogs::install(&save);
+        g.dumpButton->click();
+        dialogs::install(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        const QStringList got = lines(g.console);
+        const int saved = got.indexOf("Saved: " + QDir::toNativeSeparators(save.answer));
+        QVERIFY2(saved > 0, qPrintable(got.join('\n')));
+        QCOMPARE(got.mid(saved - 1, 3),
+                 (QStringList{"Dump rom success!",
+                              "Saved: " + QDir::toNativeSeparators(save.answer), ">Success!"}));
+        QVERIFY(QFile::exists(save.answer));
+        QCOMPARE(phases, (QStringList{"Read %p%", "Pass 2 %p%"}));
+        QCOMPARE(g.progressBar->value(), g.progressBar->maximum());
+        QCOMPARE(g.progressBar->text(), QString("Done 100%"));
     }
 
     // Stop pressed in the first pass and in the second: the dump ends as a
