@@ -320,8 +320,10 @@ std::vector<Fault> fault_table() {
                  "not finish)",
                  {{Op::Info, fail("A reader/writer is in its boot loader: BOOT0301",
                                   {"--boot-loader-mode"}, "says that Update finishes the job")},
-                  {Op::Dump, fail("Can not open device.", {"--boot-loader-mode"})},
-                  {Op::Flash, fail("Can not open device.", {"--boot-loader-mode"})},
+                  {Op::Dump, fail("in its boot loader", {"--boot-loader-mode"},
+                                  "the window says it as Info does, before it asks for a file")},
+                  {Op::Flash, fail("in its boot loader", {"--boot-loader-mode"},
+                                   "the window says it as Info does, before it asks for a file")},
                   {Op::Update, ok("Update firmware successful.", {"--boot-loader-mode"},
                                   "the update finishes the job")}}});
     return t;
