@@ -159,7 +159,8 @@ long Device::read(DeviceFile file, std::uint8_t* dst, std::size_t length, std::u
             std::uint8_t value = 0;
             if (at < reply_.size())
                 value = reply_[at];
-            else if (at >= kIdentityOffset && at - kIdentityOffset < identity.size())
+            else if (at >= kIdentityOffset && at - kIdentityOffset < identity.size() &&
+                     !config_.faults.identity_hidden)
                 value = static_cast<std::uint8_t>(identity[at - kIdentityOffset]);
             dst[i] = value;
         }

@@ -70,6 +70,10 @@ struct Faults {
     // Every open of the device files is refused for lack of permission
     // (EACCES), as another user's mount refuses this user.
     bool access_denied = false;
+
+    // The identity at its place in VARNOKIO.DMP reads as zeros, as while the
+    // long reply of another program's command covers it.
+    bool identity_hidden = false;
 };
 
 } // namespace quelpa::emu

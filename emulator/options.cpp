@@ -169,6 +169,8 @@ Faults (random ones repeat with the same seed):
   --update-begin-fails      the CMD.CMD write carrying OP_UPDATE_BEGIN fails
   --access-denied           every open of the device files is refused with
                             EACCES, as another user's mount refuses this one
+  --identity-hidden         the identity in VARNOKIO.DMP reads as zeros, as
+                            while another program's long reply covers it
   -h, --help                this text
   --version                 the program's version
 )";
@@ -373,6 +375,8 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             f.update_begin_fails = true;
         } else if (name == "access-denied") {
             f.access_denied = true;
+        } else if (name == "identity-hidden") {
+            f.identity_hidden = true;
         } else {
             error = "unknown option --" + name;
             return false;

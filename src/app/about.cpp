@@ -1,5 +1,6 @@
 #include "about.h"
 
+#include "dialogs.h"
 #include "startup.h"
 #include "version/version.h"
 
@@ -15,7 +16,6 @@ About::About(QWidget* parent) : QDialog(parent) {
     mainLayout = new QVBoxLayout(this);
     setWindowTitle(tr("About"));
     groupBox = new QGroupBox(tr("Varnok Series"), this);
-    groupBox->setFixedWidth(400);
     groupLayout = new QVBoxLayout(groupBox);
 
     nameLabel = new QLabel(tr("Quelpa"), groupBox);
@@ -41,6 +41,8 @@ About::About(QWidget* parent) : QDialog(parent) {
            "\n  (rewritable cartridge required).\n"),
         groupBox);
     descriptionLabel->setTextFormat(Qt::PlainText);
+    for (QLabel* label : {nameLabel, noticeLabel, webLabel, descriptionLabel})
+        label->setWordWrap(true);
     groupLayout->addWidget(nameLabel);
     groupLayout->addWidget(noticeLabel);
     groupLayout->addWidget(webLabel);
@@ -50,4 +52,5 @@ About::About(QWidget* parent) : QDialog(parent) {
     closeButton = new QPushButton(tr("Close"), this);
     mainLayout->addWidget(closeButton);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    fitToContent(this);
 }

@@ -33,12 +33,13 @@ DatDialog::DatDialog(QWidget* parent) : QDialog(parent) {
     connect(datList, &QTreeWidget::itemSelectionChanged, this,
             [this] { removeButton->setEnabled(!datList->selectedItems().isEmpty()); });
     refresh();
+    // Room for a few DATs beside the texts, which decide the least size.
+    resize(size().expandedTo(QSize(520, 320)));
 }
 
 void DatDialog::buildWidgets() {
     setObjectName(QStringLiteral("DatDialog"));
     setWindowTitle(tr("Your DATs"));
-    resize(520, 320);
     auto* layout = new QVBoxLayout(this);
 
     placeLabel = new QLabel(this);
@@ -126,11 +127,13 @@ void DatDialog::refresh() {
     datList->resizeColumnToContents(1);
     datList->resizeColumnToContents(2);
     removeButton->setEnabled(!datList->selectedItems().isEmpty());
+    fitToContent(this);
 }
 
 void DatDialog::showOutcome(const QString& line) {
     outcomeLabel->setText(line);
     outcomeLabel->setVisible(!line.isEmpty());
+    fitToContent(this);
 }
 
 void DatDialog::chooseFile() {

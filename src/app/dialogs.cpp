@@ -1,6 +1,30 @@
 #include "dialogs.h"
 
 #include <QFileDialog>
+#include <QLayout>
+
+#include <algorithm>
+
+void fitToContent(QWidget* window) {
+    QLayout* layout = window->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    // A line of about forty characters reads well; a wider word or widget
+    // widens it.
+    constexpr int kReadableChars = 40;
+    const QSize least = layout->totalMinimumSize();
+    const int width =
+        std::max(least.width(), window->fontMetrics().averageCharWidth() * kReadableChars);
+    // Wrapped texts are tallest at the narrowest width.
+    const int height = layout->hasHeightForWidth()
+                           ? std::max(least.height(), layout->totalHeightForWidth(width))
+                           : least.height();
+    // A window on screen keeps its size unless its texts now need more.
+    window->setMinimumSize(width, height);
+    if (!window->isVisible())
+        window->adjustSize();
+}
 
 namespace dialogs {
 

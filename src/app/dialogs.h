@@ -7,6 +7,14 @@
 
 class QWidget;
 
+// Sizes a dialog (or any window with a layout) to its content once its
+// widgets and texts are in place: it opens at its size hint, and it cannot
+// be made narrower than its widest word or widget and a readable line, nor
+// lower than its wrapped texts need at that width, so no text is ever cut
+// off, in any language or at any scale. Called again after its texts
+// change, it only raises the least size of a window already shown.
+void fitToContent(QWidget* window);
+
 namespace dialogs {
 
 struct Provider {

@@ -97,12 +97,12 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     connect(updateButton, SIGNAL(clicked()), this, SLOT(update()));
     for (Worker* w : workers()) {
         connect(w, SIGNAL(set_progress(int, int)), this, SLOT(setProgress(int, int)));
+        connect(w, SIGNAL(phase(QString)), this, SLOT(setPhase(QString)));
         connect(w, SIGNAL(error(int)), this, SLOT(print_error(int)));
         connect(w, SIGNAL(show(QString)), this, SLOT(info(QString)));
     }
 
-    progressBar->setMinimum(0);
-    progressBar->setMaximum(1);
+    progressBar->setRange(0, 1);
     progressBar->setValue(0);
     startup_info();
     setEnabledButtons(true);
@@ -143,8 +143,18 @@ bool Gui::readerChosen() {
     return true;
 }
 
-void Gui::flash() {
+bool Gui::readyForRun() {
     if (!readerChosen())
+        return false;
+    if (runCardCheck(*this) == quelpa::CardCheck::Ready)
+        return true;
+    console->output(QStringLiteral("<hr><br>"));
+    return false;
+}
+
+void Gui::flash() {
+    // The file is asked for only when there is a card to write.
+    if (!readyForRun())
         return;
     const QString path = dialogs::getOpenFileName(this, tr("Get ROM File."), QStringLiteral("."),
                                                   tr("PC-Engine HuCard Roms (*.pce)"));
@@ -156,7 +166,7 @@ void Gui::flash() {
 }
 
 void Gui::dump() {
-    if (!readerChosen())
+    if (!readyForRun())
         return;
     // The file is asked for once the card is read (askDumpFile): its name
     // comes from this dump's own reading of the card in the slot now, never
@@ -194,9 +204,13 @@ void Gui::print_error(int err) {
     else if (err == 1)
         console->output(tr(">Success!"));
     console->output(QStringLiteral("<hr><br>"));
-    progressBar->setMinimum(0);
-    progressBar->setMaximum(1);
-    progressBar->setValue(0);
+    // A run that succeeded ends full; one that did not keeps the part and
+    // the place where it ended.
+    if (err == 1) {
+        progressBar->setRange(0, 1);
+        progressBar->setValue(1);
+        progressBar->setFormat(tr("Done %p%"));
+    }
     setEnabledButtons(true);
 }
 
@@ -260,6 +274,12 @@ void Gui::update() {
     upFWThread->startRun();
 }
 
+void Gui::setPhase(QString format) {
+    progressBar->setRange(0, 1);
+    progressBar->setValue(0);
+    progressBar->setFormat(format);
+}
+
 void Gui::setProgress(int ile, int max) {
     progressBar->setMinimum(0);
     progressBar->setMaximum(max);
@@ -274,4 +294,7 @@ void Gui::setEnabledButtons(bool state) {
     // worker runs.
     updateButton->setEnabled(state);
     stopButton->setEnabled(!state);
+    // A run starts with an empty bar; its first part names itself.
+    if (!state)
+        setPhase(QStringLiteral("%p%"));
 }

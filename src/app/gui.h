@@ -37,6 +37,8 @@ public slots:
     void tools();
     void update();
     void setProgress(int ile, int max);
+    // The progress bar's format for the part of a run that begins.
+    void setPhase(QString format);
     void setEnabledButtons(bool state);
 
 public:
@@ -69,6 +71,9 @@ private:
     // The dump read the card: asks for its file, proposing `name`, and
     // gives the worker the answer.
     void askDumpFile(const QString& name);
+    // Before Dump or Flash asks for a file: a reader chosen, and a card in
+    // it. False after saying why not.
+    bool readyForRun();
 };
 
 // The build date as "Feb  4 2020".

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "gui.h"
+#include "operations/card_check.h"
 #include "operations/info_report.h"
 
 namespace {
@@ -38,4 +39,9 @@ class ConsoleReporter : public quelpa::Reporter {
 quelpa::InfoReport runInfoReport(Gui& gui) {
     ConsoleReporter reporter(*gui.console);
     return quelpa::info_report(reporter);
+}
+
+quelpa::CardCheck runCardCheck(Gui& gui) {
+    ConsoleReporter reporter(*gui.console);
+    return quelpa::check_reader_and_card(reporter);
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs.h"
 #include "operations/reader_choice.h"
 
 ReaderDialog::ReaderDialog(const std::vector<quelpa::AttachedReader>& readers, QWidget* parent)
@@ -31,6 +32,7 @@ ReaderDialog::ReaderDialog(const std::vector<quelpa::AttachedReader>& readers, Q
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    fitToContent(this);
 }
 
 int ReaderDialog::chosen() const {

@@ -175,6 +175,11 @@ int run_firmware_update(Reporter& r, Clock& clock, FirmwarePackage& package) {
     if (!fw_find_device(0, nullptr)) {
         if (report_denied_readers(r) > 0)
             return fail(r, nullptr);
+        // Another program's commands hide the identity of the reader it holds.
+        if (report_busy_reader(r)) {
+            r.progress(1, 1);
+            return 0;
+        }
         return fail(r, QT_TRANSLATE_NOOP("UpFWThread", "Can not found device Driver."));
     }
     ReaderLock lock;

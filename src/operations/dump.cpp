@@ -194,6 +194,7 @@ bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, R
     r.show(QT_TRANSLATE_NOOP("DumpThread",
                              "No known good dump confirms this read: reading the card a second "
                              "time to compare (pass 2 of 2)."));
+    r.phase(QT_TRANSLATE_NOOP("Progress", "Pass 2 %p%"));
     if (!read_by_plan(result.plan, second, r, true,
                       [&](std::int32_t done, std::int32_t total) { r.progress(done, total); }))
         return false;
@@ -338,6 +339,7 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     read_options.dats = &dats;
     read_options.stoppable = true;
     read_options.flash_type = flash_type;
+    r.phase(QT_TRANSLATE_NOOP("Progress", "Read %p%"));
     CardRead card = read_card(rom_buffer(), r, read_options);
     if (card.stopped)
         return stopped(r, result);

@@ -10,6 +10,7 @@
 #include "device/discovery.h"
 #include "device/flash_write.h"
 #include "device/protocol.h"
+#include "operations/card_check.h"
 #include "operations/buffers.h"
 #include "operations/erase.h"
 #include "operations/flash_chip.h"
@@ -88,6 +89,26 @@ int normalize_flash_image(std::uint8_t* rom, int n, int type) {
     return n;
 }
 
+namespace {
+
+// Stop ended the run after the erase began: the card holds the image up to
+// `written_to` and what it held before is gone from every sector erased, so
+// the user learns it cannot run either and what makes it whole.
+void report_stopped(Reporter& reporter, FlashOutcome& outcome, int written_to, int size) {
+    outcome.stopped = true;
+    outcome.written_to = written_to;
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                    "Stopped: the card is only partly written now. Bytes of the "
+                                    "image on the card (from its start), bytes in the image: "),
+                  std::to_string(written_to) + ", " + std::to_string(size));
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                    "What the card held before is gone from the sectors that "
+                                    "were erased. Flash the image again to make the card whole."));
+    reporter.progress(size, size);
+}
+
+} // namespace
+
 FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Clock& clock) {
     FlashOutcome outcome;
     // The image is read and checked before the reader is looked for: an
@@ -148,6 +169,12 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     const int type = probe_flash_type();
     outcome.type = type;
     if (type == FLASH_TYPE_NONE) {
+        // As Info tells an empty slot: no chip, and only erased bytes.
+        card_start();
+        if (slot_reads_empty())
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread", "No card answers: the reader reads "
+                                                           "only erased bytes. Is a card "
+                                                           "inserted?"));
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "can not find flash cart."));
         return outcome;
     }
@@ -172,6 +199,7 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     // one the image only clears bits of is written without an erase.
     ReflashPlan plan;
     EraseOutcome erased = EraseOutcome::Erased;
+    reporter.phase(QT_TRANSLATE_NOOP("Progress", "Erase %p%"));
     if (request.full_erase) {
         plan.sectors.assign(static_cast<std::size_t>((n + kEraseSectorSize - 1) / kEraseSectorSize),
                             SectorAction::Erase);
@@ -185,8 +213,10 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     switch (erased) {
     case EraseOutcome::Erased:
         break;
-    case EraseOutcome::TimedOut:
     case EraseOutcome::Cancelled:
+        report_stopped(reporter, outcome, 0, n);
+        return outcome;
+    case EraseOutcome::TimedOut:
     case EraseOutcome::Gone:
         return outcome;
     case EraseOutcome::SendFailed:
@@ -233,6 +263,7 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     }
     cipher_set_key(work);
 
+    reporter.phase(QT_TRANSLATE_NOOP("Progress", "Write %p%"));
     reporter.progress(0, n);
     const std::int64_t started = clock.now_ms();
     const std::size_t expected = piece_bytes(type);
@@ -267,7 +298,7 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
             return outcome;
         }
         if (reporter.cancelled()) {
-            reporter.progress(n, n);
+            report_stopped(reporter, outcome, std::min(off + kFlashPieceSize, n), n);
             return outcome;
         }
     }
@@ -277,6 +308,7 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     const std::int64_t written_ms = clock.now_ms() - started;
     if (request.verify) {
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verifying the card..."));
+        reporter.phase(QT_TRANSLATE_NOOP("Progress", "Verify %p%"));
         const VerifyOutcome check = verify_flash(rom, n, reporter);
         if (!check.read) {
             reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verify failed: the card could not be "

@@ -60,6 +60,11 @@ struct FlashOutcome {
     // past the image's range.
     bool chip_erased = false;
     bool partial() const { return written_bytes > 0 && written_bytes < image_bytes; }
+    // Stop ended the run once the erase had begun: the card holds the image
+    // up to byte `written_to` (0: stopped in the erase) and its old contents
+    // are gone from the sectors erased; it runs neither.
+    bool stopped = false;
+    int written_to = 0;
     // The run got the reader/writer and went on to send it commands; false
     // when it ended before (no device, or stopped while waiting for another
     // program to let go of it): then the card is as it was.

@@ -226,23 +226,26 @@ std::vector<std::string> multigame_names(std::uint8_t* window, std::size_t lengt
     return names;
 }
 
+void report_missing_reader(Reporter& r, InfoReport& report) {
+    r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
+    report_unmounted(r, QT_TRANSLATE_NOOP("Gui", "A reader/writer is attached but not mounted: "),
+                     QT_TRANSLATE_NOOP("Gui", "Mount it, then try again: "));
+    if (!boot_loader_seen().empty()) {
+        report.boot_loader = true;
+        report.identity = boot_loader_seen();
+        r.show(QT_TRANSLATE_NOOP("Gui", "A reader/writer is in its boot loader: "),
+               html_escape(report.identity));
+        r.show(QT_TRANSLATE_NOOP("Gui", "A firmware update did not finish; run Update to "
+                                        "finish it, then the reader/writer works again."));
+    }
+}
+
 InfoReport info_report(Reporter& r) {
     InfoReport report;
     if (const ReaderSearch found = find_reader(r); found != ReaderSearch::Found) {
-        if (found != ReaderSearch::Missing)
-            return report;
-        r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
-        report_unmounted(r,
-                         QT_TRANSLATE_NOOP("Gui", "A reader/writer is attached but not mounted: "),
-                         QT_TRANSLATE_NOOP("Gui", "Mount it, then try again: "));
-        if (!boot_loader_seen().empty()) {
-            report.boot_loader = true;
-            report.identity = boot_loader_seen();
-            r.show(QT_TRANSLATE_NOOP("Gui", "A reader/writer is in its boot loader: "),
-                   html_escape(report.identity));
-            r.show(QT_TRANSLATE_NOOP("Gui", "A firmware update did not finish; run Update to "
-                                            "finish it, then the reader/writer works again."));
-        }
+        report.reader_busy = found == ReaderSearch::Busy;
+        if (found == ReaderSearch::Missing)
+            report_missing_reader(r, report);
         return report;
     }
     report.device_found = true;
@@ -374,6 +377,7 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
     options.stoppable = true;
     options.dats = &dats;
     options.flash_type = report.flash_type;
+    r.phase(QT_TRANSLATE_NOOP("Progress", "Read %p%"));
     const CardRead read = read_card(rom, r, options);
     r.progress(100, 100);
     if (read.stopped) {

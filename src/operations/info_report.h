@@ -70,6 +70,11 @@ struct InfoReport {
     bool no_card = false;
 };
 
+// What Info says when no reader/writer answers (and the window says before
+// Dump or Flash ask for a file): that none was found, one attached but not
+// mounted, one left in its boot loader (noted in `report`).
+void report_missing_reader(Reporter& reporter, InfoReport& report);
+
 // The quick part of Info: finds the device and prints the report from the
 // card's first blocks (and the learned checksums), ending with the form line
 // and the closing rule. Runs in a moment; safe on the GUI thread.

@@ -1,6 +1,8 @@
 #include "operations/reader_choice.h"
 
+#include "operations/clock.h"
 #include "operations/html_text.h"
+#include "operations/reader_claim.h"
 
 namespace quelpa {
 
@@ -42,11 +44,52 @@ int report_denied_readers(Reporter& r) {
     return count;
 }
 
+namespace {
+
+// The root of an attached reader another program holds; empty when none.
+std::string held_reader_root() {
+    for (const AttachedReader& reader : attached_readers(kReaderId)) {
+        if (reader.denied)
+            continue;
+        if (ReaderLock::take(reader.root).state() == ReaderLock::State::Busy)
+            return reader.root;
+    }
+    return {};
+}
+
+} // namespace
+
+bool report_busy_reader(Reporter& r) {
+    const std::string root = held_reader_root();
+    if (root.empty())
+        return false;
+    const ReaderLock lock = ReaderLock::take(root);
+    if (lock.state() != ReaderLock::State::Busy)
+        return false;
+    report_reader_in_use(lock, r);
+    return true;
+}
+
 ReaderSearch find_reader(Reporter& r, bool name_it) {
     if (several_readers(r))
         return ReaderSearch::Several;
-    if (!find_device(kReaderId))
-        return report_denied_readers(r) > 0 ? ReaderSearch::Denied : ReaderSearch::Missing;
+    if (!find_device(kReaderId)) {
+        if (report_denied_readers(r) > 0)
+            return ReaderSearch::Denied;
+        const std::string held = held_reader_root();
+        if (held.empty())
+            return ReaderSearch::Missing;
+        if (!wait_for_reader())
+            return report_busy_reader(r) ? ReaderSearch::Busy : ReaderSearch::Missing;
+        // Told to wait: the reader is looked for again once it is free.
+        ReaderLock lock;
+        SystemClock clock;
+        if (!claim_reader(lock, held, r, clock))
+            return ReaderSearch::Busy;
+        lock = ReaderLock();
+        if (!find_device(kReaderId))
+            return ReaderSearch::Missing;
+    }
     if (name_it)
         r.reader_used(html_escape(reader_name(device_root(), device_label())));
     return ReaderSearch::Found;

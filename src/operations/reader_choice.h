@@ -18,6 +18,7 @@ enum class ReaderSearch {
     Missing, // no reader answers; the caller says so in its own words
     Several, // several are attached and none was chosen; listed
     Denied,  // a reader is there, but this user may not open it; said
+    Busy,    // another program holds the reader (it may not answer meanwhile); said
 };
 
 // The reader as the messages name it: "MOUNT (LABEL)".
@@ -26,7 +27,11 @@ std::string reader_name(const std::string& root, const std::string& label);
 // With several readers attached (label "PCE..."/"GEN...") reports them and
 // refuses; otherwise finds the device (find_device("PCE")) and names it in
 // one line. When none answers because this user may not open one, says that
-// a reader is at its mount and the permission is missing. Sends nothing.
+// a reader is at its mount and the permission is missing. When none answers
+// because another program holds a reader (its commands' replies hide the
+// identity meanwhile), says that once, as a run that found it would, and
+// nothing else: with wait_for_reader() set it waits for the reader and looks
+// again. Sends nothing.
 // `name_it` false: the run's first part named the reader already.
 ReaderSearch find_reader(Reporter& r, bool name_it = true);
 
@@ -34,6 +39,10 @@ ReaderSearch find_reader(Reporter& r, bool name_it = true);
 // update): true when several readers are attached and none was chosen,
 // after listing them.
 bool several_readers(Reporter& r);
+
+// When no reader answered: says so once if another program holds one of the
+// attached readers, and returns true. Sends nothing.
+bool report_busy_reader(Reporter& r);
 
 // Reports every attached reader this user may not open; their number.
 int report_denied_readers(Reporter& r);

@@ -17,6 +17,14 @@ void show_ended_holder(const ReaderLock& lock, Reporter& r) {
 
 } // namespace
 
+void report_reader_in_use(const ReaderLock& lock, Reporter& r) {
+    r.show(QT_TRANSLATE_NOOP("Reader", "The reader/writer is in use by another program: "),
+           lock.holder());
+    show_ended_holder(lock, r);
+    r.show(QT_TRANSLATE_NOOP("Reader",
+                             "Nothing was sent to it; try again when that program has finished."));
+}
+
 bool claim_reader(ReaderLock& lock, const std::string& root, Reporter& r, Clock& clock) {
     bool said_waiting = false;
     for (;;) {
@@ -32,13 +40,7 @@ bool claim_reader(ReaderLock& lock, const std::string& root, Reporter& r, Clock&
             return false;
         }
         if (!wait_for_reader()) {
-            r.show(QT_TRANSLATE_NOOP("Reader",
-                                     "The reader/writer is in use by another program: "),
-                   lock.holder());
-            show_ended_holder(lock, r);
-            r.show(QT_TRANSLATE_NOOP("Reader",
-                                     "Nothing was sent to it; try again when that program has "
-                                     "finished."));
+            report_reader_in_use(lock, r);
             return false;
         }
         if (!said_waiting) {

@@ -22,4 +22,8 @@ constexpr int kReaderWaitPollMs = 250;
 // run, since nothing would then keep a second program out.
 bool claim_reader(ReaderLock& lock, const std::string& root, Reporter& r, Clock& clock);
 
+// What a run says, once, when it finds the reader held by another program
+// (a busy `lock`) and gives up: who holds it, and that nothing was sent.
+void report_reader_in_use(const ReaderLock& lock, Reporter& r);
+
 } // namespace quelpa

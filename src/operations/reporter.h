@@ -39,6 +39,12 @@ public:
     // Progress: `ile` done out of `max`.
     virtual void progress(int ile, int max) = 0;
 
+    // The part of the run the progress that follows belongs to (its progress
+    // starts again from 0): `label` is marked with QT_TRANSLATE_NOOP under
+    // "Progress" and holds "%p%" where the percentage goes ("Erase %p%").
+    // The window's progress bar shows it; a reporter may ignore it.
+    virtual void phase(const char* label) { (void)label; }
+
     // True once the user asked the operation to stop.
     virtual bool cancelled() = 0;
 };

@@ -1,6 +1,7 @@
 #include "dumpthread.h"
 #include "host_path.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "operations/dump.h"
@@ -31,6 +32,13 @@ void DumpThread::run() {
         // The path as the Qt-free layers take it (see host_path.h).
         return hostPath(waitForFile(QString::fromStdString(name)));
     };
-    runOperation(
-        [&options](quelpa::Reporter& r) { return quelpa::dump_card({}, r, options).ok ? 1 : 0; });
+    runOperation([this, &options](quelpa::Reporter& r) {
+        const quelpa::DumpResult result = quelpa::dump_card({}, r, options);
+        if (!result.ok)
+            return 0;
+        // Where the image went, in the system's own form of a path.
+        emit show(translated(QT_TRANSLATE_NOOP("DumpThread", "Saved: %1"))
+                      .arg(QDir::toNativeSeparators(shownPath(result.path)).toHtmlEscaped()));
+        return 1;
+    });
 }

@@ -27,15 +27,17 @@ void Worker::runOperation(const std::function<int(quelpa::Reporter&)>& operation
     WorkerReporter reporter(
         *this, [this](QString text) { emit show(text); },
         [this](int ile, int max) { emit set_progress(ile, max); },
-        context ? context : metaObject()->className());
+        context ? context : metaObject()->className(),
+        [this](QString format) { emit phase(format); });
     const int outcome = operation(reporter) == 1 ? 1 : 0;
     emit error(outcome);
 }
 
 WorkerReporter::WorkerReporter(Worker& worker, std::function<void(QString)> emitShow,
-                               std::function<void(int, int)> emitProgress, const char* context)
+                               std::function<void(int, int)> emitProgress, const char* context,
+                               std::function<void(QString)> emitPhase)
     : worker_(worker), emitShow_(std::move(emitShow)), emitProgress_(std::move(emitProgress)),
-      context_(context) {}
+      context_(context), emitPhase_(std::move(emitPhase)) {}
 
 void WorkerReporter::show(const char* source, const std::string& tail) {
     QString text = QCoreApplication::translate(context_, source);
@@ -49,5 +51,10 @@ void WorkerReporter::show(const char* source, const std::string& tail) {
 void WorkerReporter::show_raw(const std::string& text) { emitShow_(QString::fromStdString(text)); }
 
 void WorkerReporter::progress(int ile, int max) { emitProgress_(ile, max); }
+
+void WorkerReporter::phase(const char* label) {
+    if (emitPhase_)
+        emitPhase_(QCoreApplication::translate("Progress", label));
+}
 
 bool WorkerReporter::cancelled() { return worker_.cancelFlag.loadAcquire() == 1; }

@@ -28,6 +28,9 @@ public:
 signals:
     void show(QString text);
     void set_progress(int ile, int max);
+    // The progress bar's format for the part of the run that begins
+    // ("Erase %p%", translated).
+    void phase(QString format);
     void error(int err);
 
 public slots:
@@ -49,10 +52,12 @@ protected:
 class WorkerReporter : public quelpa::Reporter {
 public:
     explicit WorkerReporter(Worker& worker, std::function<void(QString)> emitShow,
-                            std::function<void(int, int)> emitProgress, const char* context);
+                            std::function<void(int, int)> emitProgress, const char* context,
+                            std::function<void(QString)> emitPhase = {});
     void show(const char* source, const std::string& tail = {}) override;
     void show_raw(const std::string& text) override;
     void progress(int ile, int max) override;
+    void phase(const char* label) override;
     bool cancelled() override;
 
 private:
@@ -60,4 +65,5 @@ private:
     std::function<void(QString)> emitShow_;
     std::function<void(int, int)> emitProgress_;
     const char* context_;
+    std::function<void(QString)> emitPhase_;
 };

@@ -160,7 +160,8 @@ private slots:
         const QStringList expected{"canceled()",  "info(QString)", "flash()",
                                    "dump()",      "startup_info()", "print_error(int)",
                                    "status()",    "about()",        "tools()",
-                                   "update()",    "setProgress(int,int)", "setEnabledButtons(bool)"};
+                                   "update()",    "setProgress(int,int)", "setPhase(QString)",
+                                   "setEnabledButtons(bool)"};
         QStringList actual;
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             actual << QString::fromLatin1(mo->method(i).methodSignature());
@@ -224,9 +225,30 @@ private slots:
         if (!line.isEmpty())
             QCOMPARE(lines[3], line);
         QCOMPARE(g.console->toHtml().count("<hr"), 3);
-        QCOMPARE(g.progressBar->maximum(), 1);
-        QCOMPARE(g.progressBar->value(), 0);
+        // A success leaves the bar full; any other end keeps it where the
+        // run ended.
+        if (err == 1) {
+            QCOMPARE(g.progressBar->value(), g.progressBar->maximum());
+            QCOMPARE(g.progressBar->text(), QString("Done 100%"));
+        } else {
+            QCOMPARE(g.progressBar->maximum(), 10);
+            QCOMPARE(g.progressBar->value(), 5);
+        }
         QVERIFY(idle(g));
+    }
+
+    // Each part of a run names itself on the bar; a new run starts empty.
+    void progressBarNamesThePartOfTheRun() {
+        Gui g;
+        g.setEnabledButtons(false);
+        g.setPhase("Erase %p%");
+        g.setProgress(1, 4);
+        QCOMPARE(g.progressBar->text(), QString("Erase 25%"));
+        g.setPhase("Write %p%");
+        QCOMPARE(g.progressBar->text(), QString("Write 0%"));
+        g.print_error(1);
+        g.setEnabledButtons(false);
+        QCOMPARE(g.progressBar->text(), QString("0%"));
     }
 
     void setProgressSetsRangeThenValue() {
@@ -234,27 +256,6 @@ private slots:
         g.setProgress(196608, 393216);
         QCOMPARE(g.progressBar->maximum(), 393216);
         QCOMPARE(g.progressBar->value(), 196608);
-    }
-
-    // A cancelled Flash dialog starts nothing; Dump asks for its file only
-    // once it has read a card, so with no reader it asks nothing.
-    void cancelledDialogsStartNothing() {
-        Gui g;
-        ScriptedDialogs d;
-        dialogs::install(&d);
-        QSignalSpy flashEnded(g.flashThread, &Worker::error);
-        g.flashButton->click();
-        QCOMPARE(d.caption, QString("Get ROM File."));
-        QCOMPARE(d.asked, 1);
-        QVERIFY(idle(g));
-        QTest::qWait(50);
-        QCOMPARE(flashEnded.count(), 0);
-        QVERIFY(!g.flashThread->isRunning());
-        g.dumpButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
-        QCOMPARE(d.asked, 1);
-        QVERIFY(g.dumpThread->fileName.isEmpty());
-        dialogs::install(nullptr);
     }
 
     // The names a dump gives cards of the list: a SuperGrafx card's ends in
@@ -273,22 +274,32 @@ private slots:
                  QString("Ys_ I_II_ __x__"));
     }
 
-    void workerRunEndsInIdleWithOneOutcomeLine() {
-        Gui g;
-        ScriptedDialogs d;
-        d.answer = QDir::temp().filePath("quelpa-test-gui-dump.pce");
-        dialogs::install(&d);
-        g.dumpButton->click();
-        QVERIFY(busy(g));
-        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
-        const QStringList lines = paragraphs(g.console);
-        QCOMPARE(lines.filter(QRegularExpression("^>(Success|Failure)!$")).size(), 1);
-        // The same worker object runs again for the next press.
-        g.dumpButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
-        QCOMPARE(paragraphs(g.console).filter(QRegularExpression("^>(Success|Failure)!$")).size(), 2);
-        dialogs::install(nullptr);
-        QFile::remove(d.answer);
+    // Without a reader, Dump and Flash say what Info says and ask for no
+    // file: the user never picks one for a run that cannot start.
+    void withoutAReaderDumpAndFlashAskForNoFile() {
+        UnmountedOnly unmounted;
+        for (quelpa::platform::Platform* os :
+             {static_cast<quelpa::platform::Platform*>(nullptr),
+              static_cast<quelpa::platform::Platform*>(&unmounted)}) {
+            quelpa::platform::install(os);
+            Gui g;
+            ScriptedDialogs d;
+            d.answer = QDir::temp().filePath("quelpa-test-gui-no-reader.pce");
+            dialogs::install(&d);
+            g.dumpButton->click();
+            g.flashButton->click();
+            dialogs::install(nullptr);
+            quelpa::platform::install(nullptr);
+            QCOMPARE(d.asked, 0);
+            QVERIFY(idle(g));
+            QVERIFY(!g.dumpThread->isRunning() && !g.flashThread->isRunning());
+            const QStringList lines = paragraphs(g.console);
+            QCOMPARE(lines.count("Can not find device."), 2);
+            QCOMPARE(lines.count("Mount it, then try again: udisksctl mount -b /dev/sdb1"),
+                     os ? 2 : 0);
+            QVERIFY2(lines.filter(QRegularExpression("^>(Success|Failure)!$")).isEmpty(),
+                     qPrintable(lines.join('|')));
+        }
     }
 
     // Update asks first (No: nothing runs); it cannot be stopped, so Stop
@@ -386,7 +397,6 @@ private slots:
             auto* box = w->findChild<QGroupBox*>();
             QVERIFY(box);
             QCOMPARE(box->title(), QString("Varnok Series"));
-            QCOMPARE(box->width(), 400);
             const auto labels = box->findChildren<QLabel*>();
             QCOMPARE(labels.size(), 4);
             QCOMPARE(labels[0]->text(), QString("Quelpa"));

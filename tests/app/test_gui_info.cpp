@@ -9,6 +9,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -17,11 +18,14 @@
 
 #include "../card_database/forge_crc.h"
 #include "card.h"
+#include "flash_card.h"
 #include "console.h"
 #include "dialogs.h"
 #include "device/card_database.h"
 #include "device/identify.h"
 #include "gui.h"
+#include "operations/card_file_name.h"
+#include "workers/flashthread.h"
 #include "installed_emulator.h"
 #include "operations/clock.h"
 #include "operations/learned_cards.h"
@@ -39,6 +43,26 @@ QStringList lines(Console* console) {
 
 bool idle(const Gui& g) {
     return g.infoButton->isEnabled() && !g.stopButton->isEnabled();
+}
+
+bool busy(const Gui& g) {
+    return !g.infoButton->isEnabled() && !g.dumpButton->isEnabled() &&
+           !g.flashButton->isEnabled() && !g.updateButton->isEnabled() && g.stopButton->isEnabled();
+}
+
+// An erased flash card in an emulated reader, its data folder a temporary
+// one: what a run needs that should get as far as asking for a file.
+struct ReaderWithFlashCard {
+    QTemporaryDir data;
+    quelpa::SystemClock clock;
+    quelpa::emu::InstalledEmulator emu{
+        std::make_unique<quelpa::emu::FlashCard>(quelpa::emu::FlashCardConfig{}, clock), clock};
+    ReaderWithFlashCard() { emu.platform().set_data_dir(data.path().toStdString()); }
+};
+
+bool anyWrite(const std::vector<std::string>& trace) {
+    return std::any_of(trace.begin(), trace.end(),
+                       [](const std::string& l) { return l.rfind("WRITE_V", 0) == 0; });
 }
 
 // A forged 384 KiB card (split layout) of a list row outside the eight with
@@ -64,10 +88,18 @@ struct SaveAnswer : dialogs::Provider {
     QString answer;
     bool yes = false;      // the answer to a question
     QStringList questions; // the texts asked
-    QString getSaveFileName(QWidget*, const QString&, const QString& dir,
-                            const QString& filter) override {
-        asked_dir = dir;
-        asked_filter = filter;
+    int asked = 0;         // file dialogs shown
+    QString caption, filter;
+    QString getSaveFileName(QWidget*, const QString& c, const QString& dir,
+                            const QString& f) override {
+        ++asked;
+        caption = c, asked_dir = dir, filter = f, asked_filter = f;
+        return answer;
+    }
+    QString getOpenFileName(QWidget*, const QString& c, const QString& dir,
+                            const QString& f) override {
+        ++asked;
+        caption = c, asked_dir = dir, filter = f, asked_filter = f;
         return answer;
     }
     bool question(QWidget*, const QString&, const QString& text) override {
@@ -321,6 +353,115 @@ class TestGuiInfo : public QObject {
                                                       static_cast<int>(image.size())));
             }
         }
+    }
+
+    // A cancelled dialog saves nothing: Dump asks once it has read the card
+    // and writes no file; Flash starts nothing. Nothing is written to the card.
+    void cancelledDialogsStartNothing() {
+        ReaderWithFlashCard reader;
+        Gui g;
+        SaveAnswer d;
+        dialogs::install(&d);
+        QSignalSpy flashEnded(g.flashThread, &Worker::error);
+        g.dumpButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        QCOMPARE(d.asked, 1);
+        QCOMPARE(d.caption, QString("ROM File."));
+        QCOMPARE(d.filter, QString("PC-Engine HuCard Roms (*.pce *.sgx)"));
+        QVERIFY(lines(g.console).contains("No file was chosen: the card was read but not saved."));
+        g.flashButton->click();
+        QCOMPARE(d.caption, QString("Get ROM File."));
+        QCOMPARE(d.asked, 2);
+        QVERIFY(idle(g));
+        QTest::qWait(50);
+        QCOMPARE(flashEnded.count(), 0);
+        QVERIFY(!g.dumpThread->isRunning() && !g.flashThread->isRunning());
+        QVERIFY(!anyWrite(reader.emu.device().trace()));
+        dialogs::install(nullptr);
+    }
+
+    void workerRunEndsInIdleWithOneOutcomeLine() {
+        ReaderWithFlashCard reader;
+        Gui g;
+        SaveAnswer d;
+        d.answer = reader.data.filePath("dump.pce");
+        dialogs::install(&d);
+        g.dumpButton->click();
+        QVERIFY(busy(g));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        const QStringList got = lines(g.console);
+        QCOMPARE(got.filter(QRegularExpression("^>(Success|Failure)!$")).size(), 1);
+        // The same worker object runs again for the next press.
+        g.dumpButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        QCOMPARE(lines(g.console).filter(QRegularExpression("^>(Success|Failure)!$")).size(), 2);
+        dialogs::install(nullptr);
+    }
+
+    // Dump and Flash look at the card before they ask for a file: an empty
+    // slot is said at once, in Info's words, and no file is asked for; an
+    // erased flash card, which reads the same erased bytes, is asked for one.
+    // Nothing is written to either. (Dump reads the erased card and says it
+    // is blank, so only Flash asks for a file there.)
+    void anEmptySlotIsSaidBeforeAnyFileIsAskedFor_data() {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("empty slot") << true;
+        QTest::newRow("erased flash card") << false;
+    }
+    void anEmptySlotIsSaidBeforeAnyFileIsAskedFor() {
+        QFETCH(bool, empty);
+        QTemporaryDir data;
+        quelpa::SystemClock clock;
+        std::unique_ptr<quelpa::emu::Card> card;
+        if (empty)
+            card = std::make_unique<quelpa::emu::NoCard>();
+        else
+            card = std::make_unique<quelpa::emu::FlashCard>(quelpa::emu::FlashCardConfig{}, clock);
+        quelpa::emu::InstalledEmulator emu(std::move(card), clock);
+        emu.platform().set_data_dir(data.path().toStdString());
+        Gui g;
+        SaveAnswer d; // answers no file: a dialog shown starts nothing
+        dialogs::install(&d);
+        g.dumpButton->click();
+        g.flashButton->click();
+        dialogs::install(nullptr);
+        QCOMPARE(d.asked, empty ? 0 : 1);
+        QVERIFY(idle(g));
+        QCOMPARE(lines(g.console).count(
+                     "No card answers: the reader reads only erased bytes. Is a card inserted?"),
+                 empty ? 2 : 0);
+        QVERIFY(!anyWrite(emu.device().trace()));
+    }
+
+    // A dump names the file it saved, in the system's form of a path, right
+    // before the outcome; the bar named each pass and ends full.
+    void dumpSaysWhereItSavedAndEndsFull() {
+        QTemporaryDir data;
+        quelpa::SystemClock clock;
+        quelpa::emu::InstalledEmulator emu(
+            std::make_unique<quelpa::emu::HuCard>(unknown_card(), quelpa::emu::HuCardLayout::Linear),
+            clock);
+        emu.platform().set_data_dir(data.path().toStdString());
+        Gui g;
+        QStringList phases;
+        QObject receiver;
+        connect(g.dumpThread, &Worker::phase, &receiver, [&](QString f) { phases << f; });
+        SaveAnswer save;
+        save.answer = data.filePath("saved.pce");
+        dialogs::install(&save);
+        g.dumpButton->click();
+        dialogs::install(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        const QStringList got = lines(g.console);
+        const int saved = got.indexOf("Saved: " + QDir::toNativeSeparators(save.answer));
+        QVERIFY2(saved > 0, qPrintable(got.join('\n')));
+        QCOMPARE(got.mid(saved - 1, 3),
+                 (QStringList{"Dump rom success!",
+                              "Saved: " + QDir::toNativeSeparators(save.answer), ">Success!"}));
+        QVERIFY(QFile::exists(save.answer));
+        QCOMPARE(phases, (QStringList{"Read %p%", "Pass 2 %p%"}));
+        QCOMPARE(g.progressBar->value(), g.progressBar->maximum());
+        QCOMPARE(g.progressBar->text(), QString("Done 100%"));
     }
 
     // Stop pressed in the first pass and in the second: the dump ends as a

@@ -13,6 +13,8 @@
 #include "card.h"
 #include "console.h"
 #include "device/discovery.h"
+#include "device/reader_lock.h"
+#include "dialogs.h"
 #include "gui.h"
 #include "installed_emulator.h"
 #include "operations/clock.h"
@@ -55,6 +57,19 @@ QStringList lines(Console* console) {
     return console->toPlainText().split('\n');
 }
 
+// Counts the file dialogs asked for and answers none.
+struct NoFile : dialogs::Provider {
+    int asked = 0;
+    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        ++asked;
+        return {};
+    }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        ++asked;
+        return {};
+    }
+};
+
 } // namespace
 
 class TestGuiReaders : public QObject {
@@ -95,6 +110,46 @@ class TestGuiReaders : public QObject {
         QCOMPARE(answer.asked, 1);
         QVERIFY(emu.device().trace().empty());
         QVERIFY(!b.trace().empty());
+    }
+
+    // Another program holds the reader: Info and Dump say so once and
+    // nothing that contradicts it, also while the other program's reply
+    // hides the reader's identity; no file is asked for, nothing is sent.
+    void aReaderHeldByAnotherProgramIsSaidOnce_data() {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("identity readable") << false;
+        QTest::newRow("identity hidden by the other program's reply") << true;
+    }
+    void aReaderHeldByAnotherProgramIsSaidOnce() {
+        QFETCH(bool, hidden);
+        quelpa::SystemClock clock;
+        quelpa::emu::DeviceConfig config;
+        config.faults.identity_hidden = hidden;
+        quelpa::emu::InstalledEmulator emu(std::make_unique<quelpa::emu::NoCard>(), clock, config);
+        const quelpa::ReaderLock other = quelpa::ReaderLock::take("/emu");
+        QVERIFY(other.held());
+        Gui g;
+        NoFile files;
+        dialogs::install(&files);
+        for (QPushButton* button : {g.infoButton, g.dumpButton, g.flashButton}) {
+            g.console->clear();
+            button->click();
+            QTRY_VERIFY_WITH_TIMEOUT(g.infoButton->isEnabled(), 10000);
+            const QStringList got = lines(g.console);
+            QCOMPARE(got.filter(QRegularExpression(
+                                    "^The reader/writer is in use by another program: .+"))
+                         .size(),
+                     1);
+            QCOMPARE(got.count("Nothing was sent to it; try again when that program has "
+                               "finished."),
+                     1);
+            for (const char* contradicting :
+                 {"Can not find device.", "Can not open device.", "Dump rom fail!"})
+                QVERIFY2(!got.contains(contradicting), qPrintable(got.join('\n')));
+        }
+        dialogs::install(nullptr);
+        QCOMPARE(files.asked, 0);
+        QVERIFY(emu.device().trace().empty());
     }
 
     void decliningSendsNothing() {

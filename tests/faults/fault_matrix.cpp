@@ -306,7 +306,8 @@ std::vector<Fault> fault_table() {
                  {{Op::Info, fail("No card answers", {"--card=none"})},
                   {Op::Dump, fail("No card answers", {"--card=none"},
                                   "erased bytes are never saved as a dump")},
-                  {Op::Flash, fail("can not find flash cart.", {"--card=none"})},
+                  {Op::Flash, fail("No card answers", {"--card=none"},
+                                   "the window says so before it asks for a file")},
                   {Op::Update, na("the update talks to the reader, not to the card")}}});
     const std::vector<std::string> alternating = {"--card=flash-v3",
                                                   "--image=@DIR@/alternating.bin"};
@@ -321,8 +322,10 @@ std::vector<Fault> fault_table() {
                  "not finish)",
                  {{Op::Info, fail("A reader/writer is in its boot loader: BOOT0301",
                                   {"--boot-loader-mode"}, "says that Update finishes the job")},
-                  {Op::Dump, fail("Can not open device.", {"--boot-loader-mode"})},
-                  {Op::Flash, fail("Can not open device.", {"--boot-loader-mode"})},
+                  {Op::Dump, fail("in its boot loader", {"--boot-loader-mode"},
+                                  "the window says it as Info does, before it asks for a file")},
+                  {Op::Flash, fail("in its boot loader", {"--boot-loader-mode"},
+                                   "the window says it as Info does, before it asks for a file")},
                   {Op::Update, ok("Update firmware successful.", {"--boot-loader-mode"},
                                   "the update finishes the job")}}});
     return t;
@@ -630,6 +633,17 @@ class Matrix {
             button->click();
             QElapsedTimer timer;
             timer.start();
+            if (button->isEnabled()) {
+                // The window looked at the reader and the card before it
+                // asked for a file, and found nothing to run on: it said why
+                // and started no run.
+                const std::string text = g.console->toPlainText().mid(before).toStdString();
+                r = judge(cell, false, text, "not started");
+                g.upFWThread->setClock(nullptr);
+                g.flashThread->setClock(nullptr);
+                quelpa::platform::restrict_to({});
+                return r;
+            }
             while (ended.empty() && timer.elapsed() < limit_ms(op, cell)) {
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
                 QThread::msleep(10);

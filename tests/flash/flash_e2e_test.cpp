@@ -214,6 +214,21 @@ TEST(FlashCli, CtrlCSigtermAndSighupStopLikeTheStopButton) {
                   std::string::npos)
             << o.err;
         EXPECT_EQ(o.out.find("Flash finished"), std::string::npos) << o.out;
+        // What the card holds now: the image up to where the stop came, and
+        // neither that image nor its old contents whole.
+        const std::string stop_line = "Stopped: the card is only partly written now. Bytes of "
+                                      "the image on the card (from its start), bytes in the "
+                                      "image: ";
+        const std::size_t at = o.out.find(stop_line);
+        ASSERT_NE(at, std::string::npos) << o.out;
+        const long upto = std::stol(o.out.substr(at + stop_line.size()));
+        EXPECT_TRUE(upto >= 0 && upto < 1048576) << upto;
+        EXPECT_EQ(upto % 8192, 0) << upto;
+        EXPECT_NE(o.out.find(", 1048576\nWhat the card held before is gone from the sectors "
+                             "that were erased. Flash the image again to make the card whole.",
+                             at),
+                  std::string::npos)
+            << o.out;
         const auto lines = trace_lines(trace);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().rfind("CARD_START", 0), 0u) << lines.back();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -75,9 +76,15 @@ class TestFlashGui : public QObject {
         QList<int> ended;
         QObject receiver;
         connect(g.flashThread, &Worker::error, &receiver, [&](int e) { ended << e; });
+        QStringList phases;
+        connect(g.flashThread, &Worker::phase, &receiver, [&](QString f) { phases << f; });
         g.flashButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(idle(g), 5000);
+        // The bar names each part of the run, and a success leaves it full.
+        QCOMPARE(phases, (QStringList{"Erase %p%", "Write %p%", "Verify %p%"}));
+        QCOMPARE(g.progressBar->value(), g.progressBar->maximum());
+        QCOMPARE(g.progressBar->text(), QString("Done 100%"));
         const QString text = g.console->toPlainText();
         QVERIFY2(text.contains("FILE: " + path), qPrintable(text));
         QVERIFY(text.contains("SIZE: 128KB"));
@@ -117,6 +124,20 @@ class TestFlashGui : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(idle(g), 5000);
         QVERIFY(g.console->toPlainText().contains(">Failure!"));
         QVERIFY(!g.console->toPlainText().contains("Flash finished"));
+        // The user learns what the card holds now, and what makes it whole.
+        const QRegularExpressionMatch stopped =
+            QRegularExpression("Stopped: the card is only partly written now\\. Bytes of the "
+                               "image on the card \\(from its start\\), bytes in the image: "
+                               "(\\d+), 524288\n")
+                .match(g.console->toPlainText());
+        QVERIFY2(stopped.hasMatch(), qPrintable(g.console->toPlainText()));
+        const int upto = stopped.captured(1).toInt();
+        QVERIFY2(upto > 0 && upto < 524288 && upto % 8192 == 0, qPrintable(stopped.captured(1)));
+        QVERIFY(g.console->toPlainText().contains(
+            "What the card held before is gone from the sectors that were erased. Flash the "
+            "image again to make the card whole."));
+        // The bar keeps the part the run ended in.
+        QVERIFY2(g.progressBar->text().startsWith("Write "), qPrintable(g.progressBar->text()));
 
         g.flashButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 60000);

@@ -296,7 +296,15 @@ TEST(FlashImage, StopDuringWritingEndsAfterThePieceAndTheNextRunIsNormal) {
     Recorder r;
     r.stop = [&] { return r.last_progress() == std::make_pair(3 * 8192, MiB); };
     EXPECT_FALSE(rig.flash(write_image(image), r).ok);
-    EXPECT_EQ(r.lines.back(), "SIZE: 1024KB") << "no message of its own";
+    // What the card holds now, and what makes it whole.
+    ASSERT_GE(r.lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(r.lines.end() - 3, r.lines.end()),
+              (std::vector<std::string>{
+                  "SIZE: 1024KB",
+                  "Stopped: the card is only partly written now. Bytes of the image on the card "
+                  "(from its start), bytes in the image: 24576, 1048576",
+                  "What the card held before is gone from the sectors that were erased. Flash the "
+                  "image again to make the card whole."}));
     EXPECT_EQ(r.last_progress(), std::make_pair(MiB, MiB));
     EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V3 "), 3 * 17);
 
@@ -314,8 +322,14 @@ TEST(FlashImage, StopDuringTheEraseEndsTheRunWithoutWriting) {
     Recorder r;
     r.stop = [] { return true; };
     EXPECT_FALSE(rig.flash(write_image(pattern(65536, 2)), r).ok);
-    EXPECT_EQ(r.lines, (std::vector<std::string>{"Cartridge is not empty,please wait erase..."}));
-    EXPECT_EQ(r.last_progress(), std::make_pair(100, 100));
+    EXPECT_EQ(r.lines,
+              (std::vector<std::string>{
+                  "Cartridge is not empty,please wait erase...",
+                  "Stopped: the card is only partly written now. Bytes of the image on the card "
+                  "(from its start), bytes in the image: 0, 65536",
+                  "What the card held before is gone from the sectors that were erased. Flash the "
+                  "image again to make the card whole."}));
+    EXPECT_EQ(r.last_progress(), std::make_pair(65536, 65536));
     EXPECT_EQ(count_prefix(rig.trace(), "WRITE_V1 "), 0);
 }
 
@@ -351,7 +365,9 @@ TEST(FlashImage, NoChipOrNoFile) {
         InstalledEmulator emu(std::make_unique<emu::NoCard>(), clock);
         Recorder r;
         EXPECT_FALSE(flash_cartridge({write_image(pattern(8192)), ""}, r, clock).ok);
-        EXPECT_EQ(r.lines, (std::vector<std::string>{"can not find flash cart."}));
+        EXPECT_EQ(r.lines, (std::vector<std::string>{"No card answers: the reader reads only "
+                                                     "erased bytes. Is a card inserted?",
+                                                     "can not find flash cart."}));
     }
     for (const std::string& path :
          {std::string("/nonexistent/quelpa.pce"), write_image({}, "empty.pce")}) {

@@ -278,6 +278,28 @@ TEST_F(EveryOperation, FindsTheReaderHeldAndSendsNothing) {
     }
 }
 
+// The other program's long replies may cover the identity the reader is
+// found by: the run still says the reader is in use, once, and not that
+// there is none.
+TEST_F(EveryOperation, AReaderHeldWhileItsIdentityIsHiddenIsInUseNotMissing) {
+    for (const Op& op : operations(image, dump_to)) {
+        SCOPED_TRACE(op.name);
+        ManualClock clock;
+        emu::DeviceConfig config = test::device_config();
+        config.faults.identity_hidden = true;
+        InstalledEmulator emu(std::make_unique<emu::FlashCard>(emu::FlashCardConfig{}, clock),
+                              clock, config);
+        const ReaderLock other = ReaderLock::take("/emu");
+        test::Recorder r;
+        EXPECT_FALSE(op.run(r, clock));
+        EXPECT_TRUE(r.saw("The reader/writer is in use by another program: " + holder_text()));
+        for (const char* missing :
+             {"Can not find device.", "Can not open device.", "Can not found device Driver."})
+            EXPECT_FALSE(r.saw(missing)) << missing;
+        EXPECT_TRUE(emu.device().trace().empty());
+    }
+}
+
 TEST_F(EveryOperation, ALockFileThatCannotBeMadeRefusesTheRunAndSendsNothing) {
     // What stands where the in-process reader's lock file goes: a folder,
     // or a link to somewhere else.
