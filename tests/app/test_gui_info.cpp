@@ -358,7 +358,14 @@ class TestGuiInfo : public QObject {
     // A cancelled dialog saves nothing: Dump asks once it has read the card
     // and writes no file; Flash starts nothing. Nothing is written to the card.
     void cancelledDialogsStartNothing() {
-        ReaderWithFlashCard reader;
+        QTemporaryDir data;
+        quelpa::SystemClock clock;
+        // 256 KiB the window holds four times: read once.
+        std::vector<std::uint8_t> card = unknown_card();
+        card.resize(0x40000);
+        quelpa::emu::InstalledEmulator emu(
+            std::make_unique<quelpa::emu::HuCard>(card, quelpa::emu::HuCardLayout::Linear), clock);
+        emu.platform().set_data_dir(data.path().toStdString());
         Gui g;
         SaveAnswer d;
         dialogs::install(&d);
@@ -376,7 +383,8 @@ class TestGuiInfo : public QObject {
         QTest::qWait(50);
         QCOMPARE(flashEnded.count(), 0);
         QVERIFY(!g.dumpThread->isRunning() && !g.flashThread->isRunning());
-        QVERIFY(!anyWrite(reader.emu.device().trace()));
+        QVERIFY(!anyWrite(emu.device().trace()));
+        QVERIFY(QDir(data.path()).entryList(QDir::Files).isEmpty());
         dialogs::install(nullptr);
     }
 
@@ -423,7 +431,9 @@ class TestGuiInfo : public QObject {
         SaveAnswer d; // answers no file: a dialog shown starts nothing
         dialogs::install(&d);
         g.dumpButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
         g.flashButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
         dialogs::install(nullptr);
         QCOMPARE(d.asked, empty ? 0 : 1);
         QVERIFY(idle(g));
@@ -450,8 +460,8 @@ class TestGuiInfo : public QObject {
         save.answer = data.filePath("saved.pce");
         dialogs::install(&save);
         g.dumpButton->click();
-        dialogs::install(nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(idle(g), 20000);
+        dialogs::install(nullptr);
         const QStringList got = lines(g.console);
         const int saved = got.indexOf("Saved: " + QDir::toNativeSeparators(save.answer));
         QVERIFY2(saved > 0, qPrintable(got.join('\n')));
