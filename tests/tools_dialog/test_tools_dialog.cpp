@@ -260,9 +260,10 @@ class TestToolsDialog : public QObject {
         auto* inField = child<QLineEdit>(d, "lineEditInPath");
         fake.folderAnswers = QStringList{"/games", ""};
         child<QCommandLinkButton>(d, "commandLinkButtonInPath")->click();
-        QCOMPARE(inField->text(), QString("/games"));
+        QCOMPARE(inField->text(), QDir::toNativeSeparators("/games"));
         child<QCommandLinkButton>(d, "commandLinkButtonInPath")->click();
-        QCOMPARE(inField->text(), QString("/games")); // a cancelled choice keeps the field
+        // A cancelled choice keeps the field. Windows shows its own separators.
+        QCOMPARE(inField->text(), QDir::toNativeSeparators("/games"));
         QCOMPARE(fake.asked.size(), 2);
         QCOMPARE(fake.asked[0].kind, QString("folder"));
         QCOMPARE(fake.asked[0].parent, nullptr);
@@ -270,7 +271,7 @@ class TestToolsDialog : public QObject {
 
         fake.folderAnswers = QStringList{"/out"};
         d.f_setOutputPath();
-        QCOMPARE(child<QLineEdit>(d, "lineEditOutPath")->text(), QString("/out"));
+        QCOMPARE(child<QLineEdit>(d, "lineEditOutPath")->text(), QDir::toNativeSeparators("/out"));
         QVERIFY(fake.shown.isEmpty());
     }
 
