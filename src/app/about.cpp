@@ -1,5 +1,6 @@
 #include "about.h"
 
+#include "library_list.h"
 #include "startup.h"
 #include "version/version.h"
 
@@ -46,6 +47,14 @@ About::About(QWidget* parent) : QDialog(parent) {
     groupLayout->addWidget(webLabel);
     groupLayout->addWidget(descriptionLabel);
     mainLayout->addWidget(groupBox);
+    // The libraries linked, with the versions in use and their licences
+    // (their notices lie in the documentation's licenses folder).
+    auto* librariesLabel =
+        new QLabel(tr("Built with these libraries:") + QLatin1Char('\n') + libraryList(), this);
+    librariesLabel->setObjectName(QStringLiteral("librariesLabel"));
+    librariesLabel->setTextFormat(Qt::PlainText);
+    librariesLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mainLayout->addWidget(librariesLabel);
 
     closeButton = new QPushButton(tr("Close"), this);
     mainLayout->addWidget(closeButton);
