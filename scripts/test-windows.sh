@@ -63,10 +63,12 @@ stage "cross build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")
 has_version_resource() { # EXE
   x86_64-w64-mingw32-objdump -p "$1" >"$win/objdump.txt" || return 1
-  # The resource types: 3 icon, 14 icon group, 16 version.
+  # The resource types, the top entries of the resource directory: 3 icon,
+  # 0xe icon group, 0x10 version.
   local type
-  for type in 3 14 16; do
-    grep -Eq "^ *Type: $type\b" "$win/objdump.txt" || { echo "windows: $1 has no resource of type $type" >&2; return 1; }
+  for type in 03 0e 10; do
+    grep -Eq "^[0-9a-f]+   Entry: ID: 0x0000$type," "$win/objdump.txt" ||
+      { echo "windows: $1 has no resource of type 0x$type" >&2; return 1; }
   done
   python3 - "$1" "$version" <<'PY'
 import re, sys
@@ -302,7 +304,7 @@ if [[ $gui == ON ]]; then
     old_files=$win/installer-old
     rm -rf "$old_files" && cp -r "$win/installer" "$old_files"
     echo "stale" >"$old_files/stale.txt"
-    echo "File \"$old_files/stale.txt\"" >>"$old_files/install-files.nsh"
+    printf 'SetOutPath "$INSTDIR"\nFile "%s"\n' "$old_files/stale.txt" >>"$old_files/install-files.nsh"
     echo 'Delete "$INSTDIR\stale.txt"' >>"$old_files/uninstall-files.nsh"
     makensis -V1 -X"SetCompressor /FINAL zlib" -DVERSION=1.9 -DVERSION4=1.9.0.0 -DFILES="$old_files" \
       -DICON="$root/packaging/icons/quelpa.ico" -DOUTFILE="$win/packages/old-installer.exe" \

@@ -8,7 +8,9 @@
 ; keeps the user's data (imported DATs, learned cards, settings) unless its
 ; box is ticked, or /REMOVEDATA is given to a silent uninstall.
 
-Unicode true
+; A 64-bit installer for the 64-bit programs (it also runs where no 32-bit
+; subsystem is, as under a wine without one).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !ifndef VERSION | VERSION4 | FILES | ICON | OUTFILE
   !error "VERSION, VERSION4, FILES, ICON and OUTFILE must be defined (-D)"
@@ -42,7 +44,6 @@ ManifestDPIAware true
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include nsDialogs.nsh
-!include x64.nsh
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -89,10 +90,6 @@ Var RemoveData
 Var RemoveDataBox
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${APP} needs 64-bit Windows."
-    Abort
-  ${EndIf}
   SetRegView 64
   ; /D= sets $INSTDIR before this function; MultiUser would replace it.
   StrCpy $0 $INSTDIR

@@ -5,6 +5,7 @@
 #include "version/version.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QUrl>
 
 #include <QGroupBox>
@@ -32,7 +33,7 @@ About::About(QWidget* parent) : QDialog(parent) {
         tr("Web site: ") +
             QStringLiteral("<a href=\"%1\">%2</a>")
                 .arg(QUrl::fromLocalFile(docs).toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                     docs.toHtmlEscaped()),
+                     QDir::toNativeSeparators(docs).toHtmlEscaped()),
         groupBox);
     webLabel->setOpenExternalLinks(true);
     webLabel->setTextFormat(Qt::RichText);
