@@ -248,6 +248,10 @@ stage "end to end on drive $drive:"
 
 if [[ $gui == ON ]]; then
   # --- The .zip: unpacked into an empty folder, the window starts from there --
+  # Stripping stamps each program with a time: the .zip and the installer get
+  # the same one, so their files are the same bytes.
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date -r LICENSE +%s)
+  export SOURCE_DATE_EPOCH
   (cd "$win" && cpack -G ZIP -B "$win/packages" >/dev/null)
   zip_file=$(ls "$win"/packages/*.zip)
   unpacked=$(mktemp -d /tmp/quelpa-win-zip.XXXXXX)

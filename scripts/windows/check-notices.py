@@ -26,6 +26,7 @@ NOTICES = [
 ]
 # Windows' own DLLs, reached through MinGW's import libraries.
 SYSTEM = {
+    "m",  # MinGW's maths, part of its C runtime
     "advapi32", "bcrypt", "comdlg32", "crypt32", "d3d9", "dwmapi", "gdi32", "imm32",
     "iphlpapi", "kernel32", "mingw32", "mingwex", "moldname", "mpr", "msvcrt", "netapi32",
     "ole32", "oleaut32", "setupapi", "shell32", "shlwapi", "user32", "userenv", "uuid",

@@ -58,11 +58,13 @@ void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regi
     const std::string menuFolder = hostPath(QDir::currentPath());
     const bool built = builder.build(
         games, menuFolder, toPce, [](const std::string& path, const std::string& why) {
-            // A file that cannot be read shows its path alone, as it always did.
+            // A file that cannot be read shows its path alone, as it always did
+            // (the folder joined with the name, shown the system's way).
             const bool unreadable = why.rfind("is ", 0) != 0;
+            const QString shown = QDir::toNativeSeparators(shownPath(path));
             dialogs::message(QMessageBox::Warning, QStringLiteral("Read rom error"),
-                             unreadable ? shownPath(path)
-                                        : shownPath(path) + QStringLiteral(" ") +
+                             unreadable ? shown
+                                        : shown + QStringLiteral(" ") +
                                               QString::fromStdString(why) + QStringLiteral("."));
         });
     if (!built) {

@@ -397,7 +397,9 @@ class TestToolsDialog : public QObject {
         fake.openAnswers = QStringList{path(input)};
         fake.saveAnswers = QStringList{path(output)};
         d.f_conversion();
-        QCOMPARE(texts(), QStringList{message.contains("%1") ? message.arg(path(output)) : message});
+        // The window shows the path as Windows writes it there.
+        const QString shown = QDir::toNativeSeparators(path(output));
+        QCOMPARE(texts(), QStringList{message.contains("%1") ? message.arg(shown) : message});
         QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
         QCOMPARE(fake.shown[0].title, QString("Information"));
         QCOMPARE(fake.asked.size(), savePrompted ? 2 : 1);
@@ -579,7 +581,8 @@ class TestToolsDialog : public QObject {
         d.f_setInputPath();
         d.f_conversion();
 
-        QCOMPARE(texts(), (QStringList{path("games") + "/b.pce", "Conversion OK."}));
+        QCOMPARE(texts(),
+                 (QStringList{QDir::toNativeSeparators(path("games") + "/b.pce"), "Conversion OK."}));
         QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
         QCOMPARE(fake.shown[0].title, QString("Read rom error"));
         const QByteArray saved = read("out.pce");
