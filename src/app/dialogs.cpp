@@ -60,7 +60,9 @@ void rememberFolder(const QString& path, bool isFolder) {
     }
 }
 
-void keepFolders(bool on) { keep = on; }
+void keepFolders(bool on) {
+    keep = on;
+}
 
 QString Provider::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter) {

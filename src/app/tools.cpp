@@ -349,8 +349,9 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
     // device, FIFO, socket or folder under the name is left as it is.
     const std::string problem = quelpa::outputProblem(output);
     if (!problem.empty()) {
-        warn(QStringLiteral("Open File error.. ") + QDir::toNativeSeparators(name) + QStringLiteral(" ") +
-             QString::fromStdString(problem) + QStringLiteral("; nothing was written."));
+        warn(QStringLiteral("Open File error.. ") + QDir::toNativeSeparators(name) +
+             QStringLiteral(" ") + QString::fromStdString(problem) +
+             QStringLiteral("; nothing was written."));
         return false;
     }
     for (const std::string& input : inputs)

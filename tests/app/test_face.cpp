@@ -166,7 +166,8 @@ private slots:
         QStringList names;
         for (const auto& lib : libs) {
             names << QString::fromStdString(lib.name);
-            QVERIFY2(QRegularExpression("^\\d+\\.\\d+").match(QString::fromStdString(lib.version))
+            QVERIFY2(QRegularExpression("^\\d+\\.\\d+")
+                         .match(QString::fromStdString(lib.version))
                          .hasMatch(),
                      lib.name.c_str());
             QVERIFY(!lib.licence.empty());
@@ -177,8 +178,8 @@ private slots:
         QVERIFY(label);
         QVERIFY(label->text().contains(QString("Qt %1 (LGPL-3.0-only)").arg(qVersion())));
         for (const auto& lib : libs)
-            QVERIFY(label->text().contains(QString::fromStdString(lib.name + " " + lib.version +
-                                                                  " (" + lib.licence + ")")));
+            QVERIFY(label->text().contains(
+                QString::fromStdString(lib.name + " " + lib.version + " (" + lib.licence + ")")));
     }
 };
 

@@ -581,8 +581,8 @@ class TestToolsDialog : public QObject {
         d.f_setInputPath();
         d.f_conversion();
 
-        QCOMPARE(texts(),
-                 (QStringList{QDir::toNativeSeparators(path("games") + "/b.pce"), "Conversion OK."}));
+        QCOMPARE(texts(), (QStringList{QDir::toNativeSeparators(path("games") + "/b.pce"),
+                                       "Conversion OK."}));
         QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
         QCOMPARE(fake.shown[0].title, QString("Read rom error"));
         const QByteArray saved = read("out.pce");
