@@ -38,6 +38,8 @@ if [[ "$purpose" == test ]]; then
              # The Windows build (its tests run under wine) uses the POSIX
              # thread model: GCC 12's win32 one has no std::mutex.
              g++-mingw-w64-x86-64-posix wine wine64
+             # The Windows installer, made and installed under wine.
+             nsis
              # libgcrypt for the Windows build, and the zlib that the libzip
              # of scripts/windows-deps.sh is built with (it builds expat and
              # libzip, statically, from Debian's sources).
@@ -52,9 +54,12 @@ if [[ "$purpose" == test ]]; then
              desktop-file-utils appstream man-db dpkg-dev file zsh)
 fi
 if [[ "$purpose" == package ]]; then
-  # scripts/package.sh: the .deb's dependencies, and the Windows .zip.
+  # scripts/package.sh: the .deb's dependencies, and the Windows .zip and
+  # installer.
   # dpkg-dev also unpacks the sources scripts/windows-deps.sh builds.
-  packages+=(dpkg-dev g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev)
+  packages+=(dpkg-dev g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev
+             # The Windows installer.
+             nsis)
 fi
 if [[ "$purpose" == run ]]; then
   packages+=(xvfb xauth fonts-wqy-microhei)

@@ -4,9 +4,11 @@
 # and, when MinGW-w64 is installed, quelpa-VERSION-windows-x64.zip from a
 # Windows build in build-package-win64/: quelpa.exe (with the Qt that
 # scripts/windows-deps.sh builds, its DLLs and plugins, the compiler's runtime
-# and the translations, Qt's too), quelpa-cli.exe and the documentation. Without that Qt
-# in the cache the .zip holds quelpa-cli.exe alone. The static expat and
-# libzip that quelpa-cli.exe links are built into the same cache if missing.
+# and the translations, Qt's too), quelpa-cli.exe and the documentation, and
+# quelpa-VERSION-windows-x64-installer.exe, an installer of the same files
+# (NSIS). Without that Qt in the cache the .zip holds quelpa-cli.exe alone and
+# there is no installer. The static expat and libzip that quelpa-cli.exe
+# links are built into the same cache if missing.
 #   scripts/package.sh [--no-windows]
 # Then: sudo apt install ./dist/quelpa_*.deb
 set -euo pipefail
@@ -17,7 +19,7 @@ windows=1
 for arg in "$@"; do
   case "$arg" in
     --no-windows) windows=0 ;;
-    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "package.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -50,7 +52,16 @@ if ((windows)); then
     -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_BUILD_TESTS=OFF \
     -DQUELPA_FIRMWARE_PACKAGE="$native/src/firmware/package/firmware_package.bin" >/dev/null
   cmake --build "$win" -j"$(nproc)"
+  # Stripping stamps each program with a time: the .zip and the installer get
+  # the same one (the last commit's), so their files are the same bytes.
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date -r LICENSE +%s)
+  export SOURCE_DATE_EPOCH
   (cd "$win" && cpack -G ZIP -B "$win/packages")
   cp "$win"/packages/*.zip dist/
+  # The installer (NSIS) of the same files, when the window is in the build.
+  if [[ $gui == ON ]]; then
+    cmake --build "$win" --target installer
+    cp "$win"/packages/*-installer.exe dist/
+  fi
 fi
 ls -l dist

@@ -28,6 +28,13 @@ stage() {
   stage_start=$SECONDS
 }
 
+failed=()
+check() { # NAME COMMAND...: runs it, keeps going on failure
+  local name=$1
+  shift
+  if "$@"; then echo "windows: $name passed"; else echo "windows: $name FAILED" >&2; failed+=("$name"); fi
+}
+
 # --- Build -------------------------------------------------------------------
 # quelpa-cli.exe needs the small libraries of scripts/windows-deps.sh (expat,
 # libzip): built here when they are not cached, in a minute or two. Qt (the
@@ -51,6 +58,39 @@ cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DQUELPA_FIRMWARE_PACKAGE="$native/src/firmware/package/firmware_package.bin" >/dev/null
 cmake --build "$win" -j"$(nproc)"
 stage "cross build"
+
+# The programs carry the icon and the version information Explorer shows.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")
+has_version_resource() { # EXE
+  x86_64-w64-mingw32-objdump -p "$1" >"$win/objdump.txt" || return 1
+  # The resource types, the top entries of the resource directory: 3 icon,
+  # 0xe icon group, 0x10 version.
+  local type
+  for type in 03 0e 10; do
+    grep -Eq "^[0-9a-f]+   Entry: ID: 0x0000$type," "$win/objdump.txt" ||
+      { echo "windows: $1 has no resource of type 0x$type" >&2; return 1; }
+  done
+  python3 - "$1" "$version" <<'PY'
+import re, sys
+data, version = open(sys.argv[1], "rb").read(), sys.argv[2]
+def u(s): return s.encode("utf-16-le")
+ok = True
+for key, value in (("FileVersion", version), ("ProductVersion", version), ("ProductName", "Quelpa"),
+                   ("CompanyName", "The Quelpa developers"),
+                   ("OriginalFilename", sys.argv[1].rsplit("/", 1)[-1])):
+    # A String entry: the key, NUL, padding to 4 bytes, the value, NUL.
+    if not re.search(re.escape(u(key)) + b"\0\0(\0\0)?" + re.escape(u(value)) + b"\0\0", data):
+        print("windows: %s lacks %s %s in its version resource" % (sys.argv[1], key, value)); ok = False
+for key in ("FileDescription", "LegalCopyright"):
+    if u(key) not in data:
+        print("windows: %s lacks %s" % (sys.argv[1], key)); ok = False
+sys.exit(0 if ok else 1)
+PY
+}
+check "quelpa-cli.exe has an icon and version $version" has_version_resource "$win/bin/quelpa-cli.exe"
+if [[ $gui == ON ]]; then
+  check "quelpa.exe has an icon and version $version" has_version_resource "$win/bin/quelpa.exe"
+fi
 
 # --- Wine ----------------------------------------------------------------------
 export WINEPREFIX=$win/wineprefix
@@ -113,12 +153,6 @@ wineserver -p
 wine cmd /c exit 0 >/dev/null 2>&1 || true
 stage "emulated drive $drive: and wine started"
 
-failed=()
-check() { # NAME COMMAND...: runs it, keeps going on failure
-  local name=$1
-  shift
-  if "$@"; then echo "windows: $name passed"; else echo "windows: $name FAILED" >&2; failed+=("$name"); fi
-}
 
 # --- Unit tests of the layers and the window ---------------------------------
 # Not here: the Linux platform layer and the FUSE mounts (Linux only), the
@@ -214,6 +248,10 @@ stage "end to end on drive $drive:"
 
 if [[ $gui == ON ]]; then
   # --- The .zip: unpacked into an empty folder, the window starts from there --
+  # Stripping stamps each program with a time: the .zip and the installer get
+  # the same one, so their files are the same bytes.
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date -r LICENSE +%s)
+  export SOURCE_DATE_EPOCH
   (cd "$win" && cpack -G ZIP -B "$win/packages" >/dev/null)
   zip_file=$(ls "$win"/packages/*.zip)
   unpacked=$(mktemp -d /tmp/quelpa-win-zip.XXXXXX)
@@ -226,7 +264,9 @@ if [[ $gui == ON ]]; then
              libgcc_s_seh-1.dll libwinpthread-1.dll translations/quelpa_chs.qm translations/quelpa_ja.qm \
              translations/qtbase_ja.qm translations/qtbase_zh_CN.qm doc/README.md doc/LICENSE \
              doc/licenses/expat.txt doc/licenses/libzip.txt doc/licenses/zlib.txt \
-             doc/licenses/libgcrypt.txt doc/licenses/libgpg-error.txt; do
+             doc/licenses/libgcrypt.txt doc/licenses/libgpg-error.txt doc/licenses/qt.txt \
+             doc/licenses/LGPL-3.0.txt doc/licenses/GPL-3.0.txt doc/licenses/gcc-runtime.txt \
+             doc/licenses/winpthreads.txt; do
       [[ -f $top/$f ]] || { echo "windows: the .zip lacks $f" >&2; missing=1; }
     done
     # Nothing of the tests, and no translation beside the program (it would
@@ -244,16 +284,120 @@ if [[ $gui == ON ]]; then
     want=${want#quelpa-cli }
     [[ $(cd "$top" && wine ./quelpa.exe --version | tr -d '\r') == "quelpa ${want%% *} "* ]]
   }
-  zip_window_stays_up() { # started from the folder, offscreen; still running after 20 s
+  zip_window_stays_up() { # started from the folder with a file to open, as Explorer's "Open
+    # with" starts it, offscreen; still running after 20 s
     local status=0
-    (cd "$top" && timeout -s KILL 20 wine ./quelpa.exe >"$win/zip-run.log" 2>&1) || status=$?
+    (cd "$top" && timeout -s KILL 20 wine ./quelpa.exe "$(winepath -w "$e2e/first.pce")" >"$win/zip-run.log" 2>&1) ||
+      status=$?
     [[ $status == 137 ]] || { echo "windows: quelpa.exe from the .zip ended ($status)" >&2; cat "$win/zip-run.log" >&2; return 1; }
   }
   check "the .zip holds the window and what it needs" zip_has_everything
+  check "the .zip has a notice for every library in the programs" \
+    python3 "$root/scripts/windows/check-notices.py" "$top" "$win"
   check "quelpa.exe --version from the unpacked .zip" zip_version
-  check "quelpa.exe from the unpacked .zip starts" zip_window_stays_up
-  rm -rf "$unpacked"
+  check "quelpa.exe FILE from the unpacked .zip starts" zip_window_stays_up
   stage ".zip unpacked and started ($(du -k "$zip_file" | cut -f1) KiB)"
+
+  # --- The installer, under wine: an older version, the upgrade over it, ----
+  # the programs from the installed folder, and the uninstaller with and
+  # without the user's data.
+  if command -v makensis >/dev/null; then
+    cmake --build "$win" --target installer >/dev/null
+    installer=$(ls "$win"/packages/quelpa-*-windows-x64-installer.exe)
+    # The "older version": the same files and one more that this version no
+    # longer has, made with fast compression.
+    old_files=$win/installer-old
+    rm -rf "$old_files" && cp -r "$win/installer" "$old_files"
+    echo "stale" >"$old_files/stale.txt"
+    printf 'SetOutPath "$INSTDIR"\nFile "%s"\n' "$old_files/stale.txt" >>"$old_files/install-files.nsh"
+    echo 'Delete "$INSTDIR\stale.txt"' >>"$old_files/uninstall-files.nsh"
+    makensis -V1 -X"SetCompressor /FINAL zlib" -DVERSION=1.9 -DVERSION4=1.9.0.0 -DFILES="$old_files" \
+      -DICON="$root/packaging/icons/quelpa.ico" -DOUTFILE="$win/packages/old-installer.exe" \
+      "$root/packaging/windows/quelpa.nsi" >/dev/null
+    unix_path() { winepath -u "$(wine cmd /c echo "$1" | tr -d '\r')" 2>/dev/null; }
+    installed=$(unix_path '%LOCALAPPDATA%')/Programs/Quelpa
+    data=$(unix_path '%APPDATA%')/Quelpa
+    link=$(unix_path '%APPDATA%')/Microsoft/Windows/Start\ Menu/Programs/Quelpa.lnk
+    uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quelpa'
+    reg_has() { # KEY VALUE_NAME [TEXT]: the value is there (and holds TEXT)
+      local line which=(/v "$2")
+      [[ $2 != '(Default)' ]] || which=(/ve)
+      line=$(wine reg query "$1" "${which[@]}" 2>/dev/null | tr -d '\r' | grep -iF "$2") || return 1
+      [[ -z ${3:-} || $line == *"$3"* ]]
+    }
+    listing() { # DIR: its files with their checksums, sorted
+      (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha1sum)
+    }
+    install_old_then_upgrade() {
+      rm -rf "$installed" "$data"
+      wine "$win/packages/old-installer.exe" /S || return 1
+      [[ -f $installed/stale.txt ]] && reg_has "$uninstall_key" DisplayVersion 1.9 || return 1
+      wine "$installer" /S || return 1
+      # The same files as the .zip, the uninstaller beside them; nothing stale.
+      diff <(listing "$top") <(listing "$installed" | grep -v ' ./uninstall.exe$') &&
+        [[ -f $installed/uninstall.exe && ! -e $installed/stale.txt ]]
+    }
+    registry_written() {
+      local v
+      for v in DisplayName DisplayVersion Publisher DisplayIcon UninstallString QuietUninstallString \
+               InstallLocation EstimatedSize NoModify NoRepair; do
+        reg_has "$uninstall_key" "$v" || { echo "windows: $uninstall_key lacks $v" >&2; return 1; }
+      done
+      reg_has "$uninstall_key" DisplayVersion "$version" &&
+        reg_has "$uninstall_key" QuietUninstallString 'uninstall.exe" /S' &&
+        reg_has 'HKCU\Software\Classes\Quelpa.Image\shell\open\command' '(Default)' 'quelpa.exe" "%1"' &&
+        reg_has 'HKCU\Software\Classes\Applications\quelpa.exe\SupportedTypes' .pce &&
+        reg_has 'HKCU\Software\Classes\Applications\quelpa.exe\SupportedTypes' .sgx &&
+        reg_has 'HKCU\Software\Classes\.pce\OpenWithProgids' Quelpa.Image &&
+        reg_has 'HKCU\Software\Classes\.sgx\OpenWithProgids' Quelpa.Image
+    }
+    start_menu_link() { # the link names the installed quelpa.exe
+      [[ -f $link ]] || { echo "windows: no $link" >&2; return 1; }
+      python3 - "$link" "$(winepath -w "$installed/quelpa.exe" | tr -d '\r')" <<'PY'
+import sys
+data, target = open(sys.argv[1], "rb").read().lower(), sys.argv[2].lower()
+if target.encode("utf-16-le") not in data and target.encode("latin-1") not in data:
+    print("windows: %s does not name %s" % (sys.argv[1], sys.argv[2])); sys.exit(1)
+PY
+    }
+    installed_programs_run() {
+      [[ $(cd "$installed" && wine ./quelpa.exe --version | tr -d '\r') == "quelpa $version "* ]] &&
+        (cd "$installed" && wine ./quelpa-cli.exe identify "$(winepath -w "$e2e/first.pce")" \
+          >"$win/installed-identify.txt")
+    }
+    uninstall_silently() { # [OPTION]: the uninstaller copies itself away and returns at once
+      wine "$installed/uninstall.exe" /S "$@" || return 1
+      for _ in $(seq 60); do
+        [[ -e $installed ]] || return 0
+        sleep 0.5
+      done
+      echo "windows: left after uninstalling:" >&2
+      find "$installed" >&2
+      return 1
+    }
+    uninstall_keeps_data() {
+      mkdir -p "$data" && echo "kept" >"$data/dats.tsv" && echo "kept" >"$data/learned-cards.tsv"
+      uninstall_silently && [[ -f $data/dats.tsv && -f $data/learned-cards.tsv && ! -e $link ]] &&
+        ! wine reg query "$uninstall_key" >/dev/null 2>&1 &&
+        ! wine reg query 'HKCU\Software\Classes\Quelpa.Image' >/dev/null 2>&1 &&
+        ! wine reg query 'HKCU\Software\Classes\Applications\quelpa.exe' >/dev/null 2>&1 &&
+        ! reg_has 'HKCU\Software\Classes\.pce\OpenWithProgids' Quelpa.Image
+    }
+    uninstall_removes_data() {
+      wine "$installer" /S && [[ -f $data/dats.tsv ]] && uninstall_silently /REMOVEDATA && [[ ! -e $data ]]
+    }
+    check "the installer upgrades an older version to the .zip's files" install_old_then_upgrade
+    check "the installer registers the uninstaller and Open with" registry_written
+    check "the Start menu link names the installed quelpa.exe" start_menu_link
+    check "quelpa.exe --version and quelpa-cli.exe identify from the installed folder" installed_programs_run
+    check "the silent uninstaller removes every file and keeps the data" uninstall_keeps_data
+    check "the uninstaller with /REMOVEDATA removes the data" uninstall_removes_data
+    stage "installer installed, upgraded and removed ($(du -k "$installer" | cut -f1) KiB)"
+  else
+    echo "windows: no makensis (Debian: nsis): the installer is left out"
+  fi
+
+  rm -rf "$unpacked"
 
   # --- A screenshot of the real window after Info, under Xvfb -----------------
   if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then

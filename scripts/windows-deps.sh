@@ -227,6 +227,11 @@ recipe_qt5_build() { # SOURCE_DIR PREFIX BUILD_DIR
   t=$SECONDS
   make -C "$build" install INSTALL_ROOT="$DESTDIR" >"$build/install.log" 2>&1 ||
     { tail -n 40 "$build/install.log" >&2; fail "qt5: install failed"; }
+  # Qt's licence texts, for the notice that goes with its DLLs.
+  local licence
+  for licence in "$src"/LICENSE.*; do
+    install -D -m 644 "$licence" "$DESTDIR$prefix/share/doc/qt5/$(basename "$licence")"
+  done
   say "qt5: install $((SECONDS - t)) s"
 }
 
@@ -324,14 +329,24 @@ for entry in "${missing[@]}"; do
     tar -xf "$orig" -C "$work/$lib"
     src=$(find "$work/$lib" -mindepth 1 -maxdepth 1 -type d | grep -v '/build$' | head -n1)
   fi
+  # Debian's copyright file: every licence of the source, third-party code
+  # included, for the notices of the programs that carry the library.
+  debian_tar=$(ls "$work/$lib"/*.debian.tar.* 2>/dev/null | head -n1 || true)
+  if [[ -n $debian_tar ]]; then
+    tar -xf "$debian_tar" -C "$work/$lib" debian/copyright 2>/dev/null || true
+  fi
   rm -f "$work/$lib"/*.tar.* "$work/$lib"/*.dsc
   say "$lib: unpack $((SECONDS - t)) s"
   # Installed under $DESTDIR$dir, then moved to $dir in one rename.
   export DESTDIR=$work/$lib/root
   recipe_"$lib"_build "$src" "$dir" "$work/$lib/build"
   [[ -d $DESTDIR$dir ]] || fail "$lib: nothing installed"
+  if [[ -f $work/$lib/debian/copyright ]]; then
+    install -D -m 644 "$work/$lib/debian/copyright" "$DESTDIR$dir/share/doc/$lib/copyright"
+  fi
+  # source= is Debian's whole version of the source built: the notices name it.
   printf '%s\n' "${package_var}=${!package_var} $version" "compiler=$($triplet-g++-posix --version | head -n1)" \
-    >"$DESTDIR$dir/quelpa-recipe.txt"
+    "source=${!package_var} $(source_version "${!package_var}")" >"$DESTDIR$dir/quelpa-recipe.txt"
   opts="recipe_${lib}_options[*]"
   echo "options=${!opts}" >>"$DESTDIR$dir/quelpa-recipe.txt"
   mv -T "$DESTDIR$dir" "$dir"

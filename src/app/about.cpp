@@ -1,10 +1,12 @@
 #include "about.h"
 
 #include "dialogs.h"
+#include "library_list.h"
 #include "startup.h"
 #include "version/version.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QUrl>
 
 #include <QGroupBox>
@@ -31,7 +33,7 @@ About::About(QWidget* parent) : QDialog(parent) {
         tr("Web site: ") +
             QStringLiteral("<a href=\"%1\">%2</a>")
                 .arg(QUrl::fromLocalFile(docs).toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                     docs.toHtmlEscaped()),
+                     QDir::toNativeSeparators(docs).toHtmlEscaped()),
         groupBox);
     webLabel->setOpenExternalLinks(true);
     webLabel->setTextFormat(Qt::RichText);
@@ -48,6 +50,14 @@ About::About(QWidget* parent) : QDialog(parent) {
     groupLayout->addWidget(webLabel);
     groupLayout->addWidget(descriptionLabel);
     mainLayout->addWidget(groupBox);
+    // The libraries linked, with the versions in use and their licences
+    // (their notices lie in the documentation's licenses folder).
+    auto* librariesLabel =
+        new QLabel(tr("Built with these libraries:") + QLatin1Char('\n') + libraryList(), this);
+    librariesLabel->setObjectName(QStringLiteral("librariesLabel"));
+    librariesLabel->setTextFormat(Qt::PlainText);
+    librariesLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mainLayout->addWidget(librariesLabel);
 
     closeButton = new QPushButton(tr("Close"), this);
     mainLayout->addWidget(closeButton);

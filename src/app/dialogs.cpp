@@ -1,7 +1,14 @@
 #include "dialogs.h"
 
+#include "startup.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QScopedPointer>
+#include <QSettings>
 #include <QLayout>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -28,14 +35,71 @@ void fitToContent(QWidget* window) {
 
 namespace dialogs {
 
+namespace {
+
+const char* const kLastFolderKey = "dialogs/lastFolder";
+bool keep = false;
+QString lastThisRun;
+
+QString lastFolder() {
+    if (!keep)
+        return lastThisRun;
+    QScopedPointer<QSettings> settings(newSettings());
+    return settings->value(QLatin1String(kLastFolderKey)).toString();
+}
+
+QString startFolder() {
+    const QString last = lastFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+} // namespace
+
+QString startPath(const QString& proposed) {
+    QString name = proposed;
+    if (name == QLatin1String("."))
+        name.clear();
+    else if (name.startsWith(QLatin1String("./")))
+        name = name.mid(2);
+    if (!name.isEmpty() && QDir::isAbsolutePath(name))
+        return name;
+    const QString folder = startFolder();
+    return name.isEmpty() ? folder : QDir(folder).filePath(name);
+}
+
+void rememberFolder(const QString& path, bool isFolder) {
+    if (path.isEmpty())
+        return;
+    const QString folder = isFolder ? QDir::cleanPath(QFileInfo(path).absoluteFilePath())
+                                    : QFileInfo(path).absolutePath();
+    lastThisRun = folder;
+    if (keep) {
+        QScopedPointer<QSettings> settings(newSettings());
+        settings->setValue(QLatin1String(kLastFolderKey), folder);
+    }
+}
+
+void keepFolders(bool on) {
+    keep = on;
+}
+
 QString Provider::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    const QString path = QFileDialog::getOpenFileName(parent, caption, startPath(dir), filter);
+    rememberFolder(path, false);
+    return path;
 }
 
 QString Provider::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    const QString path = QFileDialog::getSaveFileName(parent, caption, startPath(dir), filter);
+    rememberFolder(path, false);
+    return path;
 }
 
 QString Provider::getNewFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -46,7 +110,10 @@ QString Provider::getNewFileName(QWidget* parent, const QString& caption, const 
 
 QString Provider::getExistingDirectory(QWidget* parent, const QString& caption,
                                        const QString& dir) {
-    return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+    const QString path = QFileDialog::getExistingDirectory(parent, caption, startPath(dir),
+                                                           QFileDialog::ShowDirsOnly);
+    rememberFolder(path, true);
+    return path;
 }
 
 void Provider::message(QMessageBox::Icon icon, const QString& title, const QString& text) {

@@ -35,6 +35,19 @@ struct Provider {
     virtual bool question(QWidget* parent, const QString& title, const QString& text);
 };
 
+// Where the toolkit's file choosers start: `proposed` is what the window
+// passes them, "." or "./NAME" for a name in the start folder, empty for the
+// start folder itself, an absolute path as it is. The start folder is the one
+// a chooser last returned (files: the file's folder), else the user's
+// documents folder, else the home folder.
+QString startPath(const QString& proposed);
+// Remembers the folder of a path a chooser returned (`isFolder`: the path is
+// the folder). Empty paths (a cancelled choice) are ignored.
+void rememberFolder(const QString& path, bool isFolder);
+// Keeps the last folder in the settings file across runs (setupApplication
+// turns it on); otherwise for this run only.
+void keepFolders(bool on);
+
 // The provider in use; the default one shows the toolkit's dialogs.
 Provider& current();
 // Replaces the provider (nullptr restores the default). Not owned.

@@ -2,11 +2,15 @@
 
 #include "version/version.h"
 
+#include "dialogs.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScopedPointer>
 #include <QSettings>
 #include <QTranslator>
 
@@ -42,10 +46,56 @@ bool useTheCallersConsole() {
 
 } // namespace
 
+QIcon applicationIcon() {
+    // The resource lives in the GUI library, which a program links statically.
+    Q_INIT_RESOURCE(quelpa_icons);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/quelpa-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QSettings* newSettings() {
+    return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quelpa"),
+                         QStringLiteral("Quelpa"));
+}
+
+int moveOldSettings(QSettings& old, QSettings& now) {
+    const QStringList keys = old.allKeys();
+    if (keys.isEmpty())
+        return 0;
+    int moved = 0;
+    if (now.allKeys().isEmpty()) {
+        for (const QString& key : keys)
+            now.setValue(key, old.value(key));
+        now.sync();
+        moved = keys.size();
+    }
+    // Read once: the old place is emptied, and where it is a file (not the
+    // registry) the file and its folder, when left empty, are removed.
+    old.clear();
+    old.sync();
+    const QFileInfo file(old.fileName());
+    if (file.isFile() && QFile::remove(file.filePath()))
+        (void)QDir().rmdir(file.absolutePath());
+    return moved;
+}
+
 void setupApplication(QApplication& app) {
     app.setStyle(QStringLiteral("fusion"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Dummy Project"));
-    QCoreApplication::setApplicationName(QStringLiteral("Dummy name"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quelpa"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quelpa"));
+    // The desktop entry packaging/org.quelpa.Quelpa.desktop (window class and
+    // Wayland application id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quelpa.Quelpa"));
+    app.setWindowIcon(applicationIcon());
+    // Earlier versions named themselves with placeholders; settings kept
+    // under those names move over once.
+    QSettings old(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Dummy Project"),
+                  QStringLiteral("Dummy name"));
+    QScopedPointer<QSettings> now(newSettings());
+    (void)moveOldSettings(old, *now);
+    dialogs::keepFolders(true);
 }
 
 bool installTranslation(QApplication& app, QTranslator& translator, const QString& dir) {

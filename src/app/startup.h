@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
@@ -9,9 +10,24 @@
 class QApplication;
 class QLocale;
 
-// Program start-up: style, names, and the translation file found next to the
-// executable (or in `dir` when given). Returns true when a file was found.
+class QSettings;
+
+// Program start-up: style, names (organisation and application "Quelpa", the
+// desktop file org.quelpa.Quelpa), the window icon, the settings file (kept
+// from here on: the file choosers' last folder) and the settings an older
+// version kept under its placeholder names, moved once.
 void setupApplication(QApplication& app);
+// The window icon in every size of packaging/icons.
+QIcon applicationIcon();
+// The program's settings: an INI file, ~/.config/Quelpa/Quelpa.conf on Linux,
+// %APPDATA%\Quelpa\Quelpa.ini on Windows beside the learned cards and DATs.
+QSettings* newSettings();
+// Moves the keys of `old` into `now` when `now` has none yet, and empties
+// `old` (its file too). Returns the number of keys moved.
+int moveOldSettings(QSettings& old, QSettings& now);
+
+// The translation file found next to the executable (or in `dir` when given).
+// Returns true when a file was found.
 bool installTranslation(QApplication& app, QTranslator& translator, const QString& dir);
 
 // The languages of the window. Their codes ("en", "ja", "zh_CN") are those of

@@ -251,13 +251,13 @@ void Tools::f_RadioBatch() {
 void Tools::f_setInputPath() {
     const QString folder = dialogs::getExistingDirectory(nullptr, QString(), QString());
     if (!folder.isEmpty())
-        lineEditInPath->setText(folder);
+        lineEditInPath->setText(QDir::toNativeSeparators(folder));
 }
 
 void Tools::f_setOutputPath() {
     const QString folder = dialogs::getExistingDirectory(nullptr, QString(), QString());
     if (!folder.isEmpty())
-        lineEditOutPath->setText(folder);
+        lineEditOutPath->setText(QDir::toNativeSeparators(folder));
 }
 
 void Tools::f_conversion() {
@@ -354,13 +354,14 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
     // device, FIFO, socket or folder under the name is left as it is.
     const std::string problem = quelpa::outputProblem(output);
     if (!problem.empty()) {
-        warn(QStringLiteral("Open File error.. ") + name + QStringLiteral(" ") +
-             QString::fromStdString(problem) + QStringLiteral("; nothing was written."));
+        warn(QStringLiteral("Open File error.. ") + QDir::toNativeSeparators(name) +
+             QStringLiteral(" ") + QString::fromStdString(problem) +
+             QStringLiteral("; nothing was written."));
         return false;
     }
     for (const std::string& input : inputs)
         if (quelpa::sameHostFile(input, output)) {
-            warn(QStringLiteral("The output file ") + name +
+            warn(QStringLiteral("The output file ") + QDir::toNativeSeparators(name) +
                  QStringLiteral(" is one of the input files; nothing was written."));
             return false;
         }

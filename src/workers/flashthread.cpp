@@ -3,6 +3,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include "operations/clock.h"
@@ -11,7 +12,7 @@
 void FlashThread::run() {
     quelpa::FlashRequest request;
     request.path = hostPath(fileName);
-    request.display_name = fileName.toStdString();
+    request.display_name = QDir::toNativeSeparators(fileName).toStdString();
     runOperation([this, &request](quelpa::Reporter& r) {
         quelpa::SystemClock system;
         // Waits hand the thread's pending events their turn; a worker

@@ -2,9 +2,11 @@
 // A file name from the GUI as the Qt-free layers take it: UTF-8 on Windows,
 // where they open files with the wide-character API (QFile::encodeName would
 // give the ANSI code page, which cannot name every file); the file system's
-// own bytes elsewhere. shownPath is the way back, for showing a name the
-// Qt-free layers give.
+// own bytes elsewhere. On Windows the name gets the native backslashes, so
+// the lines the layers print show it as Windows users write it. shownPath is
+// the way back, for showing a name the Qt-free layers give.
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -12,7 +14,7 @@
 
 inline std::string hostPath(const QString& fileName) {
 #ifdef Q_OS_WIN
-    return fileName.toStdString();
+    return QDir::toNativeSeparators(fileName).toStdString();
 #else
     return QFile::encodeName(fileName).toStdString();
 #endif

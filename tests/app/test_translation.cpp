@@ -318,9 +318,13 @@ class TestTranslation : public QObject {
     }
 
     void styleAndNames() {
+        // The settings files in a folder of the test's own.
+        QTemporaryDir settings;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
         setupApplication(*qApp);
-        QCOMPARE(QCoreApplication::organizationName(), QString("Dummy Project"));
-        QCOMPARE(QCoreApplication::applicationName(), QString("Dummy name"));
+        QCOMPARE(QCoreApplication::organizationName(), QString("Quelpa"));
+        QCOMPARE(QCoreApplication::applicationName(), QString("Quelpa"));
         QCOMPARE(qApp->style()->objectName().toLower(), QString("fusion"));
     }
 };

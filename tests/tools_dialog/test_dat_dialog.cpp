@@ -172,7 +172,8 @@ class TestDatDialog : public QObject {
         const QString path = write("second.dat", file);
         d.importFile(path);
         if (expected.startsWith("Not imported"))
-            QVERIFY2(outcome(d).startsWith(expected.replace("*", path)), qPrintable(outcome(d)));
+            QVERIFY2(outcome(d).startsWith(expected.replace("*", QDir::toNativeSeparators(path))),
+                     qPrintable(outcome(d)));
         else
             QCOMPARE(outcome(d), expected);
         QCOMPARE(rows(d), listed);

@@ -274,9 +274,10 @@ class TestToolsDialog : public QObject {
         auto* inField = child<QLineEdit>(d, "lineEditInPath");
         fake.folderAnswers = QStringList{"/games", ""};
         child<QCommandLinkButton>(d, "commandLinkButtonInPath")->click();
-        QCOMPARE(inField->text(), QString("/games"));
+        QCOMPARE(inField->text(), QDir::toNativeSeparators("/games"));
         child<QCommandLinkButton>(d, "commandLinkButtonInPath")->click();
-        QCOMPARE(inField->text(), QString("/games")); // a cancelled choice keeps the field
+        // A cancelled choice keeps the field. Windows shows its own separators.
+        QCOMPARE(inField->text(), QDir::toNativeSeparators("/games"));
         QCOMPARE(fake.asked.size(), 2);
         QCOMPARE(fake.asked[0].kind, QString("folder"));
         QCOMPARE(fake.asked[0].parent, nullptr);
@@ -284,7 +285,7 @@ class TestToolsDialog : public QObject {
 
         fake.folderAnswers = QStringList{"/out"};
         d.f_setOutputPath();
-        QCOMPARE(child<QLineEdit>(d, "lineEditOutPath")->text(), QString("/out"));
+        QCOMPARE(child<QLineEdit>(d, "lineEditOutPath")->text(), QDir::toNativeSeparators("/out"));
         QVERIFY(fake.shown.isEmpty());
     }
 
@@ -471,7 +472,9 @@ class TestToolsDialog : public QObject {
         fake.openAnswers = QStringList{path(input)};
         fake.saveAnswers = QStringList{path(output)};
         d.f_conversion();
-        QCOMPARE(texts(), QStringList{message.contains("%1") ? message.arg(path(output)) : message});
+        // The window shows the path as Windows writes it there.
+        const QString shown = QDir::toNativeSeparators(path(output));
+        QCOMPARE(texts(), QStringList{message.contains("%1") ? message.arg(shown) : message});
         QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
         QCOMPARE(fake.shown[0].title, QString("Information"));
         QCOMPARE(fake.asked.size(), savePrompted ? 2 : 1);

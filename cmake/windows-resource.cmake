@@ -1,0 +1,40 @@
+# The icon and version information of a Windows program: a resource script
+# made from packaging/windows/version.rc.in, compiled by windres (CMake's RC
+# language) and linked into the program.
+#   quelpa_windows_resource(TARGET "File description")
+
+# The project version as the four numbers Windows versions have: 2.0 -> 2;0;0;0.
+function(quelpa_version_numbers out)
+  set(parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH}
+      ${PROJECT_VERSION_TWEAK})
+  set(numbers)
+  foreach(i RANGE 0 3)
+    list(LENGTH parts n)
+    set(part 0)
+    if(i LESS n)
+      list(GET parts ${i} part)
+      if(part STREQUAL "")
+        set(part 0)
+      endif()
+    endif()
+    list(APPEND numbers ${part})
+  endforeach()
+  set(${out} ${numbers} PARENT_SCOPE)
+endfunction()
+
+function(quelpa_windows_resource target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  quelpa_version_numbers(numbers)
+  string(REPLACE ";" "," QUELPA_RC_VERSION_COMMAS "${numbers}")
+  set(QUELPA_RC_ICON ${CMAKE_SOURCE_DIR}/packaging/icons/quelpa.ico)
+  set(QUELPA_RC_COMPANY "${QUELPA_VENDOR}")
+  set(QUELPA_RC_DESCRIPTION "${description}")
+  set(QUELPA_RC_NAME ${target})
+  file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE QUELPA_RC_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${QUELPA_RC_ICON})
+endfunction()
