@@ -10,8 +10,9 @@ packages=(build-essential cmake ninja-build pkg-config
           qtbase5-dev qttools5-dev qttools5-dev-tools
           libgtest-dev libgmock-dev libbenchmark-dev
           libfuse3-dev fuse3 cc65
-          # The dump's checksums (MD5, SHA-1, SHA-256).
-          libgcrypt20-dev
+          # The dump's checksums (MD5, SHA-1, SHA-256) and the payload
+          # cipher (Blowfish); CRC-32 (zlib, also under libzip).
+          libgcrypt20-dev zlib1g-dev
           # The user's DAT files: the XML (expat), and a DAT inside a .zip
           # (libzip).
           libexpat1-dev libzip-dev

@@ -1,13 +1,16 @@
 #pragma once
-// Blowfish (ECB, 16 rounds) with the published initial tables, as the
-// reader/writer uses it for flash payloads: the halves of an 8-byte block are
-// read least significant byte first (a reference Blowfish that reads them
-// most significant byte first gives the same result on b3 b2 b1 b0 b7 b6 b5
-// b4, with its output reversed the same way). The program enciphers with it
-// and the emulated reader/writer deciphers with it.
+// Blowfish (ECB, 16 rounds), as the reader/writer uses it for flash payloads,
+// from libgcrypt. The device reads the halves of an 8-byte block least
+// significant byte first, where the standard cipher reads them most
+// significant byte first: a block b0..b7 of the device is the standard block
+// b3 b2 b1 b0 b7 b6 b5 b4, and its output is turned back the same way. The
+// program enciphers with it and the emulated reader/writer deciphers with it.
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+
+struct gcry_cipher_handle;
 
 namespace quelpa {
 
@@ -15,19 +18,18 @@ class Blowfish {
 public:
     static constexpr std::size_t kBlockBytes = 8;
 
-    // A context holding the initial tables, keyed with nothing yet.
+    // A context keyed with one zero byte until set_key is called (the device
+    // key is always set before a payload is enciphered).
     Blowfish();
+    ~Blowfish();
+    Blowfish(const Blowfish&) = delete;
+    Blowfish& operator=(const Blowfish&) = delete;
 
-    // Resets the tables to their initial values and runs the standard key
-    // schedule: every P word is XORed with four key bytes taken cyclically,
-    // the first as the most significant byte; then the all-zero block is
-    // enciphered repeatedly into the P-array and the S-boxes (521 times).
-    // `length` is 1 to 56 bytes; the device key has 8.
+    // The standard key schedule from the initial tables, whatever key came
+    // before. `length` is 1 to 56 bytes (0 is taken as one zero byte); the
+    // device key has 8. Every key is taken, also those the library calls
+    // weak: the device does not refuse them either.
     void set_key(const std::uint8_t* key, std::size_t length);
-
-    // One block as two 32-bit halves.
-    void encipher(std::uint32_t& left, std::uint32_t& right) const;
-    void decipher(std::uint32_t& left, std::uint32_t& right) const;
 
     // One 8-byte block in place, in the device's byte order.
     void encipher_block(std::uint8_t* block) const;
@@ -40,10 +42,11 @@ public:
     void decipher(std::uint8_t* data, long length) const;
 
 private:
-    std::uint32_t round_function(std::uint32_t x) const;
+    void run(std::uint8_t* data, long length, bool encipher) const;
 
-    std::uint32_t p_[18];
-    std::uint32_t s_[4][256];
+    gcry_cipher_handle* handle_ = nullptr;
+    // One handle is used from one thread at a time.
+    mutable std::mutex lock_;
 };
 
 } // namespace quelpa

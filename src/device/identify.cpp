@@ -1,33 +1,16 @@
 #include "device/identify.h"
 
 #include "device/card_database.h"
+#include "device/gcrypt_init.h"
 
 #include <cstring>
 
 #include <gcrypt.h>
+#include <zlib.h>
 
 namespace quelpa {
 
 namespace {
-
-struct CrcTable {
-    std::uint32_t entry[256];
-    CrcTable() : entry{} {
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entry[n] = c;
-        }
-    }
-};
-
-// Built on first use and kept for the life of the process. A function-local
-// static is initialised exactly once even when two threads get here together.
-const CrcTable& crc_table() {
-    static const CrcTable table;
-    return table;
-}
 
 int search(std::uint32_t crc) {
     return find_card_by_head_crc(crc);
@@ -36,31 +19,12 @@ int search(std::uint32_t crc) {
 } // namespace
 
 std::uint32_t crc32_update(std::uint32_t crc, const std::uint8_t* data, std::size_t count) {
-    const CrcTable& t = crc_table();
-    crc = ~crc;
-    for (std::size_t i = 0; i < count; ++i)
-        crc = t.entry[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
-    return ~crc;
+    return static_cast<std::uint32_t>(::crc32_z(crc, data, count));
 }
 
 std::uint32_t crc32(std::size_t count, const std::uint8_t* data) {
     return crc32_update(0, data, count);
 }
-
-namespace {
-
-// libgcrypt wants its version checked once before first use; that also
-// initialises it.
-void init_gcrypt() {
-    static const bool ready = [] {
-        gcry_check_version(nullptr);
-        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-        return true;
-    }();
-    (void)ready;
-}
-
-} // namespace
 
 std::array<std::uint8_t, 20> sha1(const std::uint8_t* data, std::size_t count) {
     init_gcrypt();

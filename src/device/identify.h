@@ -28,7 +28,7 @@ struct CardInfo {
 constexpr std::int32_t kIdentifyBytes = 8192;
 
 // The standard CRC-32 (reflected polynomial 0xEDB88320, initial value and
-// final XOR 0xFFFFFFFF): crc32(9, "123456789") is 0xCBF43926.
+// final XOR 0xFFFFFFFF), zlib's: crc32(9, "123456789") is 0xCBF43926.
 std::uint32_t crc32(std::size_t count, const std::uint8_t* data);
 
 // Continues a CRC-32: crc32_update(crc32(a), b) is the CRC-32 of a followed

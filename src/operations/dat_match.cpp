@@ -8,6 +8,7 @@
 #include <gcrypt.h>
 
 #include "device/card_database.h"
+#include "device/gcrypt_init.h"
 #include "device/identify.h"
 #include "operations/card_file_name.h"
 #include "operations/dat_fields.h"
@@ -193,11 +194,7 @@ std::optional<DatMatch> best_match(const DatStore& store, const DatIndex& index,
 class RunningSha1 {
   public:
     RunningSha1() {
-        static const bool ready = [] {
-            gcry_check_version(nullptr);
-            return true;
-        }();
-        (void)ready;
+        init_gcrypt();
         if (gcry_md_open(&md_, GCRY_MD_SHA1, 0) != 0)
             md_ = nullptr;
     }

@@ -21,7 +21,7 @@ file(WRITE ${main} "#include \"device/discovery.h\"\nint main() { return quelpa:
 
 execute_process(
   COMMAND ${COMPILER} -std=c++17 -Wall -Wextra -Werror -I${SOURCE_DIR} ${sources} ${main}
-          -o ${WORK_DIR}/device_check.exe -static -lgcrypt -lgpg-error -lws2_32
+          -o ${WORK_DIR}/device_check.exe -static -lgcrypt -lgpg-error -lz -lws2_32
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the device sources do not compile for Windows")
