@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -260,9 +261,9 @@ class TestGuiOpen : public QObject {
         writeFile(data.filePath("other/c.pce"), image);
         QStringList paths;
         if (dropped == "folder")
-            paths = {games};
+            paths = QStringList{games};
         else
-            paths = {games + "/a.pce", games + "/b.pce", games + "/readme.txt",
+            paths = QStringList{games + "/a.pce", games + "/b.pce", games + "/readme.txt",
                      games + "/tiny.pce"};
         if (dropped == "two folders")
             paths << data.filePath("other/c.pce");
