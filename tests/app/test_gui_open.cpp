@@ -45,8 +45,7 @@ struct Answers : dialogs::Provider {
     bool yes = false;
     QStringList questions;
     QString openDir; // where the last file chooser started
-    QString getOpenFileName(QWidget*, const QString&, const QString& dir,
-                            const QString&) override {
+    QString getOpenFileName(QWidget*, const QString&, const QString& dir, const QString&) override {
         openDir = dir;
         return {};
     }
@@ -198,10 +197,10 @@ class TestGuiOpen : public QObject {
         QTest::addColumn<QString>("why");
         QTest::newRow("empty") << QByteArray() << "cannot be read or is empty";
         QTest::newRow("header only") << QByteArray(512, '\0') << "holds only a 512-byte header";
-        QTest::newRow("too small") << QByteArray(100, '\x55')
-                                   << "is 100 bytes, less than the 8192 bytes";
-        QTest::newRow("no reset vector") << QByteArray(0x4000, '\0')
-                                         << "is not a card image: no reset vector";
+        QTest::newRow("too small")
+            << QByteArray(100, '\x55') << "is 100 bytes, less than the 8192 bytes";
+        QTest::newRow("no reset vector")
+            << QByteArray(0x4000, '\0') << "is not a card image: no reset vector";
     }
     void aFileThatIsNoImageSaysSoInOneLine() {
         QFETCH(QByteArray, bytes);
@@ -264,7 +263,7 @@ class TestGuiOpen : public QObject {
             paths = QStringList{games};
         else
             paths = QStringList{games + "/a.pce", games + "/b.pce", games + "/readme.txt",
-                     games + "/tiny.pce"};
+                                games + "/tiny.pce"};
         if (dropped == "two folders")
             paths << data.filePath("other/c.pce");
         answers.yes = yes;
