@@ -42,12 +42,13 @@ public slots:
     // The progress bar's format for the part of a run that begins.
     void setPhase(QString format);
     void setEnabledButtons(bool state);
+
+public:
     // Files given on the command line or dropped onto the window: one image
     // file is identified and becomes the one Flash and Tools start with;
     // several files or a folder are offered to Tools' multi-game image.
     void openPaths(const QStringList& paths);
 
-public:
     Console* console;
     QMenuBar* menuBar;
     LanguageMenu* languageMenu;
