@@ -4,9 +4,9 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QMimeData>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -163,8 +163,8 @@ void Gui::flash() {
     if (!readyForRun())
         return;
     // An image given to the window is proposed, in a filter that shows it.
-    const bool pce = openedImage.isEmpty() || openedImage.endsWith(QLatin1String(".pce"),
-                                                                   Qt::CaseInsensitive);
+    const bool pce =
+        openedImage.isEmpty() || openedImage.endsWith(QLatin1String(".pce"), Qt::CaseInsensitive);
     const QString path = dialogs::getOpenFileName(
         this, tr("Get ROM File."), openedImage.isEmpty() ? QStringLiteral(".") : openedImage,
         pce ? tr("PC-Engine HuCard Roms (*.pce)") : tr("PC-Engine HuCard Roms (*.pce *.sgx)"));
@@ -243,7 +243,9 @@ void Gui::about() {
     dialog.exec();
 }
 
-void Gui::tools() { openTools(); }
+void Gui::tools() {
+    openTools();
+}
 
 void Gui::openTools(const QString& multiGameFolder) {
     Tools dialog(this);
@@ -279,7 +281,8 @@ void Gui::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // After the drop has ended: the source of the drag (a file manager) is
     // not kept waiting while the window asks its question.
-    QMetaObject::invokeMethod(this, [this, paths] { openPaths(paths); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, paths] { openPaths(paths); }, Qt::QueuedConnection);
 }
 
 void Gui::update() {
