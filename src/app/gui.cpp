@@ -1,8 +1,12 @@
 #include "gui.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,6 +19,7 @@
 #include "firmware/identity.h"
 #include "info_report.h"
 #include "language_menu.h"
+#include "open_image.h"
 #include "device/discovery.h"
 #include "operations/reader_choice.h"
 #include "reader_dialog.h"
@@ -106,6 +111,7 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     progressBar->setValue(0);
     startup_info();
     setEnabledButtons(true);
+    setAcceptDrops(true);
 }
 
 Gui::~Gui() {
@@ -156,8 +162,12 @@ void Gui::flash() {
     // The file is asked for only when there is a card to write.
     if (!readyForRun())
         return;
-    const QString path = dialogs::getOpenFileName(this, tr("Get ROM File."), QStringLiteral("."),
-                                                  tr("PC-Engine HuCard Roms (*.pce)"));
+    // An image given to the window is proposed, in a filter that shows it.
+    const bool pce =
+        openedImage.isEmpty() || openedImage.endsWith(QLatin1String(".pce"), Qt::CaseInsensitive);
+    const QString path = dialogs::getOpenFileName(
+        this, tr("Get ROM File."), openedImage.isEmpty() ? QStringLiteral(".") : openedImage,
+        pce ? tr("PC-Engine HuCard Roms (*.pce)") : tr("PC-Engine HuCard Roms (*.pce *.sgx)"));
     if (path.isEmpty())
         return;
     flashThread->fileName = path;
@@ -234,8 +244,45 @@ void Gui::about() {
 }
 
 void Gui::tools() {
+    openTools();
+}
+
+void Gui::openTools(const QString& multiGameFolder) {
     Tools dialog(this);
+    if (!multiGameFolder.isEmpty())
+        dialog.startWithMultiGame(multiGameFolder);
+    else if (!openedImage.isEmpty())
+        dialog.startWithImage(openedImage);
     dialog.exec();
+}
+
+void Gui::openPaths(const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    if (paths.size() == 1 && !QFileInfo(paths.first()).isDir()) {
+        if (showImageIdentity(*console, paths.first()))
+            openedImage = QFileInfo(paths.first()).absoluteFilePath();
+        return;
+    }
+    const QString folder = multiGameFolder(this, *console, paths);
+    if (!folder.isEmpty())
+        openTools(folder);
+}
+
+void Gui::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedPaths(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Gui::dropEvent(QDropEvent* event) {
+    const QStringList paths = droppedPaths(*event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended: the source of the drag (a file manager) is
+    // not kept waiting while the window asks its question.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { openPaths(paths); }, Qt::QueuedConnection);
 }
 
 void Gui::update() {

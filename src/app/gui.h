@@ -16,6 +16,8 @@ class FlashThread;
 class DumpThread;
 class UpFWThread;
 class InfoThread;
+class QDragEnterEvent;
+class QDropEvent;
 
 // The main window: console, progress bar, Stop, and the command buttons.
 // It owns the three workers and alone enables and disables buttons.
@@ -42,6 +44,11 @@ public slots:
     void setEnabledButtons(bool state);
 
 public:
+    // Files given on the command line or dropped onto the window: one image
+    // file is identified and becomes the one Flash and Tools start with;
+    // several files or a folder are offered to Tools' multi-game image.
+    void openPaths(const QStringList& paths);
+
     Console* console;
     QMenuBar* menuBar;
     LanguageMenu* languageMenu;
@@ -61,8 +68,17 @@ public:
     DumpThread* dumpThread;
     UpFWThread* upFWThread;
     InfoThread* infoThread;
+    // The image file last given to the window (absolute), empty when none.
+    QString openedImage;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The Tools window, its input the opened image or, when given, the
+    // folder of a multi-game image.
+    void openTools(const QString& multiGameFolder = QString());
     std::array<class Worker*, 4> workers() const;
     // Before a device operation: with several reader/writers attached and
     // none chosen (or the chosen one gone), asks which one to use and keeps

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "gui.h"
+#include "open_image.h"
 #include "startup.h"
 
 int main(int argc, char* argv[]) {
@@ -14,6 +15,10 @@ int main(int argc, char* argv[]) {
     {
         Gui window;
         window.show();
+        // "quelpa FILE": once the window shows, as a file dropped onto it.
+        const QStringList files = fileArguments(QCoreApplication::arguments());
+        QMetaObject::invokeMethod(
+            &window, [&window, files] { window.openPaths(files); }, Qt::QueuedConnection);
         result = app.exec();
     }
     return result;

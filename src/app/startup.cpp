@@ -262,7 +262,7 @@ std::optional<QString> languageArgument(const QStringList& arguments) {
 }
 
 const char* helpText() {
-    return "Usage: quelpa [--language en|ja|zh_CN] [Qt options]\n"
+    return "Usage: quelpa [--language en|ja|zh_CN] [Qt options] [FILE...]\n"
            "\n"
            "The window of the PC Engine HuCard reader/writer: Info, Dump, Flash,\n"
            "firmware Update and the ROM tools. It speaks English, Japanese (ja) and\n"
@@ -272,6 +272,11 @@ const char* helpText() {
            "locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG, e.g. LANG=ja_JP.UTF-8);\n"
            "else English. A quelpa_chs.qm next to the program switches it to Chinese\n"
            "whatever the menu says; only --language overrides that.\n"
+           "\n"
+           "An image FILE is identified in the window's console (as quelpa-cli identify\n"
+           "does) and is the one Flash and Tools start with; several files, or a\n"
+           "folder, are offered to the Tools window's multi-game image. Dropping files\n"
+           "onto the window does the same.\n"
            "\n"
            "  --language CODE  the language of this run: en, ja or zh_CN\n"
            "  --version        print the version\n"

@@ -115,6 +115,17 @@ Tools::Tools(QWidget* parent) : QDialog(parent) {
 
 Tools::~Tools() = default;
 
+void Tools::startWithImage(const QString& path) {
+    startImage = path;
+    lineEditInPath->setText(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+}
+
+void Tools::startWithMultiGame(const QString& folder) {
+    radioButtonMultiROM->setChecked(true);
+    f_RadioMakeMultiROM();
+    lineEditInPath->setText(QDir::toNativeSeparators(folder));
+}
+
 void Tools::buildWidgets() {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("Dialog"));
@@ -287,8 +298,9 @@ void Tools::batchPlaceholder() {
 }
 
 void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
-    const QString path = dialogs::getOpenFileName(this, tr("Get ROM File."), QStringLiteral("."),
-                                                  tr("PCE ROM Files (*.pce)"));
+    const QString path = dialogs::getOpenFileName(
+        this, tr("Get ROM File."), startImage.isEmpty() ? QStringLiteral(".") : startImage,
+        tr("PCE ROM Files (*.pce)"));
     if (path.isEmpty())
         return;
 

@@ -27,6 +27,12 @@ class Tools : public QDialog {
     explicit Tools(QWidget* parent = nullptr);
     ~Tools() override;
 
+    // Starts with an image file given to the window: the conversion's file
+    // chooser proposes it, the input path shows its folder.
+    void startWithImage(const QString& path);
+    // Starts with Make MultiROM chosen, its input path `folder`.
+    void startWithMultiGame(const QString& folder);
+
   public slots:
     void f_RadioMakeMultiROM();
     void f_RadioBatch();
@@ -59,6 +65,8 @@ class Tools : public QDialog {
     QPushButton* pushButtonDats;
     // Holds the two target-form buttons (ids 0 and 1); it has no parent widget.
     std::unique_ptr<QButtonGroup> buttonGroup;
+    // The image the conversion's file chooser proposes; empty for none.
+    QString startImage;
 };
 
 // The save step shared by the conversions: asks for the output name and writes

@@ -24,6 +24,7 @@ for f in bin/quelpa bin/quelpa-cli bin/quelpa-emu; do
 done
 for f in share/applications/org.quelpa.Quelpa.desktop \
          share/metainfo/org.quelpa.Quelpa.metainfo.xml \
+         share/mime/packages/org.quelpa.Quelpa.xml \
          share/icons/hicolor/scalable/apps/quelpa.svg \
          share/icons/hicolor/48x48/apps/quelpa.png \
          share/icons/hicolor/256x256/apps/quelpa.png \
@@ -48,6 +49,17 @@ fi
 
 check desktop-file-validate "$prefix/share/applications/org.quelpa.Quelpa.desktop"
 check appstreamcli validate --no-net "$prefix/share/metainfo/org.quelpa.Quelpa.metainfo.xml"
+# The desktop entry opens the MIME types of .pce and .sgx; the one of .sgx is
+# ours, and shared-mime-info must read it.
+grep -qx "MimeType=application/x-pc-engine-rom;application/x-supergrafx-rom;" \
+  "$prefix/share/applications/org.quelpa.Quelpa.desktop" || fail "the desktop entry lacks MimeType"
+if command -v update-mime-database >/dev/null; then
+  mkdir -p "$work/mime/packages"
+  cp "$prefix/share/mime/packages/org.quelpa.Quelpa.xml" "$work/mime/packages/"
+  check update-mime-database "$work/mime"
+  grep -q "application/x-supergrafx-rom:\*\.sgx" "$work/mime/globs2" ||
+    fail "shared-mime-info does not take *.sgx as application/x-supergrafx-rom"
+fi
 
 for page in quelpa-cli quelpa-emu; do
   MANWIDTH=100 man -l "$prefix/share/man/man1/$page.1" >"$work/$page.txt" 2>"$work/man.err" ||
