@@ -358,16 +358,7 @@ DatReadResult parse_dat_clrmamepro(const char* data, std::size_t size,
     }
     Reader reader(data, size, result);
     result.error = reader.read();
-    if (!result.error.empty()) {
-        result.dat = DatFile{};
-        return result;
-    }
-    if (result.dat.name.empty())
-        result.dat.name = clean_text(fallback);
-    if (result.dat.name.empty())
-        result.dat.name = "DAT";
-    result.ok = true;
-    return result;
+    return finish_read(result, fallback);
 }
 
 } // namespace quelpa

@@ -186,4 +186,17 @@ bool read_bounded(const std::string& path, std::vector<char>& bytes, std::string
     return false;
 }
 
+DatReadResult finish_read(DatReadResult& r, const std::string& fallback) {
+    if (!r.error.empty()) {
+        r.dat = DatFile{};
+        return r;
+    }
+    if (r.dat.name.empty())
+        r.dat.name = clean_text(fallback);
+    if (r.dat.name.empty())
+        r.dat.name = "DAT";
+    r.ok = true;
+    return r;
+}
+
 } // namespace quelpa::dat_fields

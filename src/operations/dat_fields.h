@@ -44,6 +44,11 @@ struct RomFields {
 // entry. False, with `why`, when the DAT already holds kMaxEntries.
 bool add_rom(DatReadResult& r, const std::string& game, const RomFields& fields, std::string& why);
 
+// The end of reading either format: a DAT read with an error keeps nothing;
+// one without a name of its own is named after `fallback` (the file's name),
+// else "DAT".
+DatReadResult finish_read(DatReadResult& r, const std::string& fallback);
+
 bool starts_with(const char* data, std::size_t size, const char* prefix);
 // `suffix` in lower case.
 bool ends_with_nocase(const std::string& s, const char* suffix);

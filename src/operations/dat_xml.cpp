@@ -142,16 +142,7 @@ DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::strin
         result.error = kNotADat;
     }
     XML_ParserFree(state.parser);
-    if (!result.error.empty()) {
-        result.dat = DatFile{};
-        return result;
-    }
-    if (result.dat.name.empty())
-        result.dat.name = clean_text(fallback);
-    if (result.dat.name.empty())
-        result.dat.name = "DAT";
-    result.ok = true;
-    return result;
+    return finish_read(result, fallback);
 }
 
 } // namespace quelpa
