@@ -22,8 +22,8 @@ About::About(QWidget* parent) : QDialog(parent) {
 
     nameLabel = new QLabel(tr("Quelpa"), groupBox);
     noticeLabel =
-        new QLabel(QStringLiteral("Version %1. Quelpa is free software, released under the "
-                                  "MIT licence.")
+        new QLabel(tr("Version %1. Quelpa is free software, released under the "
+                      "MIT licence.")
                        .arg(QString::fromStdString(quelpa::version_text())),
                    groupBox);
     // Until the project has a public address, its home is the documentation

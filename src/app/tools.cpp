@@ -28,11 +28,14 @@ namespace {
 // is refused.
 constexpr qint64 kMaxImage = 0x300000;
 
-const QString kTitle = QStringLiteral("Information");
+// The title of every message box of the tools.
+QString title() { return QCoreApplication::translate("Tools", "Information"); }
 
 void warn(const QString& text) {
-    dialogs::message(QMessageBox::Warning, kTitle, text);
+    dialogs::message(QMessageBox::Warning, title(), text);
 }
+
+QString toolsText(const char* source) { return QCoreApplication::translate("Tools", source); }
 
 // The ROM tools' words (romtools/tool_text.h) in the user's language.
 std::string translated(const char* source) {
@@ -51,7 +54,7 @@ std::string shown(const QString& path) { return QDir::toNativeSeparators(path).t
 // with why.
 void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regionFree) {
     if (folder.isEmpty()) {
-        warn(QStringLiteral("Please set input path."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Please set input path.")));
         return;
     }
     quelpa::MultiRomBuilder builder;
@@ -59,7 +62,7 @@ void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regi
     const std::string games = hostPath(folder);
     const std::string menuFolder = hostPath(QDir::currentPath());
     if (!builder.build(games, menuFolder, toPce)) {
-        warn(QStringLiteral("Not enough memory to build the MultiROM image."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Not enough memory to build the MultiROM image.")));
         return;
     }
     std::vector<std::string> inputs;
@@ -281,9 +284,9 @@ void Tools::f_dats() {
 
 void Tools::batchPlaceholder() {
     if (!lineEditInPath->text().isEmpty() && !lineEditOutPath->text().isEmpty())
-        warn(QStringLiteral("Not yet."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Not yet.")));
     else
-        warn(QStringLiteral("Please set input/ouput path."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Please set input/ouput path.")));
 }
 
 void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
@@ -299,30 +302,28 @@ void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
     const quelpa::HostFileResult read =
         quelpa::readImageFile(input, bytes(image), kMaxImage, "a conversion takes");
     if (read.too_big) {
-        warn(QStringLiteral("The ROM file ") + QString::fromStdString(read.error) +
-             QStringLiteral("; nothing was converted."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "The ROM file %1; nothing was converted."))
+                 .arg(QString::fromStdString(read.error)));
         return;
     }
     if (!read.ok) {
-        warn(QStringLiteral("Open ROM error."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Open ROM error.")));
         return;
     }
     if (read.size == 0) {
-        warn(QStringLiteral("Read ROM error."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Read ROM error.")));
         return;
     }
     const std::int32_t length = static_cast<std::int32_t>(read.count);
     if (mirror && length > quelpa::kMirrorMaxLength) {
-        warn(QStringLiteral("The ROM file ") +
-             QString::fromStdString(quelpa::imageTooLarge(read.size, read.header,
-                                                          quelpa::kMirrorMaxLength,
-                                                          "Mirror ROM lays out")) +
-             QStringLiteral("; nothing was converted."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "The ROM file %1; nothing was converted."))
+                 .arg(QString::fromStdString(quelpa::imageTooLarge(
+                     read.size, read.header, quelpa::kMirrorMaxLength, "Mirror ROM lays out"))));
         return;
     }
     if (length == 0) {
         // Saving an empty image would only leave an empty file behind.
-        warn(QStringLiteral("The ROM is empty after its 512-byte header."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "The ROM is empty after its 512-byte header.")));
         return;
     }
     quelpa::ConvertOptions options;
@@ -354,15 +355,15 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
     // device, FIFO, socket or folder under the name is left as it is.
     const std::string problem = quelpa::outputProblem(output);
     if (!problem.empty()) {
-        warn(QStringLiteral("Open File error.. ") + QDir::toNativeSeparators(name) +
-             QStringLiteral(" ") + QString::fromStdString(problem) +
-             QStringLiteral("; nothing was written."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Open File error.. %1 %2; nothing was written."))
+                 .arg(QDir::toNativeSeparators(name), QString::fromStdString(problem)));
         return false;
     }
     for (const std::string& input : inputs)
         if (quelpa::sameHostFile(input, output)) {
-            warn(QStringLiteral("The output file ") + QDir::toNativeSeparators(name) +
-                 QStringLiteral(" is one of the input files; nothing was written."));
+            warn(toolsText(QT_TRANSLATE_NOOP(
+                     "Tools", "The output file %1 is one of the input files; nothing was written."))
+                     .arg(QDir::toNativeSeparators(name)));
             return false;
         }
     // An existing file is replaced only when the user says so.
@@ -380,12 +381,13 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
         output, reinterpret_cast<const std::uint8_t*>(data), length);
     if (!written.ok) {
         const bool opened = QFileInfo(QFileInfo(name).absolutePath()).isDir();
-        warn(opened ? QStringLiteral("Write ROM error; the output file was not changed.")
-                    : QStringLiteral("Open File error.."));
+        warn(opened ? toolsText(QT_TRANSLATE_NOOP(
+                          "Tools", "Write ROM error; the output file was not changed."))
+                    : toolsText(QT_TRANSLATE_NOOP("Tools", "Open File error..")));
         return false;
     }
     const QString ok = QCoreApplication::translate("Tools", "Conversion OK.");
-    dialogs::message(QMessageBox::Information, kTitle,
+    dialogs::message(QMessageBox::Information, title(),
                      describe ? ok + '\n' + describe(name) : ok);
     return true;
 }

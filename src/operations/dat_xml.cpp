@@ -16,7 +16,8 @@ namespace {
 using namespace dat_fields;
 
 // What a file that is neither format is told: every DAT format read is named.
-constexpr char kNotADat[] = "is not a DAT; only Logiqx XML and clrmamepro DATs are read";
+constexpr char kNotADat[] =
+    QT_TRANSLATE_NOOP("Dats", "is not a DAT; only Logiqx XML and clrmamepro DATs are read");
 
 struct XmlState {
     XML_Parser parser = nullptr;
@@ -112,8 +113,8 @@ void XMLCALL on_entity_declaration(void* data, const XML_Char*, int, const XML_C
 DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::string& fallback) {
     DatReadResult result;
     if (size > static_cast<std::size_t>(kMaxDatBytes)) {
-        result.error = "is larger than the " + std::to_string(kMaxDatBytes) +
-                       " bytes a DAT is read up to";
+        refuse(result, Text("Dats", QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"),
+                            {std::to_string(kMaxDatBytes)}));
         return result;
     }
     XmlState state;
@@ -137,10 +138,14 @@ DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::strin
         const std::string where = std::string(" (XML: ") +
                                   XML_ErrorString(XML_GetErrorCode(state.parser)) + " at line " +
                                   std::to_string(XML_GetCurrentLineNumber(state.parser)) + ")";
-        result.error = (state.root_seen ? "is damaged" : kNotADat) + where;
+        refuse(result, joined(state.root_seen ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "is damaged"))
+                                              : Text("Dats", kNotADat),
+                              where));
     } else if (!state.root_seen) {
-        result.error = kNotADat;
+        refuse(result, Text("Dats", kNotADat));
     }
+    if (!result.error.empty() && empty(result.reason))
+        result.reason = Text(result.error);
     XML_ParserFree(state.parser);
     if (!result.error.empty()) {
         result.dat = DatFile{};
