@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>Dump report: %1, %2 pass(es), %3 bytes (%4, %5 plan), device %6</source>
-        <translation>转储报告：%1，读取 %2 遍，%3 字节（%4，%5 读取方式），设备 %6</translation>
+        <translation>转储报告：%1，读取 %2 遍，%3 字节（%4，读取方式：%5），设备 %6</translation>
     </message>
 </context>
 <context>
@@ -140,6 +140,18 @@
     <message>
         <source>is larger than the %1 bytes a DAT is read up to</source>
         <translation>大于 DAT 可读取的上限 %1 字节</translation>
+    </message>
+    <message>
+        <source> (XML: %1 at line %2)</source>
+        <translation>（XML：%1，位于第 %2 行）</translation>
+    </message>
+    <message>
+        <source>not a DAT: its first element is &lt;%1&gt;, not &lt;datafile&gt;</source>
+        <translation>不是 DAT 文件：其第一个元素是 &lt;%1&gt;，而不是 &lt;datafile&gt;</translation>
+    </message>
+    <message>
+        <source>declares XML entities, which a DAT has no use for</source>
+        <translation>不应声明 XML 实体，DAT 用不到它们</translation>
     </message>
     <message>
         <source>is damaged</source>

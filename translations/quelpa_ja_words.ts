@@ -142,6 +142,18 @@
         <translation>DAT を読み込める上限の %1 バイトを超えています</translation>
     </message>
     <message>
+        <source> (XML: %1 at line %2)</source>
+        <translation>（XML：%1、%2 行目）</translation>
+    </message>
+    <message>
+        <source>not a DAT: its first element is &lt;%1&gt;, not &lt;datafile&gt;</source>
+        <translation>DAT ではありません：最初の要素が &lt;datafile&gt; ではなく &lt;%1&gt; です</translation>
+    </message>
+    <message>
+        <source>declares XML entities, which a DAT has no use for</source>
+        <translation>DAT には不要な XML エンティティを宣言しています</translation>
+    </message>
+    <message>
         <source>is damaged</source>
         <translation>壊れています</translation>
     </message>

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -101,6 +102,10 @@ QString stripped(QString line, const QStringList& values) {
     line.remove(QRegularExpression("\\S+\\.(pce|sgx|dat|txt|bin)\\b",
                                    QRegularExpression::CaseInsensitiveOption));
     line.remove(QRegularExpression("\\b(0x)?[0-9a-fA-F]{8,}\\b")); // hashes
+    // Paths, and codes: a token with a digit or an underscore (the device's
+    // identity, the reader's label).
+    line.remove(QRegularExpression("(?<![\\w.])[/\\\\][^\\s，、：（）()]+"));
+    line.remove(QRegularExpression("\\b\\w*[_0-9]\\w*\\b"));
     return line;
 }
 
@@ -123,7 +128,8 @@ class TestGuiWords : public QObject {
         const QStringList values{"Homebrew Hero (World)"};
         QCOMPARE(englishLines({QString::fromUtf8("卡带：Homebrew Hero (World)，CRC32 0a1b2c3d"),
                                QString::fromUtf8("转储报告：confirmed，1 次"),
-                               QString::fromUtf8("文件：/tmp/a b/Game.pce，512 KiB")},
+                               QString::fromUtf8("文件：/tmp/a/Game.pce，512 KiB"),
+                               QString::fromUtf8("设备：PCE_PCB02_FW301 /emu (PCE_EMU)")},
                               values),
                  QStringList{QString::fromUtf8("转储报告：confirmed，1 次")});
     }
@@ -182,7 +188,8 @@ class TestGuiWords : public QObject {
             std::vector<std::uint8_t> known = pattern(0x40000, 57);
             force_crc(known.data(), known.size(), quelpa::card_record(row).image_crc32);
             values << QString::fromStdString(quelpa::card_record(row).title)
-                   << QString::fromStdString(quelpa::card_record(row).title_local);
+                   << QString::fromStdString(quelpa::card_record(row).title_local)
+                   << QString::fromStdString(quelpa::card_record(row).company);
             emu.device().insert_card(
                 std::make_unique<quelpa::emu::HuCard>(known, quelpa::emu::HuCardLayout::Linear));
             g.infoButton->click();
@@ -216,7 +223,7 @@ class TestGuiWords : public QObject {
             tools.f_conversion();
         }
         // A file that is not a DAT, refused by the DAT dialog.
-        write(work + "/notes.dat", "name,size\n");
+        write(work + "/notes.dat", "<notes><note>a list of games</note></notes>\n");
         {
             DatDialog dats;
             dats.importFile(work + "/notes.dat");
