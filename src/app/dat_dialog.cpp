@@ -149,8 +149,9 @@ void DatDialog::importFile(const QString& path) {
     const quelpa::DatImportResult r = quelpa::import_dat(hostPath(path));
     if (!r.ok) {
         // The reason names the file the way the lower layers do.
-        showOutcome(tr("Not imported: %1")
-                        .arg(quelpa::empty(r.reason) ? shownPath(r.error) : translatedText(r.reason)));
+        showOutcome(
+            tr("Not imported: %1")
+                .arg(quelpa::empty(r.reason) ? shownPath(r.error) : translatedText(r.reason)));
         refresh();
         return;
     }

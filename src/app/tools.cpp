@@ -29,13 +29,17 @@ namespace {
 constexpr qint64 kMaxImage = 0x300000;
 
 // The title of every message box of the tools.
-QString title() { return QCoreApplication::translate("Tools", "Information"); }
+QString title() {
+    return QCoreApplication::translate("Tools", "Information");
+}
 
 void warn(const QString& text) {
     dialogs::message(QMessageBox::Warning, title(), text);
 }
 
-QString toolsText(const char* source) { return QCoreApplication::translate("Tools", source); }
+QString toolsText(const char* source) {
+    return QCoreApplication::translate("Tools", source);
+}
 
 // The ROM tools' words (romtools/tool_text.h) in the user's language.
 std::string translated(const char* source) {
@@ -62,7 +66,8 @@ void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regi
     const std::string games = hostPath(folder);
     const std::string menuFolder = hostPath(QDir::currentPath());
     if (!builder.build(games, menuFolder, toPce)) {
-        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Not enough memory to build the MultiROM image.")));
+        warn(toolsText(
+            QT_TRANSLATE_NOOP("Tools", "Not enough memory to build the MultiROM image.")));
         return;
     }
     std::vector<std::string> inputs;
@@ -361,9 +366,11 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
     }
     for (const std::string& input : inputs)
         if (quelpa::sameHostFile(input, output)) {
-            warn(toolsText(QT_TRANSLATE_NOOP(
-                     "Tools", "The output file %1 is one of the input files; nothing was written."))
-                     .arg(QDir::toNativeSeparators(name)));
+            warn(
+                toolsText(QT_TRANSLATE_NOOP(
+                              "Tools",
+                              "The output file %1 is one of the input files; nothing was written."))
+                    .arg(QDir::toNativeSeparators(name)));
             return false;
         }
     // An existing file is replaced only when the user says so.
@@ -387,7 +394,6 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
         return false;
     }
     const QString ok = QCoreApplication::translate("Tools", "Conversion OK.");
-    dialogs::message(QMessageBox::Information, title(),
-                     describe ? ok + '\n' + describe(name) : ok);
+    dialogs::message(QMessageBox::Information, title(), describe ? ok + '\n' + describe(name) : ok);
     return true;
 }

@@ -359,23 +359,22 @@ Text status_word(const std::string& status) {
 
 } // namespace
 
-Text dat_list_disagreement_text(const std::optional<DatMatch>& dat, int list_row,
-                                bool list_good) {
+Text dat_list_disagreement_text(const std::optional<DatMatch>& dat, int list_row, bool list_good) {
     if (!dat || list_row < 0 || dat->good() == list_good)
         return Text(std::string());
     const std::string title = card_record(list_row).title;
-    Text list = list_good
-                    ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "the list has a good dump of %1"),
-                           {title})
-                    : Text("Dats", QT_TRANSLATE_NOOP("Dats", "the list names %1 but its SHA-1 differs"),
-                           {title});
+    Text list =
+        list_good
+            ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "the list has a good dump of %1"), {title})
+            : Text("Dats", QT_TRANSLATE_NOOP("Dats", "the list names %1 but its SHA-1 differs"),
+                   {title});
     const std::string& game = dat->entry.game;
-    Text theirs = dat->good() ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "a good dump of %1"), {game})
-                  : !dat->hashes_agree
-                      ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1 but its other checksums differ"),
-                             {game})
-                      : Text("Dats", QT_TRANSLATE_NOOP("Dats", "a %1 of %2"),
-                             {status_word(dat->entry.status), game});
+    Text theirs =
+        dat->good() ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "a good dump of %1"), {game})
+        : !dat->hashes_agree
+            ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1 but its other checksums differ"), {game})
+            : Text("Dats", QT_TRANSLATE_NOOP("Dats", "a %1 of %2"),
+                   {status_word(dat->entry.status), game});
     return Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1; \"%2\" has %3"),
                 {std::move(list), dat->dat, std::move(theirs)});
 }

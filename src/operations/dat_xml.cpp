@@ -107,8 +107,8 @@ void XMLCALL on_text(void* data, const XML_Char* text, int length) {
 void XMLCALL on_entity_declaration(void* data, const XML_Char*, int, const XML_Char*, int,
                                    const XML_Char*, const XML_Char*, const XML_Char*,
                                    const XML_Char*) {
-    static_cast<XmlState*>(data)->stop(
-        Text("Dats", QT_TRANSLATE_NOOP("Dats", "declares XML entities, which a DAT has no use for")));
+    static_cast<XmlState*>(data)->stop(Text(
+        "Dats", QT_TRANSLATE_NOOP("Dats", "declares XML entities, which a DAT has no use for")));
 }
 
 } // namespace
@@ -116,8 +116,10 @@ void XMLCALL on_entity_declaration(void* data, const XML_Char*, int, const XML_C
 DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::string& fallback) {
     DatReadResult result;
     if (size > static_cast<std::size_t>(kMaxDatBytes)) {
-        refuse(result, Text("Dats", QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"),
-                            {std::to_string(kMaxDatBytes)}));
+        refuse(result,
+               Text("Dats",
+                    QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"),
+                    {std::to_string(kMaxDatBytes)}));
         return result;
     }
     XmlState state;
@@ -142,9 +144,10 @@ DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::strin
         const Text where("Dats", QT_TRANSLATE_NOOP("Dats", " (XML: %1 at line %2)"),
                          {std::string(XML_ErrorString(XML_GetErrorCode(state.parser))),
                           std::to_string(XML_GetCurrentLineNumber(state.parser))});
-        refuse(result, joined(state.root_seen ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "is damaged"))
-                                              : Text("Dats", kNotADat),
-                              where));
+        refuse(result,
+               joined(state.root_seen ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "is damaged"))
+                                      : Text("Dats", kNotADat),
+                      where));
     } else if (!state.root_seen) {
         refuse(result, Text("Dats", kNotADat));
     }

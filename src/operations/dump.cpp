@@ -99,10 +99,10 @@ void show_dat_check(Reporter& r, const DumpCheck& check, const std::optional<Dat
     r.show_text(joined(Text("DumpThread", said), text));
     const Text disagreement = dat_list_disagreement_text(dat, check.row, check.known_good());
     if (!empty(disagreement))
-        r.show_text(joined(Text("DumpThread",
-                                QT_TRANSLATE_NOOP("DumpThread", "The built-in list and your DAT "
-                                                                "disagree about this card: ")),
-                           html_values(disagreement)));
+        r.show_text(joined(
+            Text("DumpThread", QT_TRANSLATE_NOOP("DumpThread", "The built-in list and your DAT "
+                                                               "disagree about this card: ")),
+            html_values(disagreement)));
 }
 
 // Where the second pass reads to: clear of the largest image (2.5 MiB).

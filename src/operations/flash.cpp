@@ -251,9 +251,9 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flashing cartridge,please wait ..."));
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "FILE: "),
                   html_escape(request.display_name.empty() ? request.path : request.display_name));
-    reporter.show_text(joined(Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "SIZE: ")),
-                              Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "%1KB"),
-                                   {std::to_string(n / 1024)})));
+    reporter.show_text(joined(
+        Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "SIZE: ")),
+        Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "%1KB"), {std::to_string(n / 1024)})));
 
     // Without the device's key every enciphered byte would reach the card
     // wrong, so the write does not start without it.

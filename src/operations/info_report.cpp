@@ -77,8 +77,8 @@ void show_card_lines(Reporter& r, const CardInfo& card) {
     r.show(QT_TRANSLATE_NOOP("Gui", "Company: "), html_escape(card.company));
     r.show(QT_TRANSLATE_NOOP("Gui", "Size: "), std::to_string(card.size));
     if (card.row >= 0)
-        r.show_text(joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "Region: ")),
-                           region_word(card.region)));
+        r.show_text(
+            joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "Region: ")), region_word(card.region)));
 }
 
 // The card-table row as a CardInfo, keeping the form already worked out.

@@ -42,6 +42,8 @@ std::string english(const Text& text);
 Text html_values(Text text);
 
 // True when the text says nothing (an empty value).
-inline bool empty(const Text& text) { return !text.source && text.value.empty(); }
+inline bool empty(const Text& text) {
+    return !text.source && text.value.empty();
+}
 
 } // namespace quelpa

@@ -52,7 +52,9 @@ void WorkerReporter::show(const char* source, const std::string& tail) {
 
 void WorkerReporter::show_raw(const std::string& text) { emitShow_(QString::fromStdString(text)); }
 
-void WorkerReporter::show_text(const quelpa::Text& text) { emitShow_(translatedText(text)); }
+void WorkerReporter::show_text(const quelpa::Text& text) {
+    emitShow_(translatedText(text));
+}
 
 namespace {
 

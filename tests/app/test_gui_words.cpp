@@ -34,10 +34,12 @@ namespace {
 
 // Product, format and unit names every language writes in English, and the
 // emulated reader's own identity (a device text, shown as it is).
-const QStringList kEnglishNames{
-    "Quelpa", "HuCard", "ROM", "DAT", "DATs", "PC Engine", "PC-Engine", "TurboGrafx-16",
-    "SuperGrafx", "CRC32", "MD5", "SHA-1", "SHA-256", "KiB", "MiB", "KB", "Logiqx",
-    "clrmamepro", "V1", "V3", "USB", "FW", "PCE", "TGX", "sf2", "MultiROM", "MultiGames"};
+const QStringList kEnglishNames{"Quelpa",    "HuCard",    "ROM",           "DAT",        "DATs",
+                                "PC Engine", "PC-Engine", "TurboGrafx-16", "SuperGrafx", "CRC32",
+                                "MD5",       "SHA-1",     "SHA-256",       "KiB",        "MiB",
+                                "KB",        "Logiqx",    "clrmamepro",    "V1",         "V3",
+                                "USB",       "FW",        "PCE",           "TGX",        "sf2",
+                                "MultiROM",  "MultiGames"};
 
 // Records the message boxes and answers the file choosers from queues.
 struct Dialogs : dialogs::Provider {
@@ -88,7 +90,9 @@ void write(const QString& path, const QByteArray& data) {
     f.write(data);
 }
 
-bool idle(const Gui& g) { return g.infoButton->isEnabled() && !g.stopButton->isEnabled(); }
+bool idle(const Gui& g) {
+    return g.infoButton->isEnabled() && !g.stopButton->isEnabled();
+}
 
 // `line` with the values and the English names taken out; what is left must
 // have no English word.
@@ -97,8 +101,8 @@ QString stripped(QString line, const QStringList& values) {
         line.remove(v);
     for (const QString& name : kEnglishNames)
         line.remove(QRegularExpression("\\b" + QRegularExpression::escape(name) + "\\b"));
-    line.remove(QRegularExpression("<[^>]*>"));                     // HTML tags
-    line.remove(QRegularExpression("&[a-z]+;"));                   // and entities
+    line.remove(QRegularExpression("<[^>]*>"));  // HTML tags
+    line.remove(QRegularExpression("&[a-z]+;")); // and entities
     line.remove(QRegularExpression("\\S+\\.(pce|sgx|dat|txt|bin)\\b",
                                    QRegularExpression::CaseInsensitiveOption));
     line.remove(QRegularExpression("\\b(0x)?[0-9a-fA-F]{8,}\\b")); // hashes

@@ -18,7 +18,8 @@ TEST(Text, EnglishFillsEveryValueOnce) {
          "Game %2.pce (8192 bytes)"},
         {Text("C", "report: %1, %2 plan", {Text("W", "stable"), Text("W", "linear")}),
          "report: stable, linear plan"},
-        {joined(Text("C", "Named: "), Text("D", "%1, %2", {std::string("DAT: Game"), Text("D", "verified")})),
+        {joined(Text("C", "Named: "),
+                Text("D", "%1, %2", {std::string("DAT: Game"), Text("D", "verified")})),
          "Named: DAT: Game, verified"},
         {Text("C", "%1 and %3", {std::string("one")}), "one and %3"},
     };
