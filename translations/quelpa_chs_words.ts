@@ -239,8 +239,20 @@
         <translation>请设置输入/输出路径。</translation>
     </message>
     <message>
-        <source>The ROM file %1; nothing was converted.</source>
-        <translation>ROM 文件%1；未转换任何内容。</translation>
+        <source>The ROM file is %1 bytes (%2 without its 512-byte header), more than the %3 bytes (%4) Mirror ROM lays out; nothing was converted.</source>
+        <translation>ROM 文件大小为 %1 字节（去掉 512 字节文件头后为 %2），超过了镜像 ROM 可排布的 %3 字节（%4）；未转换任何内容。</translation>
+    </message>
+    <message>
+        <source>The ROM file is %1 bytes, more than the %3 bytes (%4) Mirror ROM lays out; nothing was converted.</source>
+        <translation>ROM 文件大小为 %1 字节，超过了镜像 ROM 可排布的 %3 字节（%4）；未转换任何内容。</translation>
+    </message>
+    <message>
+        <source>The ROM file is %1 bytes (%2 without its 512-byte header), more than the %3 bytes (%4) a conversion takes; nothing was converted.</source>
+        <translation>ROM 文件大小为 %1 字节（去掉 512 字节文件头后为 %2），超过了转换可处理的 %3 字节（%4）；未转换任何内容。</translation>
+    </message>
+    <message>
+        <source>The ROM file is %1 bytes, more than the %3 bytes (%4) a conversion takes; nothing was converted.</source>
+        <translation>ROM 文件大小为 %1 字节，超过了转换可处理的 %3 字节（%4）；未转换任何内容。</translation>
     </message>
     <message>
         <source>Open ROM error.</source>

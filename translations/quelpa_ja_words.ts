@@ -239,8 +239,20 @@
         <translation>入力パスと出力パスを設定してください。</translation>
     </message>
     <message>
-        <source>The ROM file %1; nothing was converted.</source>
-        <translation>ROM ファイル：%1。何も変換しませんでした。</translation>
+        <source>The ROM file is %1 bytes (%2 without its 512-byte header), more than the %3 bytes (%4) Mirror ROM lays out; nothing was converted.</source>
+        <translation>ROM ファイルは %1 バイト（512 バイトのヘッダーを除くと %2）で、ROMをミラーで配置できる %3 バイト（%4）を超えています。何も変換しませんでした。</translation>
+    </message>
+    <message>
+        <source>The ROM file is %1 bytes, more than the %3 bytes (%4) Mirror ROM lays out; nothing was converted.</source>
+        <translation>ROM ファイルは %1 バイトで、ROMをミラーで配置できる %3 バイト（%4）を超えています。何も変換しませんでした。</translation>
+    </message>
+    <message>
+        <source>The ROM file is %1 bytes (%2 without its 512-byte header), more than the %3 bytes (%4) a conversion takes; nothing was converted.</source>
+        <translation>ROM ファイルは %1 バイト（512 バイトのヘッダーを除くと %2）で、変換できる %3 バイト（%4）を超えています。何も変換しませんでした。</translation>
+    </message>
+    <message>
+        <source>The ROM file is %1 bytes, more than the %3 bytes (%4) a conversion takes; nothing was converted.</source>
+        <translation>ROM ファイルは %1 バイトで、変換できる %3 バイト（%4）を超えています。何も変換しませんでした。</translation>
     </message>
     <message>
         <source>Open ROM error.</source>

@@ -6,6 +6,7 @@
 #include "operations/host_files.h"
 #include "romtools/convert.h"
 #include "romtools/multirom.h"
+#include "romtools/tool_text.h"
 #include "romtools/transforms.h"
 
 #include <QButtonGroup>
@@ -44,6 +45,34 @@ QString toolsText(const char* source) {
 // The ROM tools' words (romtools/tool_text.h) in the user's language.
 std::string translated(const char* source) {
     return QCoreApplication::translate("RomTools", source).toStdString();
+}
+
+// An image of `size` bytes (`header`: with a 512-byte header) larger than the
+// `limit` a conversion takes, or than Mirror ROM lays out (`mirror`).
+QString tooLarge(qint64 size, bool header, qint64 limit, bool mirror) {
+    const qint64 mib = 0x100000;
+    const QString amount = limit % mib == 0 ? QStringLiteral("%1 MiB").arg(limit / mib)
+                                            : QStringLiteral("%1.5 MiB").arg(limit / mib);
+    const char* source =
+        mirror ? (header ? QT_TRANSLATE_NOOP("Tools",
+                                             "The ROM file is %1 bytes (%2 without its 512-byte "
+                                             "header), more than the %3 bytes (%4) Mirror ROM "
+                                             "lays out; nothing was converted.")
+                         : QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes, more than the %3 "
+                                                      "bytes (%4) Mirror ROM lays out; nothing was "
+                                                      "converted."))
+               : (header ? QT_TRANSLATE_NOOP("Tools",
+                                             "The ROM file is %1 bytes (%2 without its 512-byte "
+                                             "header), more than the %3 bytes (%4) a conversion "
+                                             "takes; nothing was converted.")
+                         : QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes, more than the %3 "
+                                                      "bytes (%4) a conversion takes; nothing was "
+                                                      "converted."));
+    // Filled in one pass; a text without %2 leaves that value out.
+    return QString::fromStdString(quelpa::fillText(
+        toolsText(source).toStdString(),
+        {std::to_string(size), std::to_string(size - 512), std::to_string(limit),
+         amount.toStdString()}));
 }
 
 QString said(const std::string& text) { return QString::fromStdString(text); }
@@ -307,8 +336,7 @@ void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
     const quelpa::HostFileResult read =
         quelpa::readImageFile(input, bytes(image), kMaxImage, "a conversion takes");
     if (read.too_big) {
-        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "The ROM file %1; nothing was converted."))
-                 .arg(QString::fromStdString(read.error)));
+        warn(tooLarge(read.size, read.header, kMaxImage, false));
         return;
     }
     if (!read.ok) {
@@ -321,9 +349,7 @@ void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
     }
     const std::int32_t length = static_cast<std::int32_t>(read.count);
     if (mirror && length > quelpa::kMirrorMaxLength) {
-        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "The ROM file %1; nothing was converted."))
-                 .arg(QString::fromStdString(quelpa::imageTooLarge(
-                     read.size, read.header, quelpa::kMirrorMaxLength, "Mirror ROM lays out"))));
+        warn(tooLarge(read.size, read.header, quelpa::kMirrorMaxLength, true));
         return;
     }
     if (length == 0) {

@@ -1,11 +1,11 @@
 // What the user reads in Chinese and in Japanese: the main flows run in the
 // window (Info of a card the list knows, Info of a card read whole that only
 // the user's DAT names, a Dump with its report, a Flash, a conversion and a
-// multi-game image in the ROM tools, a DAT the DAT dialog refuses), every
-// line of the console, the message boxes and the DAT dialog collected, and no
-// English word may be left in them once the values are taken out: numbers,
-// hashes, paths and file names, card and DAT titles, and the names that stay
-// English in every language (kEnglishNames).
+// multi-game image in the ROM tools and two of their refusals, a DAT the DAT
+// dialog refuses), every line of the console, the message boxes and the DAT
+// dialog collected, and no English word may be left in them once the values
+// are taken out: numbers, hashes, paths and file names, card and DAT titles,
+// and the names that stay English in every language (kEnglishNames).
 
 #include <QDir>
 #include <QFile>
@@ -214,11 +214,14 @@ class TestGuiWords : public QObject {
         write(work + "/games/a.pce", bytes(pattern(0x20000, 3)));
         write(work + "/games/b.pce", bytes(pattern(0x40000, 5)));
         write(work + "/empty.pce", QByteArray(512, '\0'));
+        write(work + "/big.pce", QByteArray(0x300000 + 100, '\0'));
         {
             Tools tools;
             dialogs.files << work + "/flash.pce" << work + "/converted.pce";
             tools.f_conversion();
             dialogs.files << work + "/empty.pce";
+            tools.f_conversion();
+            dialogs.files << work + "/big.pce";
             tools.f_conversion();
             tools.findChild<QAbstractButton*>("radioButtonMultiROM")->click();
             dialogs.folders << work + "/games";
