@@ -2,12 +2,12 @@
 
 #include "dat_dialog.h"
 #include "dialogs.h"
-#include "workers/host_path.h"
 #include "operations/host_files.h"
 #include "romtools/convert.h"
 #include "romtools/multirom.h"
 #include "romtools/tool_text.h"
 #include "romtools/transforms.h"
+#include "workers/host_path.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -54,25 +54,25 @@ QString tooLarge(qint64 size, bool header, qint64 limit, bool mirror) {
     const QString amount = limit % mib == 0 ? QStringLiteral("%1 MiB").arg(limit / mib)
                                             : QStringLiteral("%1.5 MiB").arg(limit / mib);
     const char* source =
-        mirror ? (header ? QT_TRANSLATE_NOOP("Tools",
-                                             "The ROM file is %1 bytes (%2 without its 512-byte "
-                                             "header), more than the %3 bytes (%4) Mirror ROM "
-                                             "lays out; nothing was converted.")
-                         : QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes, more than the %3 "
-                                                      "bytes (%4) Mirror ROM lays out; nothing was "
-                                                      "converted."))
-               : (header ? QT_TRANSLATE_NOOP("Tools",
-                                             "The ROM file is %1 bytes (%2 without its 512-byte "
-                                             "header), more than the %3 bytes (%4) a conversion "
-                                             "takes; nothing was converted.")
-                         : QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes, more than the %3 "
-                                                      "bytes (%4) a conversion takes; nothing was "
-                                                      "converted."));
+        mirror
+            ? (header
+                   ? QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes (%2 without its 512-byte "
+                                                "header), more than the %3 bytes (%4) Mirror ROM "
+                                                "lays out; nothing was converted.")
+                   : QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes, more than the %3 "
+                                                "bytes (%4) Mirror ROM lays out; nothing was "
+                                                "converted."))
+            : (header
+                   ? QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes (%2 without its 512-byte "
+                                                "header), more than the %3 bytes (%4) a conversion "
+                                                "takes; nothing was converted.")
+                   : QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes, more than the %3 "
+                                                "bytes (%4) a conversion takes; nothing was "
+                                                "converted."));
     // Filled in one pass; a text without %2 leaves that value out.
     return QString::fromStdString(quelpa::fillText(
-        toolsText(source).toStdString(),
-        {std::to_string(size), std::to_string(size - 512), std::to_string(limit),
-         amount.toStdString()}));
+        toolsText(source).toStdString(), {std::to_string(size), std::to_string(size - 512),
+                                          std::to_string(limit), amount.toStdString()}));
 }
 
 QString said(const std::string& text) { return QString::fromStdString(text); }
