@@ -21,11 +21,10 @@ About::About(QWidget* parent) : QDialog(parent) {
     groupLayout = new QVBoxLayout(groupBox);
 
     nameLabel = new QLabel(tr("Quelpa"), groupBox);
-    noticeLabel =
-        new QLabel(QStringLiteral("Version %1. Quelpa is free software, released under the "
-                                  "MIT licence.")
-                       .arg(QString::fromStdString(quelpa::version_text())),
-                   groupBox);
+    noticeLabel = new QLabel(tr("Version %1. Quelpa is free software, released under the "
+                                "MIT licence.")
+                                 .arg(QString::fromStdString(quelpa::version_text())),
+                             groupBox);
     // Until the project has a public address, its home is the documentation
     // installed with the program, opened in the desktop's viewer.
     const QString docs = documentationFile(QCoreApplication::applicationDirPath());

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "operations/user_dats.h"
 #include "workers/host_path.h"
+#include "workers/worker.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -148,7 +149,9 @@ void DatDialog::importFile(const QString& path) {
     const quelpa::DatImportResult r = quelpa::import_dat(hostPath(path));
     if (!r.ok) {
         // The reason names the file the way the lower layers do.
-        showOutcome(tr("Not imported: %1").arg(shownPath(r.error)));
+        showOutcome(
+            tr("Not imported: %1")
+                .arg(quelpa::empty(r.reason) ? shownPath(r.error) : translatedText(r.reason)));
         refresh();
         return;
     }

@@ -6,6 +6,7 @@
 #include "gui.h"
 #include "operations/card_check.h"
 #include "operations/info_report.h"
+#include "workers/worker.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ class ConsoleReporter : public quelpa::Reporter {
     void show_joined(const char* first, const char* second) override {
         console_.output(Gui::tr(first) + Gui::tr(second));
     }
+    void show_text(const quelpa::Text& text) override { console_.output(translatedText(text)); }
     void progress(int, int) override {}
     bool cancelled() override { return false; }
 

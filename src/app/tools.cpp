@@ -2,11 +2,12 @@
 
 #include "dat_dialog.h"
 #include "dialogs.h"
-#include "workers/host_path.h"
 #include "operations/host_files.h"
 #include "romtools/convert.h"
 #include "romtools/multirom.h"
+#include "romtools/tool_text.h"
 #include "romtools/transforms.h"
+#include "workers/host_path.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -28,15 +29,50 @@ namespace {
 // is refused.
 constexpr qint64 kMaxImage = 0x300000;
 
-const QString kTitle = QStringLiteral("Information");
+// The title of every message box of the tools.
+QString title() {
+    return QCoreApplication::translate("Tools", "Information");
+}
 
 void warn(const QString& text) {
-    dialogs::message(QMessageBox::Warning, kTitle, text);
+    dialogs::message(QMessageBox::Warning, title(), text);
+}
+
+QString toolsText(const char* source) {
+    return QCoreApplication::translate("Tools", source);
 }
 
 // The ROM tools' words (romtools/tool_text.h) in the user's language.
 std::string translated(const char* source) {
     return QCoreApplication::translate("RomTools", source).toStdString();
+}
+
+// An image of `size` bytes (`header`: with a 512-byte header) larger than the
+// `limit` a conversion takes, or than Mirror ROM lays out (`mirror`).
+QString tooLarge(qint64 size, bool header, qint64 limit, bool mirror) {
+    const qint64 mib = 0x100000;
+    const QString amount = limit % mib == 0 ? QStringLiteral("%1 MiB").arg(limit / mib)
+                                            : QStringLiteral("%1.5 MiB").arg(limit / mib);
+    const char* source =
+        mirror
+            ? (header
+                   ? QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes (%2 without its 512-byte "
+                                                "header), more than the %3 bytes (%4) Mirror ROM "
+                                                "lays out; nothing was converted.")
+                   : QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes, more than the %3 "
+                                                "bytes (%4) Mirror ROM lays out; nothing was "
+                                                "converted."))
+            : (header
+                   ? QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes (%2 without its 512-byte "
+                                                "header), more than the %3 bytes (%4) a conversion "
+                                                "takes; nothing was converted.")
+                   : QT_TRANSLATE_NOOP("Tools", "The ROM file is %1 bytes, more than the %3 "
+                                                "bytes (%4) a conversion takes; nothing was "
+                                                "converted."));
+    // Filled in one pass; a text without %2 leaves that value out.
+    return QString::fromStdString(quelpa::fillText(
+        toolsText(source).toStdString(), {std::to_string(size), std::to_string(size - 512),
+                                          std::to_string(limit), amount.toStdString()}));
 }
 
 QString said(const std::string& text) { return QString::fromStdString(text); }
@@ -51,7 +87,7 @@ std::string shown(const QString& path) { return QDir::toNativeSeparators(path).t
 // with why.
 void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regionFree) {
     if (folder.isEmpty()) {
-        warn(QStringLiteral("Please set input path."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Please set input path.")));
         return;
     }
     quelpa::MultiRomBuilder builder;
@@ -59,7 +95,8 @@ void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regi
     const std::string games = hostPath(folder);
     const std::string menuFolder = hostPath(QDir::currentPath());
     if (!builder.build(games, menuFolder, toPce)) {
-        warn(QStringLiteral("Not enough memory to build the MultiROM image."));
+        warn(toolsText(
+            QT_TRANSLATE_NOOP("Tools", "Not enough memory to build the MultiROM image.")));
         return;
     }
     std::vector<std::string> inputs;
@@ -292,9 +329,9 @@ void Tools::f_dats() {
 
 void Tools::batchPlaceholder() {
     if (!lineEditInPath->text().isEmpty() && !lineEditOutPath->text().isEmpty())
-        warn(QStringLiteral("Not yet."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Not yet.")));
     else
-        warn(QStringLiteral("Please set input/ouput path."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Please set input/ouput path.")));
 }
 
 void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
@@ -311,30 +348,25 @@ void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
     const quelpa::HostFileResult read =
         quelpa::readImageFile(input, bytes(image), kMaxImage, "a conversion takes");
     if (read.too_big) {
-        warn(QStringLiteral("The ROM file ") + QString::fromStdString(read.error) +
-             QStringLiteral("; nothing was converted."));
+        warn(tooLarge(read.size, read.header, kMaxImage, false));
         return;
     }
     if (!read.ok) {
-        warn(QStringLiteral("Open ROM error."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Open ROM error.")));
         return;
     }
     if (read.size == 0) {
-        warn(QStringLiteral("Read ROM error."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Read ROM error.")));
         return;
     }
     const std::int32_t length = static_cast<std::int32_t>(read.count);
     if (mirror && length > quelpa::kMirrorMaxLength) {
-        warn(QStringLiteral("The ROM file ") +
-             QString::fromStdString(quelpa::imageTooLarge(read.size, read.header,
-                                                          quelpa::kMirrorMaxLength,
-                                                          "Mirror ROM lays out")) +
-             QStringLiteral("; nothing was converted."));
+        warn(tooLarge(read.size, read.header, quelpa::kMirrorMaxLength, true));
         return;
     }
     if (length == 0) {
         // Saving an empty image would only leave an empty file behind.
-        warn(QStringLiteral("The ROM is empty after its 512-byte header."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "The ROM is empty after its 512-byte header.")));
         return;
     }
     quelpa::ConvertOptions options;
@@ -366,15 +398,17 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
     // device, FIFO, socket or folder under the name is left as it is.
     const std::string problem = quelpa::outputProblem(output);
     if (!problem.empty()) {
-        warn(QStringLiteral("Open File error.. ") + QDir::toNativeSeparators(name) +
-             QStringLiteral(" ") + QString::fromStdString(problem) +
-             QStringLiteral("; nothing was written."));
+        warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Open File error.. %1 %2; nothing was written."))
+                 .arg(QDir::toNativeSeparators(name), QString::fromStdString(problem)));
         return false;
     }
     for (const std::string& input : inputs)
         if (quelpa::sameHostFile(input, output)) {
-            warn(QStringLiteral("The output file ") + QDir::toNativeSeparators(name) +
-                 QStringLiteral(" is one of the input files; nothing was written."));
+            warn(
+                toolsText(QT_TRANSLATE_NOOP(
+                              "Tools",
+                              "The output file %1 is one of the input files; nothing was written."))
+                    .arg(QDir::toNativeSeparators(name)));
             return false;
         }
     // An existing file is replaced only when the user says so.
@@ -392,12 +426,12 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
         output, reinterpret_cast<const std::uint8_t*>(data), length);
     if (!written.ok) {
         const bool opened = QFileInfo(QFileInfo(name).absolutePath()).isDir();
-        warn(opened ? QStringLiteral("Write ROM error; the output file was not changed.")
-                    : QStringLiteral("Open File error.."));
+        warn(opened ? toolsText(QT_TRANSLATE_NOOP(
+                          "Tools", "Write ROM error; the output file was not changed."))
+                    : toolsText(QT_TRANSLATE_NOOP("Tools", "Open File error..")));
         return false;
     }
     const QString ok = QCoreApplication::translate("Tools", "Conversion OK.");
-    dialogs::message(QMessageBox::Information, kTitle,
-                     describe ? ok + '\n' + describe(name) : ok);
+    dialogs::message(QMessageBox::Information, title(), describe ? ok + '\n' + describe(name) : ok);
     return true;
 }

@@ -342,8 +342,10 @@ DatReadResult parse_dat_clrmamepro(const char* data, std::size_t size,
                                    const std::string& fallback) {
     DatReadResult result;
     if (size > static_cast<std::size_t>(kMaxDatBytes)) {
-        result.error =
-            "is larger than the " + std::to_string(kMaxDatBytes) + " bytes a DAT is read up to";
+        refuse(result,
+               Text("Dats",
+                    QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"),
+                    {std::to_string(kMaxDatBytes)}));
         return result;
     }
     if (starts_with(data, size, "\xEF\xBB\xBF")) {
@@ -353,7 +355,8 @@ DatReadResult parse_dat_clrmamepro(const char* data, std::size_t size,
     while (size > 0 && data[size - 1] == '\x1A')
         --size;
     if (const std::string why = check_bytes(std::string(data, size)); !why.empty()) {
-        result.error = "is damaged (clrmamepro: " + why + ")";
+        refuse(result,
+               Text("Dats", QT_TRANSLATE_NOOP("Dats", "is damaged (clrmamepro: %1)"), {why}));
         return result;
     }
     Reader reader(data, size, result);

@@ -188,6 +188,9 @@ bool read_bounded(const std::string& path, std::vector<char>& bytes, std::string
 
 DatReadResult finish_read(DatReadResult& r, const std::string& fallback) {
     if (!r.error.empty()) {
+        // A refusal with no translated reason of its own shows its English.
+        if (empty(r.reason))
+            r.reason = Text(r.error);
         r.dat = DatFile{};
         return r;
     }

@@ -340,34 +340,62 @@ std::optional<DatMatch> dat_entry_for_row(const DatStore& store, int row) {
     return std::nullopt;
 }
 
+namespace {
+
+// A DAT's status as the window shows it: the usual ones are translated, any
+// other stays as the DAT wrote it.
+Text status_word(const std::string& status) {
+    static const char* const known[] = {
+        QT_TRANSLATE_NOOP("Dats", "good"), QT_TRANSLATE_NOOP("Dats", "verified"),
+        QT_TRANSLATE_NOOP("Dats", "baddump"), QT_TRANSLATE_NOOP("Dats", "nodump")};
+    for (const char* word : known)
+        if (status == word)
+            return Text("Dats", word);
+    return Text(status);
+}
+
+} // namespace
+
+Text dat_list_disagreement_text(const std::optional<DatMatch>& dat, int list_row, bool list_good) {
+    if (!dat || list_row < 0 || dat->good() == list_good)
+        return Text(std::string());
+    const std::string title = card_record(list_row).title;
+    Text list =
+        list_good
+            ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "the list has a good dump of %1"), {title})
+            : Text("Dats", QT_TRANSLATE_NOOP("Dats", "the list names %1 but its SHA-1 differs"),
+                   {title});
+    const std::string& game = dat->entry.game;
+    Text theirs =
+        dat->good() ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "a good dump of %1"), {game})
+        : !dat->hashes_agree
+            ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1 but its other checksums differ"), {game})
+            : Text("Dats", QT_TRANSLATE_NOOP("Dats", "a %1 of %2"),
+                   {status_word(dat->entry.status), game});
+    return Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1; \"%2\" has %3"),
+                {std::move(list), dat->dat, std::move(theirs)});
+}
+
 std::string dat_list_disagreement(const std::optional<DatMatch>& dat, int list_row,
                                   bool list_good) {
-    if (!dat || list_row < 0 || dat->good() == list_good)
-        return {};
-    const std::string title = card_record(list_row).title;
-    const std::string list = list_good ? "the list has a good dump of " + title
-                                       : "the list names " + title + " but its SHA-1 differs";
-    std::string theirs;
-    if (dat->good())
-        theirs = "a good dump of " + dat->entry.game;
-    else if (!dat->hashes_agree)
-        theirs = dat->entry.game + " but its other checksums differ";
-    else
-        theirs = "a " + dat->entry.status + " of " + dat->entry.game;
-    return list + "; \"" + dat->dat + "\" has " + theirs;
+    return english(dat_list_disagreement_text(dat, list_row, list_good));
+}
+
+Text dat_match_words(const DatMatch& m) {
+    std::string named = m.dat;
+    if (!m.version.empty())
+        named += " (" + m.version + ")";
+    named += ": " + m.entry.game;
+    if (!m.entry.rom.empty() && m.entry.rom != m.entry.game)
+        named += " [" + m.entry.rom + "]";
+    if (m.reversed)
+        return Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1, %2, bit-reversed"),
+                    {named, status_word(m.entry.status)});
+    return Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1, %2"), {named, status_word(m.entry.status)});
 }
 
 std::string dat_match_text(const DatMatch& m) {
-    std::string text = m.dat;
-    if (!m.version.empty())
-        text += " (" + m.version + ")";
-    text += ": " + m.entry.game;
-    if (!m.entry.rom.empty() && m.entry.rom != m.entry.game)
-        text += " [" + m.entry.rom + "]";
-    text += ", " + m.entry.status;
-    if (m.reversed)
-        text += ", bit-reversed";
-    return text;
+    return english(dat_match_words(m));
 }
 
 std::string dat_file_name(const DatMatch& m) {

@@ -200,17 +200,17 @@ DatImportResult import_dat(const std::string& from) {
     DatImportResult result;
     const std::string path = dats_file_path();
     if (path.empty()) {
-        result.error = "no data folder to keep DATs in";
+        refuse(result, Text("Dats", QT_TRANSLATE_NOOP("Dats", "no data folder to keep DATs in")));
         return result;
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(pathFromUtf8(from), ec)) {
-        result.error = from + ": no such file";
+        refuse(result, Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1: no such file"), {from}));
         return result;
     }
     DatReadResult read = read_dat_file(from);
     if (!read.ok) {
-        result.error = read.error;
+        refuse(result, read.reason);
         return result;
     }
     result.name = read.dat.name;
@@ -219,20 +219,26 @@ DatImportResult import_dat(const std::string& from) {
     result.nodump = read.nodump;
     result.unusable = read.unusable;
     if (read.dat.roms.empty()) {
-        result.error = from + ": the DAT has no entry with a size up to 8 MiB and a CRC32 or "
-                              "SHA-1, so no card could match it";
+        refuse(result, Text("Dats",
+                            QT_TRANSLATE_NOOP("Dats", "%1: the DAT has no entry with a size up to "
+                                                      "8 MiB and a CRC32 or SHA-1, so no card "
+                                                      "could match it"),
+                            {from}));
         return result;
     }
     // Read, changed and replaced under the lock, so that a change made
     // meanwhile by another program is kept.
     const UserFileLock lock = UserFileLock::take(path);
     if (!lock.held()) {
-        result.error = lock.error();
+        refuse(result, Text(lock.error()));
         return result;
     }
     DatStore store = load_dat_store(path);
     if (store.not_used()) {
-        result.error = path + ": the DATs file is damaged or not ours; remove it first";
+        refuse(result, Text("Dats",
+                            QT_TRANSLATE_NOOP("Dats", "%1: the DATs file is damaged or not ours; "
+                                                      "remove it first"),
+                            {path}));
         return result;
     }
     auto same = std::find_if(store.dats.begin(), store.dats.end(),
@@ -242,8 +248,10 @@ DatImportResult import_dat(const std::string& from) {
         *same = std::move(read.dat);
     else
         store.dats.push_back(std::move(read.dat));
-    if (!write_store(path, store.dats, result.error))
+    if (!write_store(path, store.dats, result.error)) {
+        result.reason = Text(result.error);
         return result;
+    }
     result.ok = true;
     return result;
 }

@@ -16,7 +16,8 @@ namespace {
 using namespace dat_fields;
 
 // What a file that is neither format is told: every DAT format read is named.
-constexpr char kNotADat[] = "is not a DAT; only Logiqx XML and clrmamepro DATs are read";
+constexpr char kNotADat[] =
+    QT_TRANSLATE_NOOP("Dats", "is not a DAT; only Logiqx XML and clrmamepro DATs are read");
 
 struct XmlState {
     XML_Parser parser = nullptr;
@@ -24,12 +25,12 @@ struct XmlState {
     std::vector<std::string> path; // element names from the root
     std::string text;              // character data of a header field
     std::string game;              // the game being read
-    std::string error;             // set when the parser was stopped
+    Text error{std::string()};     // set when the parser was stopped
     bool root_seen = false;
 
-    void stop(const std::string& why) {
-        if (error.empty())
-            error = why;
+    void stop(Text why) {
+        if (empty(error))
+            error = std::move(why);
         XML_StopParser(parser, XML_FALSE);
     }
 };
@@ -51,15 +52,17 @@ void read_rom(XmlState& s, const XML_Char** attrs) {
     f.status = attribute(attrs, "status");
     std::string why;
     if (!add_rom(*s.result, s.game, f, why))
-        s.stop(why);
+        s.stop(Text(why));
 }
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attrs) {
     auto& s = *static_cast<XmlState*>(data);
     if (s.path.empty()) {
         if (std::strcmp(name, "datafile") != 0) {
-            s.stop(std::string("not a DAT: its first element is <") + clean_text(name) +
-                   ">, not <datafile>");
+            s.stop(Text("Dats",
+                        QT_TRANSLATE_NOOP("Dats", "not a DAT: its first element is <%1>, not "
+                                                  "<datafile>"),
+                        {clean_text(name)}));
             return;
         }
         s.root_seen = true;
@@ -104,7 +107,8 @@ void XMLCALL on_text(void* data, const XML_Char* text, int length) {
 void XMLCALL on_entity_declaration(void* data, const XML_Char*, int, const XML_Char*, int,
                                    const XML_Char*, const XML_Char*, const XML_Char*,
                                    const XML_Char*) {
-    static_cast<XmlState*>(data)->stop("declares XML entities, which a DAT has no use for");
+    static_cast<XmlState*>(data)->stop(Text(
+        "Dats", QT_TRANSLATE_NOOP("Dats", "declares XML entities, which a DAT has no use for")));
 }
 
 } // namespace
@@ -112,8 +116,10 @@ void XMLCALL on_entity_declaration(void* data, const XML_Char*, int, const XML_C
 DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::string& fallback) {
     DatReadResult result;
     if (size > static_cast<std::size_t>(kMaxDatBytes)) {
-        result.error = "is larger than the " + std::to_string(kMaxDatBytes) +
-                       " bytes a DAT is read up to";
+        refuse(result,
+               Text("Dats",
+                    QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"),
+                    {std::to_string(kMaxDatBytes)}));
         return result;
     }
     XmlState state;
@@ -131,15 +137,19 @@ DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::strin
     XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
     const XML_Status status =
         XML_Parse(state.parser, data, static_cast<int>(size), XML_TRUE);
-    if (!state.error.empty()) {
-        result.error = state.error;
+    if (!empty(state.error)) {
+        refuse(result, state.error);
     } else if (status != XML_STATUS_OK) {
-        const std::string where = std::string(" (XML: ") +
-                                  XML_ErrorString(XML_GetErrorCode(state.parser)) + " at line " +
-                                  std::to_string(XML_GetCurrentLineNumber(state.parser)) + ")";
-        result.error = (state.root_seen ? "is damaged" : kNotADat) + where;
+        // expat's own message stays as the library words it.
+        const Text where("Dats", QT_TRANSLATE_NOOP("Dats", " (XML: %1 at line %2)"),
+                         {std::string(XML_ErrorString(XML_GetErrorCode(state.parser))),
+                          std::to_string(XML_GetCurrentLineNumber(state.parser))});
+        refuse(result,
+               joined(state.root_seen ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "is damaged"))
+                                      : Text("Dats", kNotADat),
+                      where));
     } else if (!state.root_seen) {
-        result.error = kNotADat;
+        refuse(result, Text("Dats", kNotADat));
     }
     XML_ParserFree(state.parser);
     return finish_read(result, fallback);

@@ -87,24 +87,22 @@ void show_check(Reporter& r, const DumpCheck& check, const std::optional<DatMatc
 void show_dat_check(Reporter& r, const DumpCheck& check, const std::optional<DatMatch>& dat) {
     if (!dat)
         return;
-    const std::string text = html_escape(dat_match_text(*dat));
-    if (dat->good())
-        r.show(QT_TRANSLATE_NOOP("DumpThread", "Verified: a good dump in your DAT: "), text);
-    else if (dat->hashes_agree)
-        r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "Named by your DAT, which does not call it a good dump: "),
-               text);
-    else
-        r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "Not a good dump by your DAT: the size and CRC32 are those of "
-                                 "its entry, but its other checksums differ: "),
-               text);
-    const std::string disagreement =
-        dat_list_disagreement(dat, check.row, check.known_good());
-    if (!disagreement.empty())
-        r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "The built-in list and your DAT disagree about this card: "),
-               html_escape(disagreement));
+    const Text text = html_values(dat_match_words(*dat));
+    const char* said =
+        dat->good() ? QT_TRANSLATE_NOOP("DumpThread", "Verified: a good dump in your DAT: ")
+        : dat->hashes_agree
+            ? QT_TRANSLATE_NOOP("DumpThread",
+                                "Named by your DAT, which does not call it a good dump: ")
+            : QT_TRANSLATE_NOOP("DumpThread",
+                                "Not a good dump by your DAT: the size and CRC32 are those of "
+                                "its entry, but its other checksums differ: ");
+    r.show_text(joined(Text("DumpThread", said), text));
+    const Text disagreement = dat_list_disagreement_text(dat, check.row, check.known_good());
+    if (!empty(disagreement))
+        r.show_text(joined(
+            Text("DumpThread", QT_TRANSLATE_NOOP("DumpThread", "The built-in list and your DAT "
+                                                               "disagree about this card: ")),
+            html_values(disagreement)));
 }
 
 // Where the second pass reads to: clear of the largest image (2.5 MiB).
@@ -423,11 +421,14 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
         result.size_rule = SizeRule::ListFirstBlock;
     }
     if (card.first_block_disproved && !result.identified)
-        r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "The first block names a card of the list, but the whole card "
-                                 "does not match its known dump (a translation or a hack keeps "
-                                 "the first block), so its size is not taken from the list: "),
-               html_escape(card.info.title) + " (" + std::to_string(card.info.size) + " bytes)");
+        r.show_text(joined(
+            Text("DumpThread",
+                 QT_TRANSLATE_NOOP("DumpThread",
+                                   "The first block names a card of the list, but the whole card "
+                                   "does not match its known dump (a translation or a hack keeps "
+                                   "the first block), so its size is not taken from the list: ")),
+            Text("DumpThread", QT_TRANSLATE_NOOP("DumpThread", "%1 (%2 bytes)"),
+                 {html_escape(card.info.title), std::to_string(card.info.size)})));
     result.size = size;
     if (!result.identified) {
         result.size_worked_out = card.match.row >= 0;
@@ -574,6 +575,26 @@ std::string firmware_of(const std::string& identity) {
     return identity.size() > 12 ? identity.substr(12) : std::string();
 }
 
+// The short names of the dump report (verdicts, size rules, plans) as the
+// window shows them, translated under "Report".
+const char* const kReportWords[] = {
+    QT_TRANSLATE_NOOP("Report", "confirmed"),     QT_TRANSLATE_NOOP("Report", "stable"),
+    QT_TRANSLATE_NOOP("Report", "unstable"),      QT_TRANSLATE_NOOP("Report", "none"),
+    QT_TRANSLATE_NOOP("Report", "list"),          QT_TRANSLATE_NOOP("Report", "list-contents"),
+    QT_TRANSLATE_NOOP("Report", "banked-mark"),   QT_TRANSLATE_NOOP("Report", "mirror"),
+    QT_TRANSLATE_NOOP("Report", "split-384"),     QT_TRANSLATE_NOOP("Report", "repeat-768"),
+    QT_TRANSLATE_NOOP("Report", "no-repeat"),     QT_TRANSLATE_NOOP("Report", "full-window"),
+    QT_TRANSLATE_NOOP("Report", "dat-contents"),  QT_TRANSLATE_NOOP("Report", "flash-erased-tail"),
+    QT_TRANSLATE_NOOP("Report", "flash-windows"), QT_TRANSLATE_NOOP("Report", "split"),
+    QT_TRANSLATE_NOOP("Report", "banked"),        QT_TRANSLATE_NOOP("Report", "linear")};
+
+Text report_word(const std::string& name) {
+    for (const char* word : kReportWords)
+        if (name == word)
+            return Text("Report", word);
+    return Text(name);
+}
+
 std::string plan_name(const ReadPlan& plan) {
     if (std::any_of(plan.begin(), plan.end(), [](const ReadSegment& s) { return s.window >= 0; }))
         return "flash-windows";
@@ -653,10 +674,12 @@ std::string dump_report_json(const DumpResult& d) {
 }
 
 void show_dump_report(Reporter& r, const DumpResult& d) {
-    r.show_raw(html_escape("Dump report: " + std::string(verdict_name(d.verdict)) + ", " +
-                           std::to_string(d.passes) + " pass(es), " + std::to_string(d.size) +
-                           " bytes (" + size_rule_name(d.size_rule) + ", " + plan_name(d.plan) +
-                           " plan), device " + d.device));
+    r.show_text(Text("DumpThread",
+                     QT_TRANSLATE_NOOP("DumpThread", "Dump report: %1, %2 pass(es), %3 bytes (%4, "
+                                                     "%5 plan), device %6"),
+                     {report_word(verdict_name(d.verdict)), std::to_string(d.passes),
+                      std::to_string(d.size), report_word(size_rule_name(d.size_rule)),
+                      report_word(plan_name(d.plan)), html_escape(d.device)}));
     r.show_raw("CRC32 " + hex32(d.digests.crc32) + "  MD5 " +
                hex_bytes(d.digests.md5.data(), d.digests.md5.size()));
     r.show_raw("SHA-1 " + hex_bytes(d.digests.sha1.data(), d.digests.sha1.size()));

@@ -232,8 +232,10 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, in
     }
 
     reporter.progress(100, 100);
-    reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Erase finish. Time: "),
-                  std::to_string(elapsed() / 1000) + "s");
+    reporter.show_text(
+        joined(Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "Erase finish. Time: ")),
+               Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "%1s"),
+                    {std::to_string(elapsed() / 1000)})));
     return EraseOutcome::Erased;
 }
 

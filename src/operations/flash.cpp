@@ -251,7 +251,9 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flashing cartridge,please wait ..."));
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "FILE: "),
                   html_escape(request.display_name.empty() ? request.path : request.display_name));
-    reporter.show(QT_TRANSLATE_NOOP("FlashThread", "SIZE: "), std::to_string(n / 1024) + "KB");
+    reporter.show_text(joined(
+        Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "SIZE: ")),
+        Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "%1KB"), {std::to_string(n / 1024)})));
 
     // Without the device's key every enciphered byte would reach the card
     // wrong, so the write does not start without it.
@@ -346,8 +348,10 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
                       std::to_string(n) + ", " + std::to_string(outcome.image_bytes));
         return outcome;
     }
-    reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flash finished. Time: "),
-                  std::to_string(written_ms / 1000) + "s");
+    reporter.show_text(
+        joined(Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "Flash finished. Time: ")),
+               Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "%1s"),
+                    {std::to_string(written_ms / 1000)})));
     outcome.ok = true;
     return outcome;
 }

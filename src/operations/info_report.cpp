@@ -55,6 +55,19 @@ std::string hex32(std::uint32_t v) {
     return buf;
 }
 
+// The card list's region as the window says it.
+Text region_word(CardRegion region) {
+    switch (region) {
+    case CardRegion::Usa:
+        return Text("Gui", QT_TRANSLATE_NOOP("Gui", "USA"));
+    case CardRegion::JapanSuperGrafx:
+        return Text("Gui", QT_TRANSLATE_NOOP("Gui", "Japan, SuperGrafx"));
+    case CardRegion::Japan:
+        break;
+    }
+    return Text("Gui", QT_TRANSLATE_NOOP("Gui", "Japan"));
+}
+
 void show_card_lines(Reporter& r, const CardInfo& card) {
     r.show(QT_TRANSLATE_NOOP("Gui", "--Cartridge information--"));
     r.show(QT_TRANSLATE_NOOP("Gui", "Title name: \n"), html_escape(card.title));
@@ -64,7 +77,8 @@ void show_card_lines(Reporter& r, const CardInfo& card) {
     r.show(QT_TRANSLATE_NOOP("Gui", "Company: "), html_escape(card.company));
     r.show(QT_TRANSLATE_NOOP("Gui", "Size: "), std::to_string(card.size));
     if (card.row >= 0)
-        r.show(QT_TRANSLATE_NOOP("Gui", "Region: "), card_region_name(card.region));
+        r.show_text(
+            joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "Region: ")), region_word(card.region)));
 }
 
 // The card-table row as a CardInfo, keeping the form already worked out.
@@ -147,20 +161,19 @@ std::array<std::uint8_t, 20> image_sha1(const std::uint8_t* rom, std::int32_t si
 void show_dat_lines(Reporter& r, const std::optional<DatMatch>& dat, int row, bool list_good) {
     if (!dat)
         return;
-    const std::string text = html_escape(dat_match_text(*dat));
-    if (dat->good())
-        r.show(QT_TRANSLATE_NOOP("Gui", "Named by your DAT, a good dump: "), text);
-    else if (dat->hashes_agree)
-        r.show(QT_TRANSLATE_NOOP("Gui", "Named by your DAT, which does not call it a good dump: "),
-               text);
-    else
-        r.show(QT_TRANSLATE_NOOP("Gui", "The size and CRC32 of an entry of your DAT, but its "
-                                        "other checksums differ: "),
-               text);
-    const std::string disagreement = dat_list_disagreement(dat, row, list_good);
-    if (!disagreement.empty())
-        r.show(QT_TRANSLATE_NOOP("Gui", "The built-in list and your DAT disagree about this card: "),
-               html_escape(disagreement));
+    const Text text = html_values(dat_match_words(*dat));
+    const char* said =
+        dat->good() ? QT_TRANSLATE_NOOP("Gui", "Named by your DAT, a good dump: ")
+        : dat->hashes_agree
+            ? QT_TRANSLATE_NOOP("Gui", "Named by your DAT, which does not call it a good dump: ")
+            : QT_TRANSLATE_NOOP("Gui", "The size and CRC32 of an entry of your DAT, but its "
+                                       "other checksums differ: ");
+    r.show_text(joined(Text("Gui", said), text));
+    const Text disagreement = dat_list_disagreement_text(dat, row, list_good);
+    if (!empty(disagreement))
+        r.show_text(joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "The built-in list and your DAT "
+                                                                "disagree about this card: ")),
+                           html_values(disagreement)));
 }
 
 } // namespace
@@ -402,8 +415,9 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
     }
     const std::string sums = "CRC32 " + hex32(report.contents_crc32);
     if (read.match.row < 0) {
-        r.show(QT_TRANSLATE_NOOP("Gui", "Not in the card list: "),
-               sums + ", " + std::to_string(read.size) + " bytes");
+        r.show_text(joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "Not in the card list: ")),
+                           Text("Gui", QT_TRANSLATE_NOOP("Gui", "%1, %2 bytes"),
+                                {sums, std::to_string(read.size)})));
         show_dat_lines(r, report.dat, -1, false);
         return true;
     }

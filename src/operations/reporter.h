@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "operations/text.h"
+
 // Marks a text for the translation tools without needing Qt here. The text is
 // passed through unchanged; the front end translates it under its context.
 #ifndef QT_TRANSLATE_NOOP
@@ -28,6 +30,11 @@ public:
     // then `second`, both marked with QT_TRANSLATE_NOOP. A reporter that does
     // not translate prints them as they are.
     virtual void show_joined(const char* first, const char* second) { show(first, second); }
+
+    // One console line that is one sentence with its values (text.h): the
+    // front end translates the sentence and every translated value in it. A
+    // reporter that does not translate prints the English.
+    virtual void show_text(const Text& text) { show_raw(english(text)); }
 
     // Names the reader/writer the run uses, as soon as it is found: `name`
     // is "MOUNT (LABEL)", HTML-escaped. One console line unless the front end

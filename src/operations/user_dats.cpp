@@ -104,7 +104,7 @@ DatReadResult read_dat_bytes(std::vector<char> bytes, const std::string& file_na
         const std::string why = unzip_dat(bytes, unpacked, member);
         if (!why.empty()) {
             DatReadResult result;
-            result.error = why;
+            refuse(result, Text(why));
             return result;
         }
         bytes.swap(unpacked);
@@ -120,12 +120,12 @@ DatReadResult read_dat_file(const std::string& path) {
     std::vector<char> bytes;
     std::string why;
     if (!read_bounded(path, bytes, why, kMaxDatBytes, "a DAT")) {
-        result.error = path + ": " + why;
+        refuse(result, Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1: %2"), {path, why}));
         return result;
     }
     result = read_dat_bytes(std::move(bytes), base_name(path));
     if (!result.ok)
-        result.error = path + ": " + result.error;
+        refuse(result, Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1: %2"), {path, result.reason}));
     return result;
 }
 

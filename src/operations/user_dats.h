@@ -46,6 +46,7 @@
 // (dat_fields.h), the kept file with imports and removals (dat_store.cpp),
 // and matching (dat_match.cpp).
 
+#include "operations/text.h"
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -84,10 +85,17 @@ struct DatFile {
 struct DatReadResult {
     bool ok = false;
     std::string error; // one line: why the file is not a DAT we can use
+    Text reason{std::string()}; // the same as the window translates it (text.h)
     DatFile dat;
     int nodump = 0;   // "nodump" entries, not kept
     int unusable = 0; // entries without a checksum, without a usable size or too large
 };
+
+// Sets `result`'s reason for a refusal and its English `error`.
+template <typename Result> void refuse(Result& result, Text reason) {
+    result.error = english(reason);
+    result.reason = std::move(reason);
+}
 
 // Reads a Logiqx XML DAT from memory. `fallback_name` names a DAT whose
 // header has no name.
@@ -147,6 +155,7 @@ DatStore load_user_dats();
 struct DatImportResult {
     bool ok = false;
     std::string error;
+    Text reason{std::string()}; // `error` as the window translates it (text.h)
     std::string name;  // of the DAT imported
     std::string version;
     int entries = 0;   // kept
@@ -208,9 +217,14 @@ std::optional<DatMatch> dat_entry_for_row(const DatStore& store, int row);
 // list's CRC-32 names (-1: none) and `list_good` whether its SHA-1 agrees.
 std::string dat_list_disagreement(const std::optional<DatMatch>& dat, int list_row,
                                   bool list_good);
+// The same as one sentence the window translates (text.h); an empty value
+// when they agree.
+Text dat_list_disagreement_text(const std::optional<DatMatch>& dat, int list_row, bool list_good);
 
 // "NAME (VERSION): GAME [ROM], STATUS" for console lines and reports.
 std::string dat_match_text(const DatMatch& match);
+// The same, with the status words the window translates (text.h).
+Text dat_match_words(const DatMatch& match);
 
 // The file name a dump of the matched card gets: the DAT's ROM name (the
 // game's when the entry has none) made safe by dat_rom_file_name

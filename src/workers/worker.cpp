@@ -1,5 +1,7 @@
 #include "worker.h"
 
+#include "romtools/tool_text.h"
+
 #include <QCoreApplication>
 
 #include <vector>
@@ -49,6 +51,32 @@ void WorkerReporter::show(const char* source, const std::string& tail) {
 }
 
 void WorkerReporter::show_raw(const std::string& text) { emitShow_(QString::fromStdString(text)); }
+
+void WorkerReporter::show_text(const quelpa::Text& text) {
+    emitShow_(translatedText(text));
+}
+
+namespace {
+
+std::string translatedUtf8(const quelpa::Text& text) {
+    if (!text.source)
+        return text.value;
+    std::vector<std::string> args;
+    args.reserve(text.args.size());
+    for (const quelpa::Text& arg : text.args)
+        args.push_back(translatedUtf8(arg));
+    // Filled in one pass, so a value that holds "%2" (a file name may) stays.
+    const std::string sentence =
+        text.context ? QCoreApplication::translate(text.context, text.source).toStdString()
+                     : std::string(text.source);
+    return quelpa::fillText(sentence, args);
+}
+
+} // namespace
+
+QString translatedText(const quelpa::Text& text) {
+    return QString::fromStdString(translatedUtf8(text));
+}
 
 void WorkerReporter::progress(int ile, int max) { emitProgress_(ile, max); }
 

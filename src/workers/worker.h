@@ -48,6 +48,10 @@ protected:
     QString translated(const char* source) const;
 };
 
+// `text` in the user's language: the sentence and every translated value in
+// it, each under its own context, the other values as they are.
+QString translatedText(const quelpa::Text& text);
+
 // The reporter a worker hands to its operation.
 class WorkerReporter : public quelpa::Reporter {
 public:
@@ -56,6 +60,7 @@ public:
                             std::function<void(QString)> emitPhase = {});
     void show(const char* source, const std::string& tail = {}) override;
     void show_raw(const std::string& text) override;
+    void show_text(const quelpa::Text& text) override;
     void progress(int ile, int max) override;
     void phase(const char* label) override;
     bool cancelled() override;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,6 +64,12 @@ TEST_F(DumpReport, IsWrittenBeforeTheSuccessLine) {
     const DumpResult result = dump_card((dir_ / "card.pce").string(), r, options);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(r.lines.back(), "Dump rom success!");
+    // The command line's English, its words as scripts read them.
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(),
+                        "Dump report: stable, 2 pass(es), 32768 bytes (list, linear plan), "
+                        "device PCE_PCB02_FW301"),
+              r.lines.end())
+        << ::testing::PrintToString(r.lines);
     std::ifstream in(options.report);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.back(), '\n');
