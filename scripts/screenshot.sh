@@ -39,9 +39,9 @@ done
 [[ -n "${win:-}" ]] || { echo "screenshot: the window did not appear" >&2; exit 1; }
 sleep 1
 if ((press_info)); then
-  # Info is the top button of the right-hand column.
+  # Info is the top button of the right-hand column, below the menu bar.
   width=$(DISPLAY="$display" xdotool getwindowgeometry --shell "$win" | sed -n 's/^WIDTH=//p')
-  DISPLAY="$display" xdotool mousemove --window "$win" $((width - 52)) 33 click 1
+  DISPLAY="$display" xdotool mousemove --window "$win" $((width - 52)) 93 click 1
   sleep 3
 fi
 DISPLAY="$display" import -window "$win" "$out"
