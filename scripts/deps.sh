@@ -52,7 +52,10 @@ if [[ "$purpose" == test ]]; then
              fonts-wqy-microhei
              # The installed tree and the .deb are checked: desktop entry,
              # metainfo, man pages, computed package dependencies.
-             desktop-file-utils appstream man-db dpkg-dev file zsh)
+             desktop-file-utils appstream man-db dpkg-dev file zsh
+             # The layers' rules (scripts/architecture.py) and the Windows
+             # package's notices are checked by Python scripts.
+             python3)
 fi
 if [[ "$purpose" == package ]]; then
   # scripts/package.sh: the .deb's dependencies, and the Windows .zip and

@@ -1,0 +1,2 @@
+// A device header that reaches up into the operations.
+#include "operations/dump.h"
