@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "device/commands.h"
@@ -20,7 +21,7 @@ enum class Look { Empty, NotEmpty, Unreadable };
 // The work buffer holds the 1 KiB read from the card and, right behind it,
 // the empty pattern it is compared with.
 // `offset` is a card address of the open window.
-Look look_at_card(std::uint64_t offset = 0) {
+Look look_at_card(std::uint64_t offset) {
     std::uint8_t* read = work_buffer();
     std::uint8_t* empty = work_buffer() + kEmptyCheckSize;
     std::memset(empty, 0xFF, kEmptyCheckSize);
@@ -132,6 +133,19 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, bo
         return EraseOutcome::Cancelled;
     };
     GoneWatch watch;
+    // One look at the card while it erases: Erased once card offset
+    // `offset` reads empty, Gone or Cancelled to end the erase, nothing to
+    // look again.
+    auto poll = [&](std::uint64_t offset) -> std::optional<EraseOutcome> {
+        const Look look = look_at_card(offset);
+        if (look == Look::Empty)
+            return EraseOutcome::Erased;
+        if (watch.gone(look == Look::Unreadable))
+            return report_gone(reporter);
+        if (reporter.cancelled())
+            return cancelled();
+        return std::nullopt;
+    };
     if (chip) {
         if (!sent(erase_chip(type), 7))
             return EraseOutcome::SendFailed;
@@ -144,13 +158,11 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, bo
             if (t > kEraseTimeoutMs)
                 return timed_out();
             delay_ms(clock, erase_poll_step_ms(t, kChipErasePollMs));
-            const Look look = look_at_card();
-            if (look == Look::Empty)
+            if (const std::optional<EraseOutcome> end = poll(0)) {
+                if (*end != EraseOutcome::Erased)
+                    return *end;
                 break;
-            if (watch.gone(look == Look::Unreadable))
-                return report_gone(reporter);
-            if (reporter.cancelled())
-                return cancelled();
+            }
         }
     } else {
         int window = -1;
@@ -177,13 +189,12 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, bo
                     return timed_out();
                 // The sector itself reads empty once its erase is done (a
                 // busy chip answers status bytes, never 0xFF).
-                const Look look = look_at_card(static_cast<std::uint64_t>(in_window));
-                if (look == Look::Empty)
+                if (const std::optional<EraseOutcome> end =
+                        poll(static_cast<std::uint64_t>(in_window))) {
+                    if (*end != EraseOutcome::Erased)
+                        return *end;
                     break;
-                if (watch.gone(look == Look::Unreadable))
-                    return report_gone(reporter);
-                if (reporter.cancelled())
-                    return cancelled();
+                }
             }
             if (reporter.cancelled())
                 return cancelled();
@@ -275,8 +286,7 @@ EraseOutcome erase_planned(const FlashPlan& plan, Reporter& reporter, Clock& clo
                         chip_erased);
 }
 
-EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock,
-                         bool* chip_erased) {
+EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock, bool* chip_erased) {
     if (const EraseOutcome ready = wait_chip_ready(reporter, clock); ready != EraseOutcome::Erased)
         return ready;
     const FlashPlan plan =

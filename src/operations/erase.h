@@ -61,7 +61,8 @@ EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock,
 // given); otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
 // reads empty, within one budget of 100 s for the whole erase; Stop works at every poll, and a card
 // that can no longer be read ends it (Gone). Waits first for a chip that is still busy. Reports
-// progress; on a time-out or a stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or FLASH_TYPE_V3.
+// progress; on a time-out or a stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or
+// FLASH_TYPE_V3.
 EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock,
                          bool* chip_erased = nullptr);
 

@@ -185,17 +185,16 @@ StageEnd erase_stage(const FlashPlan& plan, Reporter& reporter, Clock& clock, bo
     case EraseOutcome::Gone:
         return StageEnd{false};
     case EraseOutcome::SendFailed:
-        return failed(reporter, QT_TRANSLATE_NOOP("FlashThread",
-                                                  "Can not send the erase commands to the "
-                                                  "device; the card may be partly erased."));
+        return failed(reporter,
+                      QT_TRANSLATE_NOOP("FlashThread", "Can not send the erase commands to the "
+                                                       "device; the card may be partly erased."));
     }
     if (!plan.full_erase)
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Sectors changed, sectors of the image, "
                                                        "erased, written, kept: "),
-                      std::to_string(plan.written()) + ", " +
-                          std::to_string(plan.sectors.size()) + ", " +
-                          std::to_string(plan.erased()) + ", " + std::to_string(plan.written()) +
-                          ", " + std::to_string(plan.kept()));
+                      std::to_string(plan.written()) + ", " + std::to_string(plan.sectors.size()) +
+                          ", " + std::to_string(plan.erased()) + ", " +
+                          std::to_string(plan.written()) + ", " + std::to_string(plan.kept()));
     // Also after a full erase, which shows no counts.
     if (chip_erased)
         reporter.show(QT_TRANSLATE_NOOP("FlashThread",
@@ -272,8 +271,8 @@ StageEnd write_stage(const FlashImage& image, const FlashPlan& plan, Reporter& r
 bool verify_stage(const FlashImage& image, const FlashRequest& request, bool& verified,
                   Reporter& reporter) {
     if (!request.verify) {
-        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
-                                        "Not verified: the card was not read back."));
+        reporter.show(
+            QT_TRANSLATE_NOOP("FlashThread", "Not verified: the card was not read back."));
         reporter.progress(100, 100);
         return true;
     }

@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "device/discovery.h"
+#include "flash_card.h"
+#include "installed_emulator.h"
 #include "operations/flash.h"
 #include "operations/flash_chip.h"
 #include "operations/flash_plan.h"
+#include "operations/flash_stages.h"
+#include "recorder.h"
 
 namespace quelpa {
 namespace {
@@ -76,26 +81,24 @@ TEST(FlashPlan, SectorsAndEraseFromImageAndCard) {
          EraseChoice::None},
         {"same image again", image, FLASH_TYPE_V3, card_of(image), false, actions(24, A::Keep),
          EraseChoice::None},
-        {"one sector to erase, one only clears bits", image, FLASH_TYPE_V3, card_of(changed),
-         false, actions(24, A::Keep, {{3, A::Erase}, {9, A::Write}}), EraseChoice::Sectors},
-        {"V1 knows only the chip erase: all written", image, FLASH_TYPE_V1, card_of(changed),
-         false, actions(24, A::Erase), EraseChoice::Chip},
-        {"V1, bits only: no erase", image, FLASH_TYPE_V1,
-         card_of(with_sector(image, 9, flip_up)), false, actions(24, A::Keep, {{9, A::Write}}),
-         EraseChoice::None},
+        {"one sector to erase, one only clears bits", image, FLASH_TYPE_V3, card_of(changed), false,
+         actions(24, A::Keep, {{3, A::Erase}, {9, A::Write}}), EraseChoice::Sectors},
+        {"V1 knows only the chip erase: all written", image, FLASH_TYPE_V1, card_of(changed), false,
+         actions(24, A::Erase), EraseChoice::Chip},
+        {"V1, bits only: no erase", image, FLASH_TYPE_V1, card_of(with_sector(image, 9, flip_up)),
+         false, actions(24, A::Keep, {{9, A::Write}}), EraseChoice::None},
         {"card not read: everything erased", image, FLASH_TYPE_V3, unread, false,
          actions(24, A::Erase), EraseChoice::Sectors},
         {"over 4 MiB to erase, data past the image", big, FLASH_TYPE_V3, card_of(zeros), false,
          actions(80, A::Erase), EraseChoice::Sectors},
-        {"over 4 MiB to erase, nothing past: chip erase", big, FLASH_TYPE_V3,
-         card_of(zeros, true), false, actions(80, A::Erase),
-         EraseChoice::Chip},
+        {"over 4 MiB to erase, nothing past: chip erase", big, FLASH_TYPE_V3, card_of(zeros, true),
+         false, actions(80, A::Erase), EraseChoice::Chip},
         {"full erase, programmed card", image, FLASH_TYPE_V3, card_of(Bytes(1024, 0x12)), true,
          actions(24, A::Erase), EraseChoice::Sectors},
         {"full erase, empty range: written only", image, FLASH_TYPE_V3, card_of(blank), true,
          actions(24, A::Write), EraseChoice::None},
-        {"full erase, empty first KiB only", image, FLASH_TYPE_V3, card_of(Bytes(1024, 0xFF)),
-         true, actions(24, A::Erase), EraseChoice::Sectors},
+        {"full erase, empty first KiB only", image, FLASH_TYPE_V3, card_of(Bytes(1024, 0xFF)), true,
+         actions(24, A::Erase), EraseChoice::Sectors},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -176,9 +179,8 @@ TEST(FlashPlan, EraseChoiceAtItsThresholds) {
 TEST(FlashPlan, PrintsAndComparesAsAValue) {
     const Bytes image = pattern(24 * kSector, 4);
     Bytes card = with_sector(with_sector(image, 3, other), 17, other);
-    card = with_sector(with_sector(card, 9, flip_up), 23, [](std::uint8_t) {
-        return std::uint8_t{0xFF};
-    });
+    card = with_sector(with_sector(card, 9, flip_up), 23,
+                       [](std::uint8_t) { return std::uint8_t{0xFF}; });
     const FlashPlan plan =
         plan_flash(image.data(), 24 * kSector, FLASH_TYPE_V3, card_of(card), false);
     EXPECT_EQ(plan.to_string(),
@@ -187,10 +189,59 @@ TEST(FlashPlan, PrintsAndComparesAsAValue) {
     EXPECT_EQ(plan, plan_flash(image.data(), 24 * kSector, FLASH_TYPE_V3, card_of(card), false));
     EXPECT_NE(plan, plan_flash(image.data(), 24 * kSector, FLASH_TYPE_V1, card_of(card), false));
     EXPECT_NE(plan, plan_flash(image.data(), 24 * kSector, FLASH_TYPE_V3, card_of(image), false));
-    EXPECT_EQ(plan_flash(image.data(), 24 * kSector, FLASH_TYPE_V1, CardContents{}, true)
-                  .to_string(),
-              "V1, 1572864 bytes, 24 sectors, full erase, card not read: erase the whole chip; "
-              "write 0-23 (1572864 bytes); keep none");
+    EXPECT_EQ(
+        plan_flash(image.data(), 24 * kSector, FLASH_TYPE_V1, CardContents{}, true).to_string(),
+        "V1, 1572864 bytes, 24 sectors, full erase, card not read: erase the whole chip; "
+        "write 0-23 (1572864 bytes); keep none");
+}
+
+// The run reads what its plan needs: the image's range, and past it only
+// where the erase choice depends on it, so the plan read from a card is the
+// one its bytes make.
+TEST(FlashPlan, TheRunPlansFromWhatItReadsOfTheCard) {
+    const Bytes image = pattern(80 * kSector, 4); // 5 MiB
+    const Bytes changed = with_sector(image, 7, other);
+    const struct {
+        const char* name;
+        emu::ChipFamily family;
+        Bytes card;
+        bool full_erase;
+        std::vector<A> sectors;
+        EraseChoice erase;
+    } rows[] = {
+        {"one sector changed", emu::ChipFamily::V3, changed, false,
+         actions(80, A::Keep, {{7, A::Erase}}), EraseChoice::Sectors},
+        {"all to erase, nothing past", emu::ChipFamily::V3, Bytes(5 * 1048576, 0x00), false,
+         actions(80, A::Erase), EraseChoice::Chip},
+        {"all to erase, data past", emu::ChipFamily::V3, Bytes(6 * 1048576, 0x00), false,
+         actions(80, A::Erase), EraseChoice::Sectors},
+        {"full erase, blank card",
+         emu::ChipFamily::V3,
+         {},
+         true,
+         actions(80, A::Write),
+         EraseChoice::None},
+        {"full erase, nothing past: chip erase", emu::ChipFamily::V3, changed, true,
+         actions(80, A::Erase), EraseChoice::Chip},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ManualClock clock;
+        emu::FlashCardConfig config;
+        config.family = row.family;
+        emu::InstalledEmulator emulator(std::make_unique<emu::FlashCard>(config, clock, row.card),
+                                        clock);
+        ASSERT_TRUE(find_device("PCE"));
+        Bytes rom = image;
+        const FlashImage flash{rom.data(), 80 * kSector, 80 * kSector};
+        test::Recorder r;
+        const std::optional<FlashChip> chip = probe_flash_chip(r, clock);
+        ASSERT_TRUE(chip);
+        const FlashPlan plan = plan_flash_run(flash, *chip, row.full_erase);
+        EXPECT_TRUE(plan.read);
+        EXPECT_EQ(plan.sectors, row.sectors) << plan.to_string();
+        EXPECT_EQ(plan.erase, row.erase) << plan.to_string();
+    }
 }
 
 } // namespace
