@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "device/commands.h"
@@ -19,17 +21,13 @@ enum class Look { Empty, NotEmpty, Unreadable };
 // The work buffer holds the 1 KiB read from the card and, right behind it,
 // the empty pattern it is compared with.
 // `offset` is a card address of the open window.
-Look look_at_card(std::uint64_t offset = 0) {
+Look look_at_card(std::uint64_t offset) {
     std::uint8_t* read = work_buffer();
     std::uint8_t* empty = work_buffer() + kEmptyCheckSize;
     std::memset(empty, 0xFF, kEmptyCheckSize);
     if (read_dump(read, kEmptyCheckSize, offset) != static_cast<std::size_t>(kEmptyCheckSize))
         return Look::Unreadable;
     return std::memcmp(read, empty, kEmptyCheckSize) == 0 ? Look::Empty : Look::NotEmpty;
-}
-
-bool card_reads_empty() {
-    return look_at_card() == Look::Empty;
 }
 
 // Counts reads that fail in a row; a successful one starts again.
@@ -57,31 +55,8 @@ bool sent(const WriteResult& result, std::size_t blocks) {
     return result.complete(blocks * kBlockSize);
 }
 
-// True when all `size` bytes the image will take read 0xFF. A programmed
-// first 1 KiB decides at once; behind an empty one the rest is read window
-// by window, because programming only clears bits: writing over bytes left
-// from an earlier image (an erase stopped half-way leaves such a card) would
-// corrupt the new one. A read that fails counts as not empty.
-bool image_area_reads_empty(int size) {
-    if (!card_reads_empty())
-        return false;
-    if (size <= kEmptyCheckSize)
-        return true;
-    constexpr int kWindow = 1048576; // the card's address space
-    std::vector<std::uint8_t> window(kWindow);
-    bool empty = true;
-    for (int base = 0; base < size && empty; base += kWindow) {
-        const int length = std::min(kWindow, size - base);
-        const std::size_t aligned =
-            (static_cast<std::size_t>(length) + kBlockSize - 1) / kBlockSize * kBlockSize;
-        empty =
-            sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit)), 1) &&
-            read_dump(window.data(), aligned, 0) == aligned &&
-            std::all_of(window.begin(), window.begin() + length,
-                        [](std::uint8_t b) { return b == 0xFF; });
-    }
-    bus_write(kRegisterWindow, 0x00);
-    return empty;
+bool all_empty(const std::uint8_t* bytes, int n) {
+    return std::all_of(bytes, bytes + n, [](std::uint8_t b) { return b == 0xFF; });
 }
 
 // True when the card reads 0xFF from card offset `from` up to
@@ -90,22 +65,16 @@ bool image_area_reads_empty(int size) {
 // that repeats its start past its end, which counts as data too: its
 // sectors are erased one by one. Leaves the window at 0.
 bool reads_empty_past(int from) {
-    constexpr int kWindow = 1048576; // the card's address space
-    std::vector<std::uint8_t> window(kWindow);
+    const int first = from / static_cast<int>(kWindowUnit) * static_cast<int>(kWindowUnit);
     bool empty = true;
-    for (int base = from / static_cast<int>(kWindowUnit) * static_cast<int>(kWindowUnit);
-         base < kChipCheckEnd && empty; base += kWindow) {
-        const int length = std::min(kWindow, kChipCheckEnd - base);
-        const int skip = std::max(0, from - base);
-        empty =
-            sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit)), 1) &&
-            read_dump(window.data(), static_cast<std::size_t>(length), 0) ==
-                static_cast<std::size_t>(length) &&
-            std::all_of(window.begin() + skip, window.begin() + length,
-                        [](std::uint8_t b) { return b == 0xFF; });
-    }
+    const bool read = read_card_windows(first, kChipCheckEnd,
+                                        [&](const std::uint8_t* bytes, int base, int length) {
+                                            const int skip = std::max(0, from - base);
+                                            empty = all_empty(bytes + skip, length - skip);
+                                            return empty;
+                                        });
     bus_write(kRegisterWindow, 0x00);
-    return empty;
+    return read && empty;
 }
 
 } // namespace
@@ -147,10 +116,9 @@ EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock, const char* timeo
 
 namespace {
 
-// Erases the sectors `sectors` marks Erase (all of them for the chip erase,
-// which V1 chips and more than 4 MiB of sectors get). `size` is the range
-// the progress covers.
-EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, int size,
+// Erases the sectors `sectors` marks Erase one by one, or with `chip` the
+// whole chip. `size` is the range the progress covers.
+EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, bool chip, int size,
                           Reporter& reporter, Clock& clock, bool& chip_erased) {
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Cartridge is not empty,please wait erase..."));
     const std::int64_t start = clock.now_ms();
@@ -164,16 +132,21 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, in
         reporter.progress(100, 100);
         return EraseOutcome::Cancelled;
     };
-    const auto to_erase =
-        static_cast<int>(std::count(sectors.begin(), sectors.end(), SectorAction::Erase));
-
     GoneWatch watch;
-    // A chip erase is quicker for many sectors, but takes everything past
-    // the image with it: only a chip that holds nothing there gets one (a
-    // V1 chip knows no other erase).
-    const int range_end = static_cast<int>(sectors.size()) * kEraseSectorSize;
-    if (type == FLASH_TYPE_V1 ||
-        (to_erase > kChipEraseThreshold / kEraseSectorSize && reads_empty_past(range_end))) {
+    // One look at the card while it erases: Erased once card offset
+    // `offset` reads empty, Gone or Cancelled to end the erase, nothing to
+    // look again.
+    auto poll = [&](std::uint64_t offset) -> std::optional<EraseOutcome> {
+        const Look look = look_at_card(offset);
+        if (look == Look::Empty)
+            return EraseOutcome::Erased;
+        if (watch.gone(look == Look::Unreadable))
+            return report_gone(reporter);
+        if (reporter.cancelled())
+            return cancelled();
+        return std::nullopt;
+    };
+    if (chip) {
         if (!sent(erase_chip(type), 7))
             return EraseOutcome::SendFailed;
         chip_erased = true;
@@ -185,13 +158,11 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, in
             if (t > kEraseTimeoutMs)
                 return timed_out();
             delay_ms(clock, erase_poll_step_ms(t, kChipErasePollMs));
-            const Look look = look_at_card();
-            if (look == Look::Empty)
+            if (const std::optional<EraseOutcome> end = poll(0)) {
+                if (*end != EraseOutcome::Erased)
+                    return *end;
                 break;
-            if (watch.gone(look == Look::Unreadable))
-                return report_gone(reporter);
-            if (reporter.cancelled())
-                return cancelled();
+            }
         }
     } else {
         int window = -1;
@@ -218,13 +189,12 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, in
                     return timed_out();
                 // The sector itself reads empty once its erase is done (a
                 // busy chip answers status bytes, never 0xFF).
-                const Look look = look_at_card(static_cast<std::uint64_t>(in_window));
-                if (look == Look::Empty)
+                if (const std::optional<EraseOutcome> end =
+                        poll(static_cast<std::uint64_t>(in_window))) {
+                    if (*end != EraseOutcome::Erased)
+                        return *end;
                     break;
-                if (watch.gone(look == Look::Unreadable))
-                    return report_gone(reporter);
-                if (reporter.cancelled())
-                    return cancelled();
+                }
             }
             if (reporter.cancelled())
                 return cancelled();
@@ -243,76 +213,89 @@ int sectors_of(int size) {
     return (size + kEraseSectorSize - 1) / kEraseSectorSize;
 }
 
+// Reads the `size` bytes from card offset 0 into `bytes`; with
+// `while_empty`, stops after the first window that is not all 0xFF.
+bool read_range(std::vector<std::uint8_t>& bytes, int size, bool while_empty) {
+    bytes.clear();
+    return read_card_windows(0, size, [&](const std::uint8_t* window, int, int length) {
+        bytes.insert(bytes.end(), window, window + length);
+        return !while_empty || all_empty(window, length);
+    });
+}
+
 } // namespace
+
+bool read_card_windows(int from, int to,
+                       const std::function<bool(const std::uint8_t*, int, int)>& each) {
+    constexpr int kWindow = 1048576; // the card's address space
+    std::vector<std::uint8_t> window(kWindow);
+    for (int base = from; base < to; base += kWindow) {
+        const int length = std::min(kWindow, to - base);
+        const std::size_t aligned =
+            (static_cast<std::size_t>(length) + kBlockSize - 1) / kBlockSize * kBlockSize;
+        if (!sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit)), 1) ||
+            read_dump(window.data(), aligned, 0) != aligned)
+            return false;
+        if (!each(window.data(), base, length))
+            break;
+    }
+    return true;
+}
 
 int erase_poll_step_ms(std::int64_t elapsed_ms, int cap_ms) {
     const std::int64_t step = elapsed_ms / kErasePollFraction;
     return static_cast<int>(std::clamp<std::int64_t>(step, kErasePollMinMs, cap_ms));
 }
 
-EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock,
-                         bool* chip_erased) {
-    if (const EraseOutcome ready = wait_chip_ready(reporter, clock); ready != EraseOutcome::Erased)
-        return ready;
-    if (image_area_reads_empty(size))
-        return EraseOutcome::Erased;
-    bool chip = false;
-    const EraseOutcome outcome =
-        erase_marked(type, std::vector<SectorAction>(sectors_of(size), SectorAction::Erase), size,
-                     reporter, clock, chip);
-    if (chip_erased)
-        *chip_erased = chip;
-    return outcome;
-}
-
-SectorAction sector_action(const std::uint8_t* card, const std::uint8_t* image, int n) {
-    bool same = true;
-    for (int i = 0; i < n; ++i) {
-        if (card[i] == image[i])
-            continue;
-        // Programming only clears bits.
-        if ((card[i] & image[i]) != image[i])
-            return SectorAction::Erase;
-        same = false;
+CardContents read_card_contents(const std::uint8_t* image, int type, int size, bool full_erase) {
+    CardContents card;
+    if (full_erase) {
+        // A programmed first 1 KiB decides at once; behind an empty one the
+        // rest is read, because programming only clears bits: writing over
+        // bytes left from an earlier image (an erase stopped half-way leaves
+        // such a card) would corrupt the new one.
+        card.bytes.resize(kEmptyCheckSize);
+        card.read = read_dump(card.bytes.data(), kEmptyCheckSize, 0) ==
+                    static_cast<std::size_t>(kEmptyCheckSize);
+        if (card.read && all_empty(card.bytes.data(), kEmptyCheckSize) && size > kEmptyCheckSize) {
+            card.read = read_range(card.bytes, size, true);
+            bus_write(kRegisterWindow, 0x00);
+        }
+    } else {
+        card.read = read_range(card.bytes, size, false);
+        bus_write(kRegisterWindow, 0x00);
     }
-    return same ? SectorAction::Keep : SectorAction::Write;
-}
-
-int ReflashPlan::count(SectorAction action) const {
-    return static_cast<int>(std::count(sectors.begin(), sectors.end(), action));
+    if (!card.read)
+        card.bytes.clear();
+    if (erase_choice_looks_past(type, plan_flash(image, size, type, card, full_erase).erased()))
+        card.empty_past = reads_empty_past(sectors_of(size) * kEraseSectorSize);
+    return card;
 }
 
 ReflashPlan plan_reflash(const std::uint8_t* image, int size) {
-    ReflashPlan plan;
-    plan.sectors.assign(static_cast<std::size_t>(sectors_of(size)), SectorAction::Erase);
-    constexpr int kWindow = 1048576; // the card's address space
-    std::vector<std::uint8_t> window(kWindow);
-    bool read = true;
-    for (int base = 0; base < size && read; base += kWindow) {
-        const int length = std::min(kWindow, size - base);
-        const std::size_t aligned =
-            (static_cast<std::size_t>(length) + kBlockSize - 1) / kBlockSize * kBlockSize;
-        read =
-            sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit)), 1) &&
-            read_dump(window.data(), aligned, 0) == aligned;
-        for (int off = 0; off < length && read; off += kEraseSectorSize)
-            plan.sectors[static_cast<std::size_t>((base + off) / kEraseSectorSize)] =
-                sector_action(window.data() + off, image + base + off,
-                              std::min(kEraseSectorSize, length - off));
-    }
-    bus_write(kRegisterWindow, 0x00);
-    if (!read)
-        std::fill(plan.sectors.begin(), plan.sectors.end(), SectorAction::Erase);
-    plan.read = read;
-    return plan;
+    const CardContents card = read_card_contents(image, FLASH_TYPE_V3, size, false);
+    return plan_flash(image, size, FLASH_TYPE_V3, card, false);
 }
 
-EraseOutcome erase_sectors(int type, ReflashPlan& plan, Reporter& reporter, Clock& clock) {
-    if (plan.count(SectorAction::Erase) == 0)
+EraseOutcome erase_planned(const FlashPlan& plan, Reporter& reporter, Clock& clock,
+                           bool& chip_erased) {
+    if (plan.erase == EraseChoice::None)
         return EraseOutcome::Erased;
-    return erase_marked(type, plan.sectors,
+    return erase_marked(plan.type, plan.sectors, plan.erase == EraseChoice::Chip,
                         static_cast<int>(plan.sectors.size()) * kEraseSectorSize, reporter, clock,
-                        plan.chip_erased);
+                        chip_erased);
+}
+
+EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock, bool* chip_erased) {
+    if (const EraseOutcome ready = wait_chip_ready(reporter, clock); ready != EraseOutcome::Erased)
+        return ready;
+    const FlashPlan plan =
+        plan_flash(nullptr, size, type, read_card_contents(nullptr, type, size, true), true);
+    bool chip = false;
+    const EraseOutcome outcome = erase_planned(plan, reporter, clock, chip);
+    if (chip_erased)
+        *chip_erased = chip;
+    return outcome;
 }
 
 } // namespace quelpa

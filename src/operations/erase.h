@@ -4,9 +4,11 @@
 // budget in no time.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "operations/clock.h"
+#include "operations/flash_plan.h"
 #include "operations/reporter.h"
 
 namespace quelpa {
@@ -21,12 +23,6 @@ constexpr int kChipErasePollMs = 1000;
 constexpr int kSectorErasePollMs = 333;
 constexpr int kErasePollMinMs = 5;
 constexpr int kErasePollFraction = 12;
-// Images above this size are erased with one chip erase, smaller ones on a
-// V3 chip sector by sector; a V3 chip that holds data past the image (up to
-// kChipCheckEnd) is always erased sector by sector, so the data stays.
-constexpr int kChipEraseThreshold = 4194304;
-constexpr int kChipCheckEnd = 8388608;
-constexpr int kEraseSectorSize = 65536;
 constexpr int kEraseWindowSize = 524288;
 // Bytes at card offset 0 that tell an empty (or freshly erased) card.
 constexpr int kEmptyCheckSize = 1024;
@@ -65,46 +61,37 @@ EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock,
 // given); otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
 // reads empty, within one budget of 100 s for the whole erase; Stop works at every poll, and a card
 // that can no longer be read ends it (Gone). Waits first for a chip that is still busy. Reports
-// progress; on a time-out or a stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or FLASH_TYPE_V3.
+// progress; on a time-out or a stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or
+// FLASH_TYPE_V3.
 EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock,
                          bool* chip_erased = nullptr);
 
-// What a reflash does with one 64 KiB sector of the range an image covers.
-enum class SectorAction : std::uint8_t {
-    Keep,  // the card holds the image there already
-    Write, // programming alone gets there: the image only clears bits
-    Erase  // the sector must be erased, then written
-};
+// The plan of a reflash, as plan_reflash makes it.
+using ReflashPlan = FlashPlan;
 
-// The action for one sector: `card` as read and `image`, `n` bytes each.
-SectorAction sector_action(const std::uint8_t* card, const std::uint8_t* image, int n);
+// Reads what the card holds for a flash of `size` bytes of `image`: for a
+// reflash the whole range, window by window; for a full erase the first
+// 1 KiB, and the rest of the range only while it reads empty. Then, where the
+// erase choice for a chip of `type` depends on it, whether the card reads
+// empty past the range's sectors. A read that fails leaves `read` false. Leaves the window at 0.
+CardContents read_card_contents(const std::uint8_t* image, int type, int size, bool full_erase);
 
-struct ReflashPlan {
-    // One action per 64 KiB sector of the image's range, from offset 0.
-    std::vector<SectorAction> sectors;
-    // False when the card could not be read: then every sector is Erase.
-    bool read = false;
-    // Set by erase_sectors when it erased the whole chip: every sector of the
-    // range must then be written, the kept ones too.
-    bool chip_erased = false;
-    int count(SectorAction action) const;
-    bool must_write(int sector) const {
-        return chip_erased || sectors[static_cast<std::size_t>(sector)] != SectorAction::Keep;
-    }
-};
+// Reads the card from offset `from` (a multiple of 128 KiB) up to `to`
+// through 1 MiB windows and hands each to `each` (its bytes, card offset and
+// length), which returns false to stop early. False when a window could not
+// be selected or read. Leaves the window on the last one read.
+bool read_card_windows(int from, int to,
+                       const std::function<bool(const std::uint8_t*, int, int)>& each);
 
-// Reads the `size` bytes the image covers window by window and compares
-// them with `image` sector by sector. Leaves the window at 0.
+// Reads the `size` bytes the image covers and plans a reflash of `image`
+// onto them, as for a V3 chip.
 ReflashPlan plan_reflash(const std::uint8_t* image, int size);
 
-// Erases the sectors `plan` marks Erase, and only those: on a V3 chip sector
-// by sector (a chip erase when more than 4 MiB of sectors need it and the
-// chip holds nothing past the image's range), on a V1
-// chip, which knows only a chip erase, the whole chip when any sector needs
-// it (then plan.chip_erased is set). Nothing to erase: Erased at once and
-// nothing reported. Time limit, Stop and a device that goes away as in
-// erase_flash.
-EraseOutcome erase_sectors(int type, ReflashPlan& plan, Reporter& reporter, Clock& clock);
+// Erases what `plan` says: nothing, the sectors it marks Erase one by one,
+// or the whole chip (then *chip_erased is set once the chip erase was sent).
+// Time limit, Stop and a device that goes away as in erase_flash.
+EraseOutcome erase_planned(const FlashPlan& plan, Reporter& reporter, Clock& clock,
+                           bool& chip_erased);
 
 // The next poll step of an erase that has run `elapsed_ms`, at most `cap_ms`.
 int erase_poll_step_ms(std::int64_t elapsed_ms, int cap_ms);

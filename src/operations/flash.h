@@ -4,7 +4,8 @@
 // read the card and compare it with the image sector by sector, erase only
 // the sectors that need it, fetch the payload key and write the sectors that
 // change in 8 KiB pieces through 1 MiB windows. Shared by the GUI's flash
-// worker and `quelpa-cli flash`.
+// worker and `quelpa-cli flash`; its stages, for a caller that puts them
+// together another way, are in flash_stages.h.
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,323 @@
+#include "operations/flash_stages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "device/cipher.h"
+#include "device/commands.h"
+#include "device/discovery.h"
+#include "device/flash_write.h"
+#include "device/protocol.h"
+#include "operations/buffers.h"
+#include "operations/card_check.h"
+#include "operations/flash_chip.h"
+#include "operations/host_files.h"
+#include "operations/html_text.h"
+#include "operations/reader_choice.h"
+#include "operations/unmounted_hint.h"
+#include "romtools/region.h"
+#include "romtools/transforms.h"
+
+namespace quelpa {
+
+namespace {
+
+using Writer = platform::WriteResult (*)(std::uint32_t, std::uint8_t*, long);
+
+bool sent(const WriteResult& result) {
+    return result.complete(kBlockSize);
+}
+
+// The bytes a writer sends for one piece: its blocks, whole.
+std::size_t piece_bytes(int type) {
+    const std::size_t per_block = type == FLASH_TYPE_V1 ? kWriteV1MaxData : kWriteV3MaxData;
+    return ((kFlashPieceSize - 1) / per_block + 1) * kBlockSize;
+}
+
+// The image's form as the card will see it, judged by the reset vector at
+// 0x1FFE and the first instruction it points to (SEI is 0x78, and 0x1E in
+// bit-reversed form). The image itself is written as it is.
+void report_form(const std::uint8_t* rom, Reporter& reporter) {
+    const std::uint8_t lo = rom[0x1FFE];
+    const std::uint8_t hi = rom[0x1FFF];
+    const int plain = hi * 256 + lo;
+    const int reversed = reverseBits(hi) * 256 + reverseBits(lo);
+    if (reversed >= 0xE000 && rom[reversed - 0xE000] == 0x1E)
+        reporter.show(QT_TRANSLATE_NOOP(
+            "FlashThread", "<span style=\"color:#FF0000;\">Flash TurboGrafx-16 ROM.</span>"));
+    else if (plain >= 0xE000 && rom[plain - 0xE000] == 0x78)
+        reporter.show(QT_TRANSLATE_NOOP(
+            "FlashThread", "<span style=\"color:#FF0000;\">Flash PC-Engine ROM.</span>"));
+    else
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "<span style=\"color:#FF0000;\">Flash Unknow ROM.</span>"));
+}
+
+// Opens the window of 1 MiB at `offset` for writing.
+bool open_write_window(int offset) {
+    return unlock_registers() && sent(bus_write(kRegisterMode, kModeFlashWork)) &&
+           sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(offset / kWindowUnit))) &&
+           sent(bus_write(kRegisterPrepare, 0xFF)) && sent(bus_write(kRegisterSpare, 0x00)) &&
+           sent(bus_write(kRegisterMode, kModeRun));
+}
+
+// Stop ended the run after the erase began: the card holds the image up to
+// `written_to` and what it held before is gone from every sector erased, so
+// the user learns it cannot run either and what makes it whole.
+StageEnd report_stopped(Reporter& reporter, int written_to, int size) {
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                    "Stopped: the card is only partly written now. Bytes of the "
+                                    "image on the card (from its start), bytes in the image: "),
+                  std::to_string(written_to) + ", " + std::to_string(size));
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                    "What the card held before is gone from the sectors that "
+                                    "were erased. Flash the image again to make the card whole."));
+    reporter.progress(size, size);
+    return StageEnd{false, true, written_to};
+}
+
+// A stage that failed and said why, with the progress at its end.
+StageEnd failed(Reporter& reporter, const char* text, const std::string& detail = {},
+                int total = 100) {
+    reporter.show(text, detail);
+    reporter.progress(total, total);
+    return StageEnd{false};
+}
+
+} // namespace
+
+std::optional<FlashImage> open_flash_image(const FlashRequest& request, Reporter& reporter) {
+    // The header rule comes before the size limit, so an 8 MiB image with a
+    // header fits; anything larger is refused.
+    std::uint8_t* rom = rom_buffer();
+    const HostFileResult file =
+        readImageFile(request.path, rom, kRomBufferSize, "a flash card holds");
+    if (file.too_big) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "The image does not fit on the card; nothing was erased "
+                                        "or written. The file "),
+                      html_escape(file.error) + ".");
+        return std::nullopt;
+    }
+    if (!file.ok || file.count == 0) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "open rom file error."),
+                      file.ok ? std::string(" (no image in the file)")
+                              : " (" + html_escape(file.error) + ")");
+        return std::nullopt;
+    }
+    FlashImage image;
+    image.bytes = rom;
+    image.file_bytes = static_cast<int>(file.count);
+    return image;
+}
+
+bool find_flash_reader(Reporter& reporter) {
+    const ReaderSearch found = find_reader(reporter);
+    if (found == ReaderSearch::Missing) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Can not open device."));
+        report_unmounted(
+            reporter,
+            QT_TRANSLATE_NOOP("FlashThread", "A reader/writer is attached but not mounted: "),
+            QT_TRANSLATE_NOOP("FlashThread", "Mount it, then try again: "));
+    }
+    return found == ReaderSearch::Found;
+}
+
+std::optional<FlashChip> probe_flash_chip(Reporter& reporter, Clock& clock) {
+    if (!sent(card_start()) || !unlock_registers() ||
+        !sent(bus_write(kRegisterMode, kModeFlashWork)) ||
+        !sent(bus_write(kRegisterWindow, 0x00)) || !sent(bus_write(kRegisterSpare, 0x00))) {
+        reporter.show(QT_TRANSLATE_NOOP(
+            "FlashThread", "Can not send commands to the device; the card was not changed."));
+        return std::nullopt;
+    }
+    // A chip still erasing (a stopped run leaves its erase going) answers
+    // status bytes that could pass for an id: the probe waits for it.
+    if (wait_chip_ready(reporter, clock) != EraseOutcome::Erased)
+        return std::nullopt;
+    const int type = probe_flash_type();
+    if (type == FLASH_TYPE_NONE) {
+        // As Info tells an empty slot: no chip, and only erased bytes.
+        card_start();
+        if (slot_reads_empty())
+            reporter.show(QT_TRANSLATE_NOOP("FlashThread", "No card answers: the reader reads "
+                                                           "only erased bytes. Is a card "
+                                                           "inserted?"));
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "can not find flash cart."));
+        return std::nullopt;
+    }
+    return FlashChip{type};
+}
+
+void fit_flash_image(FlashImage& image, const FlashChip& chip, const FlashRequest& request,
+                     Reporter& reporter) {
+    image.size = normalize_flash_image(image.bytes, image.file_bytes, chip.type);
+    if (image.cut())
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "The card's chip holds less than the image: only the "
+                                        "first part will be written, and the card cannot run the "
+                                        "game. Bytes written, bytes in the image: "),
+                      std::to_string(image.size) + ", " + std::to_string(image.file_bytes));
+    // The card is compared with the image as it will be written.
+    image.region_patches = request.region_free ? patchRegionChecks(image.bytes, image.size) : 0;
+}
+
+FlashPlan plan_flash_run(const FlashImage& image, const FlashChip& chip, bool full_erase) {
+    const CardContents card = read_card_contents(image.bytes, chip.type, image.size, full_erase);
+    return plan_flash(image.bytes, image.size, chip.type, card, full_erase);
+}
+
+void count_sectors(const FlashPlan& plan, FlashOutcome& outcome) {
+    outcome.sectors = static_cast<int>(plan.sectors.size());
+    outcome.sectors_written = plan.written();
+    outcome.sectors_kept = plan.kept();
+    outcome.sectors_erased = plan.full_erase ? outcome.sectors : plan.erased();
+}
+
+StageEnd erase_stage(const FlashPlan& plan, Reporter& reporter, Clock& clock, bool& chip_erased) {
+    switch (erase_planned(plan, reporter, clock, chip_erased)) {
+    case EraseOutcome::Erased:
+        break;
+    case EraseOutcome::Cancelled:
+        return report_stopped(reporter, 0, plan.size);
+    case EraseOutcome::TimedOut:
+    case EraseOutcome::Gone:
+        return StageEnd{false};
+    case EraseOutcome::SendFailed:
+        return failed(reporter,
+                      QT_TRANSLATE_NOOP("FlashThread", "Can not send the erase commands to the "
+                                                       "device; the card may be partly erased."));
+    }
+    if (!plan.full_erase)
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Sectors changed, sectors of the image, "
+                                                       "erased, written, kept: "),
+                      std::to_string(plan.written()) + ", " + std::to_string(plan.sectors.size()) +
+                          ", " + std::to_string(plan.erased()) + ", " +
+                          std::to_string(plan.written()) + ", " + std::to_string(plan.kept()));
+    // Also after a full erase, which shows no counts.
+    if (chip_erased)
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "The whole chip was erased: every sector of the card, "
+                                        "not only those of the image."));
+    return StageEnd{};
+}
+
+void announce_write(const FlashImage& image, const FlashRequest& request, Reporter& reporter) {
+    report_form(image.bytes, reporter);
+    if (request.region_free)
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Region checks patched: "),
+                      std::to_string(image.region_patches));
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flashing cartridge,please wait ..."));
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread", "FILE: "),
+                  html_escape(request.display_name.empty() ? request.path : request.display_name));
+    reporter.show_text(joined(Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "SIZE: ")),
+                              Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "%1KB"),
+                                   {std::to_string(image.size / 1024)})));
+}
+
+StageEnd write_stage(const FlashImage& image, const FlashPlan& plan, Reporter& reporter,
+                     Clock& clock) {
+    // Without the device's key every enciphered byte would reach the card
+    // wrong, so the write does not start without it.
+    std::uint8_t* work = work_buffer();
+    if (!sent(card_start()) || request_info(work) < kDeviceKeySize) {
+        reporter.show(QT_TRANSLATE_NOOP(
+            "FlashThread", "Can not read the device key; nothing was written to the card."));
+        return StageEnd{false};
+    }
+    cipher_set_key(work);
+
+    const int n = image.size;
+    reporter.phase(QT_TRANSLATE_NOOP("Progress", "Write %p%"));
+    reporter.progress(0, n);
+    const std::int64_t started = clock.now_ms();
+    const Writer writer = plan.type == FLASH_TYPE_V1 ? flash_write_v1 : flash_write_v3;
+    const std::size_t expected = piece_bytes(plan.type);
+    int window = -1;
+    for (int off = 0; off < n; off += kFlashPieceSize) {
+        if (!plan.must_write(off / kEraseSectorSize))
+            continue;
+        const int piece_window = off / kFlashWindowSize;
+        bool ok = piece_window == window || open_write_window(piece_window * kFlashWindowSize);
+        window = piece_window;
+        const std::int64_t piece_started = clock.now_ms();
+        if (ok) {
+            // The writer enciphers parts of the piece in place: the image
+            // in the ROM buffer stays plain.
+            std::memcpy(work, image.bytes + off, kFlashPieceSize);
+            ok = writer(static_cast<std::uint32_t>(off % kFlashWindowSize), work, kFlashPieceSize)
+                     .complete(expected);
+        }
+        if (!ok)
+            return failed(reporter,
+                          QT_TRANSLATE_NOOP("FlashThread",
+                                            "Can not send data to the device; the card is only "
+                                            "partly written. Stopped at: "),
+                          std::to_string(off), n);
+        reporter.progress(std::min(off + kFlashPieceSize, n), n);
+        if (clock.now_ms() - piece_started > kFlashPieceTimeoutMs)
+            return failed(reporter, QT_TRANSLATE_NOOP("FlashThread", "Flash time out at: "),
+                          std::to_string(off), n);
+        if (reporter.cancelled())
+            return report_stopped(reporter, std::min(off + kFlashPieceSize, n), n);
+    }
+    reporter.progress(n, n);
+    StageEnd end;
+    end.took_ms = clock.now_ms() - started;
+    return end;
+}
+
+bool verify_stage(const FlashImage& image, const FlashRequest& request, bool& verified,
+                  Reporter& reporter) {
+    if (!request.verify) {
+        reporter.show(
+            QT_TRANSLATE_NOOP("FlashThread", "Not verified: the card was not read back."));
+        reporter.progress(100, 100);
+        return true;
+    }
+    reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verifying the card..."));
+    reporter.phase(QT_TRANSLATE_NOOP("Progress", "Verify %p%"));
+    const VerifyOutcome check = verify_flash(image.bytes, image.size, reporter);
+    if (!check.read) {
+        failed(reporter, QT_TRANSLATE_NOOP("FlashThread", "Verify failed: the card could not be "
+                                                          "read back; it may not hold the image."));
+        return false;
+    }
+    if (check.first_difference >= 0) {
+        char where[96];
+        std::snprintf(where, sizeof where, "%ld (0x%lX), %ld", check.first_difference,
+                      static_cast<unsigned long>(check.first_difference), check.differing);
+        failed(reporter,
+               QT_TRANSLATE_NOOP("FlashThread", "Verify failed: the card differs from the image. "
+                                                "First differing offset, bytes that differ: "),
+               where);
+        return false;
+    }
+    verified = true;
+    if (image.cut())
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verified: the card matches the part "
+                                                       "of the image that was written."));
+    else
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verified: the card matches the image."));
+    reporter.progress(100, 100);
+    return true;
+}
+
+bool report_flash(const FlashImage& image, std::int64_t written_ms, Reporter& reporter) {
+    if (image.cut()) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "Not finished: only part of the image was written, as "
+                                        "much as the card's chip holds. Bytes written, bytes in "
+                                        "the image: "),
+                      std::to_string(image.size) + ", " + std::to_string(image.file_bytes));
+        return false;
+    }
+    reporter.show_text(
+        joined(Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "Flash finished. Time: ")),
+               Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "%1s"),
+                    {std::to_string(written_ms / 1000)})));
+    return true;
+}
+
+} // namespace quelpa
