@@ -63,7 +63,10 @@ cleanup() {
   [[ -n $xvfb ]] && wait "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
-trap 'cleanup || true' EXIT
+# On failure, the whole screen as it was, beside the output.
+trap 'status=$?; ((status)) && [[ -n $xvfb ]] &&
+  DISPLAY="$display" import -window root "${out%.png}-failed.png" 2>/dev/null &&
+  echo "screenshot: the screen is in ${out%.png}-failed.png" >&2; cleanup || true' EXIT
 
 mount_emulator() { # the reader/writer with a V3 flash card holding the demo program
   [[ -x build/bin/quelpa-emu ]] || { echo "screenshot: build quelpa-emu first" >&2; return 1; }
@@ -115,8 +118,8 @@ else
     *) cjk= ;;
   esac
   if [[ -n $cjk ]]; then
-    for font in "MS UI Gothic" "MS Gothic" "MS PGothic" "Yu Gothic UI" "Meiryo UI" "Meiryo" \
-                "Microsoft YaHei" "Microsoft YaHei UI" "SimSun" "NSimSun" "Arial Unicode MS"; do
+    for font in "MS UI Gothic" "Yu Gothic UI" "Meiryo UI" "Microsoft YaHei" "Microsoft YaHei UI" \
+                "SimSun"; do
       wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /t REG_SZ /d "$cjk" /f \
         >/dev/null 2>&1
     done
@@ -170,7 +173,10 @@ press() { # CAPTION-INDEX: presses the button of the right-hand column (0 Info, 
   width=$(DISPLAY="$display" xdotool getwindowgeometry --shell "$win" | sed -n 's/^WIDTH=//p')
   DISPLAY="$display" xdotool mousemove --window "$win" $((width - 30)) $((58 + $1 * 39)) click 1
 }
-# Tall enough for what Info and Dump print together.
+# At the top left (wine centres it), tall enough for what Info and Dump
+# print together.
+DISPLAY="$display" xdotool windowmove --sync "$win" 0 0 2>/dev/null ||
+  DISPLAY="$display" xdotool windowmove "$win" 0 0
 DISPLAY="$display" xdotool windowsize --sync "$win" 760 800 2>/dev/null ||
   DISPLAY="$display" xdotool windowsize "$win" 760 800
 settle 20
@@ -197,7 +203,9 @@ done
 sleep 1 # the dialog lists its folder
 DISPLAY="$display" xdotool mousemove --window "$dialog" 20 20
 DISPLAY="$display" xdotool windowfocus "$dialog" 2>/dev/null || true
-DISPLAY="$display" xdotool key --clearmodifiers ctrl+a
+# The proposed name selected whole (wine's edit box knows no Ctrl+A), then
+# replaced.
+DISPLAY="$display" xdotool key --clearmodifiers End shift+Home
 DISPLAY="$display" xdotool type --delay 20 "$dump_path"
 DISPLAY="$display" xdotool key Return
 for _ in $(seq 300); do
