@@ -48,7 +48,7 @@ done
 
 work=$(mktemp -d /tmp/quelpa-shot.XXXXXX)
 display=":$((90 + RANDOM % 100))"
-xvfb= app= emu= drive_link=
+xvfb='' app='' emu='' drive_link=''
 cleanup() {
   [[ -n $app ]] && kill "$app" 2>/dev/null
   [[ -n $app ]] && wait "$app" 2>/dev/null
@@ -151,7 +151,7 @@ done
 
 picture() { DISPLAY="$display" import -window "$win" rgb:- 2>/dev/null | md5sum; }
 settle() { # SECONDS: waits until the window has looked the same for a second
-  local last= now same=0
+  local last='' now same=0
   for _ in $(seq $(($1 * 4))); do
     now=$(picture)
     if [[ $now == "$last" ]]; then

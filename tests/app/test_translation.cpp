@@ -189,7 +189,8 @@ class TestTranslation : public QObject {
         QTest::addColumn<QByteArray>("userSet");
         QTest::addColumn<QByteArray>("fcLang");
         QTest::newRow("ja") << Language::Japanese << QByteArray() << QByteArray("ja");
-        QTest::newRow("zh_CN") << Language::SimplifiedChinese << QByteArray() << QByteArray("zh-cn");
+        QTest::newRow("zh_CN") << Language::SimplifiedChinese << QByteArray()
+                               << QByteArray("zh-cn");
         QTest::newRow("en") << Language::English << QByteArray() << QByteArray();
         QTest::newRow("the user's") << Language::Japanese << QByteArray("ko") << QByteArray("ko");
     }
