@@ -48,8 +48,9 @@ if [[ "$purpose" == test ]]; then
              # The GUI is also built and tested with Qt 6.
              qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
              qt6-translations-l10n
-             # Chinese captions need a font with their glyphs.
-             fonts-wqy-microhei
+             # Chinese and Japanese captions need fonts with their glyphs
+             # (each language's own glyph forms; scripts/screenshot.sh).
+             fonts-wqy-microhei fonts-ipafont-gothic
              # The installed tree and the .deb are checked: desktop entry,
              # metainfo, man pages, computed package dependencies.
              desktop-file-utils appstream man-db dpkg-dev file zsh
@@ -66,7 +67,7 @@ if [[ "$purpose" == package ]]; then
              nsis)
 fi
 if [[ "$purpose" == run ]]; then
-  packages+=(xvfb xauth fonts-wqy-microhei)
+  packages+=(xvfb xauth fonts-wqy-microhei fonts-ipafont-gothic)
 fi
 
 missing=()

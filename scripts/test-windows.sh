@@ -7,7 +7,7 @@
 # emulated reader/writer mounted with FUSE and mapped to a removable drive
 # letter with a PCE label. Then the .zip is made, unpacked into an empty folder
 # and its quelpa.exe started from there; with Xvfb, a screenshot of the window
-# after Info is written to build-win64/main-window.png.
+# after Info and Dump is written to build-win64/main-window.png.
 #
 # Usage: scripts/test-windows.sh [NATIVE_BUILD_DIR]   (default: build)
 # The native build must be there already (./test.sh builds it): it has the
@@ -399,9 +399,9 @@ PY
 
   rm -rf "$unpacked"
 
-  # --- A screenshot of the real window after Info, under Xvfb -----------------
+  # --- A screenshot of the real window after Info and Dump, under Xvfb --------
   if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
-    check "screenshot of the window after Info" scripts/screenshot.sh --wine "$win/bin/quelpa.exe" \
+    check "screenshot of the window after Info and Dump" scripts/screenshot.sh --wine "$win/bin/quelpa.exe" \
       "$win/main-window.png"
     stage "screenshot"
   fi

@@ -246,8 +246,25 @@ Language installChosenLanguage(QApplication& app, Translators& translators) {
         chooseLanguage(languageArgument(QCoreApplication::arguments()).value_or(QString()),
                        QFile::exists(exeDir + QStringLiteral("/quelpa_chs.qm")), languageSetting(),
                        QLocale::system().uiLanguages());
+    useGlyphFormsOf(language);
     installLanguage(app, translators, exeDir, language);
     return language;
+}
+
+void useGlyphFormsOf(Language language) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Han characters are drawn in Japanese or in Chinese forms, by whichever
+    // font fontconfig falls back to for FC_LANG (else for the system's
+    // locale): the window's language decides, unless the user set FC_LANG.
+    // Read when the first text is laid out, after this.
+    const char* code = language == Language::Japanese            ? "ja"
+                       : language == Language::SimplifiedChinese ? "zh-cn"
+                                                                 : nullptr;
+    if (code && !qEnvironmentVariableIsSet("FC_LANG"))
+        qputenv("FC_LANG", code);
+#else
+    (void)language;
+#endif
 }
 
 std::optional<QString> languageArgument(const QStringList& arguments) {

@@ -66,6 +66,10 @@ bool installLanguage(QApplication& app, Translators& translators, const QString&
 // The language of this run, from the command line, the files, the setting
 // and the system; installs its translations.
 Language installChosenLanguage(QApplication& app, Translators& translators);
+// On Linux: Han characters take the glyph forms of `language` (Japanese or
+// Chinese ones), through fontconfig's FC_LANG unless the user set it. Before
+// the first text is laid out.
+void useGlyphFormsOf(Language language);
 
 // Where the program's files lie, relative to the folder of its executable;
 // the build tree has the same layout as an installed tree.

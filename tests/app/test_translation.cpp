@@ -182,6 +182,41 @@ class TestTranslation : public QObject {
         QCOMPARE(answeredCommandLine(int(argv.size()), argv.data()), status);
     }
 
+    // Han characters in the glyph forms of the window's language: fontconfig
+    // is told the language unless the user told it one.
+    void glyphFormsFollowTheLanguage_data() {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QByteArray>("userSet");
+        QTest::addColumn<QByteArray>("fcLang");
+        QTest::newRow("ja") << Language::Japanese << QByteArray() << QByteArray("ja");
+        QTest::newRow("zh_CN") << Language::SimplifiedChinese << QByteArray()
+                               << QByteArray("zh-cn");
+        QTest::newRow("en") << Language::English << QByteArray() << QByteArray();
+        QTest::newRow("the user's") << Language::Japanese << QByteArray("ko") << QByteArray("ko");
+    }
+    void glyphFormsFollowTheLanguage() {
+        QFETCH(Language, language);
+        QFETCH(QByteArray, userSet);
+        QFETCH(QByteArray, fcLang);
+        const bool had = qEnvironmentVariableIsSet("FC_LANG");
+        const QByteArray before = qgetenv("FC_LANG");
+        if (userSet.isEmpty())
+            qunsetenv("FC_LANG");
+        else
+            qputenv("FC_LANG", userSet);
+        useGlyphFormsOf(language);
+        const QByteArray after = qgetenv("FC_LANG");
+        if (had)
+            qputenv("FC_LANG", before);
+        else
+            qunsetenv("FC_LANG");
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+        QCOMPARE(after, fcLang);
+#else
+        QCOMPARE(after, userSet);
+#endif
+    }
+
     // The program's folder, bin/, and the installed translations beside it:
     // the program's texts and Qt's (a button box's Cancel, a message box's Yes)
     // in the chosen language.

@@ -127,7 +127,9 @@ tgz=$(ls "$work"/packages/quelpa-*.tar.gz)
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libqt5widgets5* || $depends == *libqt6widgets6* ]] ||
   fail "the .deb's computed dependencies lack Qt: $depends"
-[[ $(dpkg-deb -f "$deb" Recommends) == *fonts-wqy-microhei* ]] || fail "the .deb recommends no CJK font"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ $recommends == *fonts-wqy-microhei* ]] || fail "the .deb recommends no Chinese font"
+[[ $recommends == *fonts-ipafont-gothic* ]] || fail "the .deb recommends no Japanese font"
 listing=$(tar -tzf "$tgz")
 grep -q "/bin/quelpa-cli$" <<<"$listing" || fail "the .tar.gz lacks bin/quelpa-cli"
 
