@@ -8,7 +8,6 @@
 
 #include "device/protocol.h"
 #include "firmware/package/recipe.h"
-#include "flash_card.h"
 
 namespace quelpa::emu {
 
@@ -315,11 +314,7 @@ void Device::execute_normal(std::uint16_t opcode, const std::uint8_t* block) {
     case OP_BUS_WRITE: {
         const std::uint32_t address = get_le24(block + kBusWriteAddressOffset);
         const std::uint8_t value = block[kBusWriteValueOffset];
-        auto* flash = dynamic_cast<FlashCard*>(card_.get());
-        const int erases = flash ? flash->erases_started() : 0;
         card_->bus_write(address, value);
-        if (flash && flash->erases_started() != erases)
-            card_changed_ = true;
         record("BUS_WRITE " + hex(address, 6) + " " + hex(value, 2));
         return;
     }

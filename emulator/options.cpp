@@ -131,8 +131,8 @@ Changing cards:
                             card out (the slot reads as --card=none), "in"
                             puts the next queued card in
   --auto-change=OUT,IN      the hand of a user: OUT ms after the card start
-                            that ends a read-back of a changed card (a flash's
-                            verify), the card comes out; IN ms after the slot
+                            that ends a read-back of a programmed card (a
+                            flash's verify), the card comes out; IN ms after the slot
                             is first read empty, the next queued card goes in
   --removed-cards=DIR       save each flash card taken out as DIR/card-N.bin
 Time model (off by default; a sleep in the file system calls, nothing else):

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include <zlib.h>
 
 #include "device/cipher.h"
 #include "device/commands.h"
@@ -318,6 +319,8 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
             reporter.progress(100, 100);
             return outcome;
         }
+        outcome.read_back = true;
+        outcome.readback_crc32 = check.crc32;
         if (check.first_difference >= 0) {
             char where[96];
             std::snprintf(where, sizeof where, "%ld (0x%lX), %ld", check.first_difference,
@@ -370,6 +373,8 @@ VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& report
         if (!sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(base / kWindowUnit))) ||
             read_dump(window.data(), aligned, 0) != aligned)
             return outcome;
+        outcome.crc32 = static_cast<std::uint32_t>(
+            ::crc32(outcome.crc32, window.data(), static_cast<uInt>(length)));
         for (int i = 0; i < length; ++i) {
             if (window[static_cast<std::size_t>(i)] == image[base + i])
                 continue;
