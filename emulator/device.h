@@ -151,9 +151,9 @@ public:
     void set_removal_hook(std::function<void(const Card&)> hook);
     // The hand of a user with a box of cards: `out_ms` after the card start
     // that ends a read of the card following its programming (a flash's
-    // verify; a card the flash had nothing to write to stays), it is taken out; `in_ms` after the program
-    // first reads the empty slot, the next queued card goes in. Negative:
-    // off (the default).
+    // verify; a card the flash had nothing to write to stays in), it is
+    // taken out; `in_ms` after the program first reads the empty slot, the
+    // next queued card goes in. Negative: off (the default).
     void set_auto_change(int out_ms, int in_ms);
 
 private:
@@ -215,7 +215,7 @@ private:
     bool slot_empty_ = false;
     int auto_out_ms_ = -1;
     int auto_in_ms_ = -1;
-    bool card_changed_ = false;  // programmed since it went in
+    bool card_changed_ = false;   // programmed since it went in
     bool card_read_back_ = false; // ... and read after that
     std::int64_t out_at_ms_ = -1; // when the automatic change takes it out
     std::int64_t in_at_ms_ = -1;  // when it puts the next one in

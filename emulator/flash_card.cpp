@@ -199,7 +199,8 @@ ProgramResult FlashCard::program(ChipFamily family, std::uint32_t address,
 }
 
 void FlashCard::program_byte(std::uint32_t offset, std::uint8_t value) {
-    if (config_.bad_sector >= 0 && offset / kSectorSize == static_cast<std::uint32_t>(config_.bad_sector))
+    if (config_.bad_sector >= 0 &&
+        offset / kSectorSize == static_cast<std::uint32_t>(config_.bad_sector))
         return;
     array_[offset] &= value;
 }

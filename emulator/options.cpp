@@ -381,7 +381,8 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             } else if (value.rfind("used:", 0) == 0 && value.size() > 5) {
                 next.kind = NextCard::Kind::Used;
                 next.image_path = value.substr(5);
-            } else if (value.rfind("faulty:", 0) == 0 && parse_long(value.substr(7), 0, 4095, sector)) {
+            } else if (value.rfind("faulty:", 0) == 0 &&
+                       parse_long(value.substr(7), 0, 4095, sector)) {
                 next.kind = NextCard::Kind::Faulty;
                 next.bad_sector = static_cast<int>(sector);
             } else {
@@ -397,7 +398,8 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         } else if (name == "auto-change") {
             const std::size_t comma = value.find(',');
             long out = 0, in = 0;
-            ok = comma != std::string::npos && parse_long(value.substr(0, comma), 0, 3600000, out) &&
+            ok = comma != std::string::npos &&
+                 parse_long(value.substr(0, comma), 0, 3600000, out) &&
                  parse_long(value.substr(comma + 1), 0, 3600000, in);
             o.auto_out_ms = static_cast<int>(out);
             o.auto_in_ms = static_cast<int>(in);
@@ -506,8 +508,8 @@ FlashCardConfig flash_config(const EmulatorOptions& o, ChipFamily family) {
 
 std::unique_ptr<Card> make_next_card(const EmulatorOptions& o, const NextCard& next, Clock& clock,
                                      std::string& error) {
-    FlashCardConfig config = flash_config(
-        o, o.card_kind() == CardKind::FlashV1 ? ChipFamily::V1 : ChipFamily::V3);
+    FlashCardConfig config =
+        flash_config(o, o.card_kind() == CardKind::FlashV1 ? ChipFamily::V1 : ChipFamily::V3);
     std::vector<std::uint8_t> image;
     if (next.kind == NextCard::Kind::Used && !read_image(next.image_path, image, error))
         return nullptr;
@@ -545,8 +547,8 @@ std::unique_ptr<Card> make_card(const EmulatorOptions& o, Clock& clock, std::str
     }
     case CardKind::FlashV1:
     case CardKind::FlashV3: {
-        FlashCardConfig config = flash_config(
-            o, o.card_kind() == CardKind::FlashV1 ? ChipFamily::V1 : ChipFamily::V3);
+        FlashCardConfig config =
+            flash_config(o, o.card_kind() == CardKind::FlashV1 ? ChipFamily::V1 : ChipFamily::V3);
         config.erase_running_ms = o.device.faults.erase_running_ms;
         config.bad_sector = o.device.faults.bad_sector;
         if (image.size() > config.capacity) {

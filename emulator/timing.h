@@ -9,7 +9,7 @@
 // bytes at bytes_per_s; each close of CMD.CMD costs request_us. A program command adds program_us_per_byte for every byte
 // the chip programs. Erases take the card's chip_erase_ms and
 // sector_erase_ms; a chip erase takes as long as erasing each of its
-// sectors in turn unless a figure is given. Every figure is multiplied by `scale` (a scale of 0.1
+// sectors in turn unless a figure is given (chip_erase_ms_for). Every figure is multiplied by `scale` (a scale of 0.1
 // runs the model ten times fast, in the same proportions).
 
 #include <cstdint>

@@ -17,7 +17,7 @@ namespace {
 
 // Says nothing; passes the stop request on.
 class QuietReporter : public Reporter {
-public:
+  public:
     explicit QuietReporter(Reporter& outer) : outer_(outer) {}
     void show(const char*, const std::string&) override {}
     void show_raw(const std::string&) override {}
@@ -26,14 +26,14 @@ public:
     void progress(int, int) override {}
     bool cancelled() override { return outer_.cancelled(); }
 
-private:
+  private:
     Reporter& outer_;
 };
 
 // Passes everything on but the stop request: a card being flashed is
 // flashed and verified to the end, and the run stops after it.
 class CardReporter : public Reporter {
-public:
+  public:
     explicit CardReporter(Reporter& outer) : outer_(outer) {}
     void show(const char* source, const std::string& tail) override { outer_.show(source, tail); }
     void show_raw(const std::string& text) override { outer_.show_raw(text); }
@@ -46,7 +46,7 @@ public:
     void phase(const char* label) override { outer_.phase(label); }
     bool cancelled() override { return false; }
 
-private:
+  private:
     Reporter& outer_;
 };
 
@@ -133,19 +133,19 @@ CardRunOutcome run_cards(const CardRunRequest& request, Reporter& reporter, Cloc
             return run;
         }
         if (last) {
-            reporter.show_text(joined(
-                card_name(number, cards),
-                good ? Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": verified."))
-                     : Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": failed."))));
+            reporter.show_text(
+                joined(card_name(number, cards),
+                       good ? Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": verified."))
+                            : Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": failed."))));
             return run;
         }
         if (reporter.cancelled()) {
-            reporter.show_text(joined(
-                card_name(number, cards),
-                good ? Text("CardRun", QT_TRANSLATE_NOOP("CardRun",
-                                                         ": verified. Stopped on request."))
-                     : Text("CardRun",
-                            QT_TRANSLATE_NOOP("CardRun", ": failed. Stopped on request."))));
+            reporter.show_text(
+                joined(card_name(number, cards),
+                       good ? Text("CardRun",
+                                   QT_TRANSLATE_NOOP("CardRun", ": verified. Stopped on request."))
+                            : Text("CardRun",
+                                   QT_TRANSLATE_NOOP("CardRun", ": failed. Stopped on request."))));
             run.stopped = true;
             return run;
         }

@@ -18,7 +18,7 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kKey = {0x13, 0x57, 0x9B, 0xDF, 0x02, 0x46, 0x8A, 0xCE};
 
 class CardChangeTest : public ::testing::Test {
-protected:
+  protected:
     ManualClock clock;
     Blowfish cipher;
     std::unique_ptr<Device> device;
@@ -138,10 +138,11 @@ TEST_F(CardChangeTest, AFaultyCardsBadSectorNeverTakesTheData) {
 TEST(CardChangeOptions, NextCardsAutoChangeAndControl) {
     EmulatorOptions o;
     std::string error;
-    ASSERT_TRUE(parse_options({"m", "--card=flash-v1", "--next-card=blank", "--next-card=used:x.pce",
-                               "--next-card=faulty:3", "--auto-change=50,400",
-                               "--control=/tmp/c", "--removed-cards=/tmp/d", "--bad-sector=2"},
-                              o, error))
+    ASSERT_TRUE(
+        parse_options({"m", "--card=flash-v1", "--next-card=blank", "--next-card=used:x.pce",
+                       "--next-card=faulty:3", "--auto-change=50,400", "--control=/tmp/c",
+                       "--removed-cards=/tmp/d", "--bad-sector=2"},
+                      o, error))
         << error;
     ASSERT_EQ(o.next_cards.size(), 3u);
     EXPECT_EQ(o.next_cards[0].kind, NextCard::Kind::Blank);

@@ -348,15 +348,17 @@ TEST(QuelpaEmu, TheControlFileChangesCards) {
     const std::string used = emu.mountpoint + "-used.pce";
     const Bytes image = quelpa::emu::test::pattern(0x10000, 6);
     std::ofstream(used, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
     std::ofstream(control).close();
-    const std::string error =
-        emu.start({"--card=flash-v3", "--capacity=128K", "--image=" + used,
-                   "--next-card=used:" + used, "--next-card=faulty:0", "--control=" + control,
-                   "--removed-cards=" + dir});
+    const std::string error = emu.start({"--card=flash-v3", "--capacity=128K", "--image=" + used,
+                                         "--next-card=used:" + used, "--next-card=faulty:0",
+                                         "--control=" + control, "--removed-cards=" + dir});
     ASSERT_TRUE(error.empty()) << error;
     Link link(emu);
-    const auto say = [&](const char* line) { std::ofstream(control, std::ios::app) << line << "\n"; };
+    const auto say = [&](const char* line) {
+        std::ofstream(control, std::ios::app) << line << "\n";
+    };
 
     EXPECT_EQ(link.read("DUMP.ROM", 512, 0), Bytes(image.begin(), image.begin() + 512));
     say("out");

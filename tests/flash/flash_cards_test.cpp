@@ -105,11 +105,15 @@ struct Box {
         const std::string old = write_file(m, "old.pce", pattern(kImageSize, 9));
         cards_dir = m.base + "/cards";
         mkdir(cards_dir.c_str(), 0755);
-        std::vector<std::string> options = {
-            "--card=flash-v3", "--capacity=256K", "--erase-ms=30", "--sector-erase-ms=20",
-            "--next-card=" + std::string(faulty_second ? "faulty:1" : "blank"),
-            "--next-card=used:" + old, "--auto-change=20,100",
-            "--removed-cards=" + cards_dir};
+        std::vector<std::string> options = {"--card=flash-v3",
+                                            "--capacity=256K",
+                                            "--erase-ms=30",
+                                            "--sector-erase-ms=20",
+                                            "--next-card=" +
+                                                std::string(faulty_second ? "faulty:1" : "blank"),
+                                            "--next-card=used:" + old,
+                                            "--auto-change=20,100",
+                                            "--removed-cards=" + cards_dir};
         options.insert(options.end(), extra.begin(), extra.end());
         return m.start(options);
     }
@@ -177,8 +181,7 @@ TEST(FlashCards, JsonIsAnArrayOfTheRows) {
                       "\"sectors_written\": 2, \"sectors_kept\": 0, \"verified\": true, "
                       "\"verify\": \"verified\""),
           std::string("{\"card\": 2, \"ok\": false"), std::string("\"verify\": \"differs\""),
-          std::string("{\"card\": 3, \"ok\": true, \"chip\": \"V3\", \"sectors_erased\": 2"),
-          crc})
+          std::string("{\"card\": 3, \"ok\": true, \"chip\": \"V3\", \"sectors_erased\": 2"), crc})
         EXPECT_NE(o.out.find(part), std::string::npos) << part << "\n" << o.out;
     EXPECT_EQ(o.out.find("\"card\": 4"), std::string::npos);
     // The messages and the table went to stderr.

@@ -78,8 +78,8 @@ TEST(CardRun, EveryCardOnceWatchingTheSlotAtThePollInterval) {
     ASSERT_EQ(run.rows.size(), 3u);
     EXPECT_TRUE(run.all_verified(3));
     EXPECT_FALSE(run.stopped);
-    const std::uint32_t crc = static_cast<std::uint32_t>(
-        crc32(0, box.image.data(), static_cast<uInt>(box.image.size())));
+    const std::uint32_t crc =
+        static_cast<std::uint32_t>(crc32(0, box.image.data(), static_cast<uInt>(box.image.size())));
     for (const CardRow& row : run.rows) {
         EXPECT_TRUE(row.outcome.verified) << row.number;
         EXPECT_EQ(row.outcome.readback_crc32, crc) << row.number;
