@@ -62,6 +62,7 @@ Device::Device(DeviceConfig config, std::unique_ptr<Card> card, Clock& clock)
       clock_(clock), random_(config_.faults.seed), start_ms_(clock.now_ms()),
       reply_(kInfoReplySize, 0) {
     cipher_.set_key(config_.key.data(), config_.key.size());
+    slot_empty_ = dynamic_cast<NoCard*>(card_.get()) != nullptr;
     identity_ = config_.identity;
     if (config_.start_in_boot_loader) {
         mode_ = DeviceMode::BootLoader;
@@ -85,6 +86,8 @@ bool Device::chance(double rate) {
 }
 
 bool Device::check_unplugged() {
+    // Every file call passes here: the hand changes cards between them.
+    change_cards_when_due();
     if (!unplugged_) {
         const Faults& f = config_.faults;
         if (f.unplug_after_commands >= 0 && stats_.blocks_executed >= f.unplug_after_commands)
@@ -185,6 +188,9 @@ long Device::read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offs
         n = sectors == 0 ? 0 : (random_() % sectors) * 512;
     }
     card_->read(static_cast<std::uint32_t>(offset), dst, n);
+    card_read_back_ = card_read_back_ || card_changed_;
+    if (slot_empty_ && auto_in_ms_ >= 0 && in_at_ms_ < 0 && !queued_.empty())
+        in_at_ms_ = clock_.now_ms() + auto_in_ms_;
     // The bytes a bit flip may hit: the whole read, or its overlap with the
     // flaky range.
     std::uint64_t from = 0, to = n;
@@ -302,6 +308,8 @@ void Device::execute_normal(std::uint16_t opcode, const std::uint8_t* block) {
     case OP_CARD_START:
         card_->start();
         record("CARD_START");
+        if (auto_out_ms_ >= 0 && card_read_back_ && out_at_ms_ < 0)
+            out_at_ms_ = clock_.now_ms() + auto_out_ms_;
         return;
     case OP_BUS_WRITE: {
         const std::uint32_t address = get_le24(block + kBusWriteAddressOffset);
@@ -484,6 +492,8 @@ void Device::write_v3(const std::uint8_t* block) {
 void Device::program(ChipFamily family, std::uint32_t address, const std::uint8_t* data,
                      std::size_t length, std::string line) {
     const ProgramResult result = card_->program(family, address, data, length);
+    if (result == ProgramResult::Programmed)
+        card_changed_ = true;
     if (result != ProgramResult::Programmed) {
         ++stats_.blocks_rejected;
         line += std::string(" ") + to_string(result);
@@ -552,8 +562,82 @@ void Device::set_firmware(const std::vector<std::uint8_t>& image) {
 std::unique_ptr<Card> Device::insert_card(std::unique_ptr<Card> card) {
     std::lock_guard<std::mutex> guard(mutex_);
     std::unique_ptr<Card> old = std::move(card_);
+    slot_empty_ = !card;
     card_ = card ? std::move(card) : std::make_unique<NoCard>();
+    card_changed_ = card_read_back_ = false;
     return old;
+}
+
+void Device::queue_card(std::unique_ptr<Card> card) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    queued_.push_back(std::move(card));
+}
+
+std::size_t Device::queued_cards() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return queued_.size();
+}
+
+void Device::remove_card() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    take_card_out();
+}
+
+bool Device::insert_next_card() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return put_next_card_in();
+}
+
+bool Device::card_in_slot() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    change_cards_when_due();
+    return !slot_empty_;
+}
+
+void Device::set_removal_hook(std::function<void(const Card&)> hook) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    removal_hook_ = std::move(hook);
+}
+
+void Device::set_auto_change(int out_ms, int in_ms) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto_out_ms_ = out_ms;
+    auto_in_ms_ = in_ms;
+}
+
+void Device::take_card_out() {
+    out_at_ms_ = -1;
+    card_changed_ = card_read_back_ = false;
+    if (slot_empty_)
+        return;
+    record("CARD_OUT " + card_->describe());
+    if (removal_hook_)
+        removal_hook_(*card_);
+    removed_.push_back(std::move(card_));
+    card_ = std::make_unique<NoCard>();
+    slot_empty_ = true;
+}
+
+bool Device::put_next_card_in() {
+    in_at_ms_ = -1;
+    take_card_out();
+    if (queued_.empty())
+        return false;
+    card_ = std::move(queued_.front());
+    queued_.pop_front();
+    slot_empty_ = false;
+    record("CARD_IN " + card_->describe());
+    return true;
+}
+
+void Device::change_cards_when_due() {
+    const std::int64_t now = clock_.now_ms();
+    if (out_at_ms_ >= 0 && now >= out_at_ms_)
+        take_card_out();
+    // The next card goes in only after the program has read the empty
+    // slot, so however slowly it looks, it sees the card out.
+    if (in_at_ms_ >= 0 && now >= in_at_ms_)
+        put_next_card_in();
 }
 
 } // namespace quelpa::emu

@@ -28,7 +28,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -128,6 +130,32 @@ public:
     // Swaps the card (an insertion); the old one is returned.
     std::unique_ptr<Card> insert_card(std::unique_ptr<Card> card);
 
+    // ---- The slot: a card taken out and the next put in ----
+    // An empty slot is a NoCard, as --card=none: the drive and its files
+    // stay, DUMP.ROM reads erased bytes and no chip answers.
+    // Puts `card` at the end of the cards waiting to go in.
+    void queue_card(std::unique_ptr<Card> card);
+    std::size_t queued_cards();
+    // Takes the card out (the slot is empty after); a card taken out is
+    // handed to the removal hook and kept in removed_cards().
+    void remove_card();
+    // Takes out the card in the slot, if any, and puts in the next queued
+    // one. False (slot left empty) when none is queued.
+    bool insert_next_card();
+    // Whether the slot holds a card.
+    bool card_in_slot();
+    // The cards taken out so far, oldest first; lock with `lock()` while
+    // reading them from another thread.
+    const std::vector<std::unique_ptr<Card>>& removed_cards() const { return removed_; }
+    // Called with each card as it is taken out (under the device's lock).
+    void set_removal_hook(std::function<void(const Card&)> hook);
+    // The hand of a user with a box of cards: `out_ms` after the card start
+    // that ends a read of the card following its programming (a flash's
+    // verify; a card the flash had nothing to write to stays in), it is
+    // taken out; `in_ms` after the program first reads the empty slot, the
+    // next queued card goes in. Negative: off (the default).
+    void set_auto_change(int out_ms, int in_ms);
+
 private:
     bool check_unplugged();
     // True while the drive is away for a restart; brings it back when the
@@ -148,6 +176,10 @@ private:
     void record(const std::string& line);
     long read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offset);
     bool chance(double rate);
+    // Carries out the automatic card change that is due.
+    void change_cards_when_due();
+    void take_card_out();
+    bool put_next_card_in();
 
     DeviceConfig config_;
     std::unique_ptr<Card> card_;
@@ -176,6 +208,17 @@ private:
     DeviceStats stats_;
     std::vector<std::string> trace_;
     std::ofstream trace_file_;
+
+    std::deque<std::unique_ptr<Card>> queued_;
+    std::vector<std::unique_ptr<Card>> removed_;
+    std::function<void(const Card&)> removal_hook_;
+    bool slot_empty_ = false;
+    int auto_out_ms_ = -1;
+    int auto_in_ms_ = -1;
+    bool card_changed_ = false;   // programmed since it went in
+    bool card_read_back_ = false; // ... and read after that
+    std::int64_t out_at_ms_ = -1; // when the automatic change takes it out
+    std::int64_t in_at_ms_ = -1;  // when it puts the next one in
 };
 
 } // namespace quelpa::emu

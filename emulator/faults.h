@@ -59,6 +59,9 @@ struct Faults {
     int erase_running_ms = 0;
     // A card start leaves the flash card's window register as it was.
     bool start_keeps_window = false;
+    // Programming never reaches this 64 KiB sector of the flash card (< 0:
+    // none): it stays erased, and a verify of it fails.
+    int bad_sector = -1;
 
     // Firmware mode: writes to this firmware page (0..23, < 0: none) never
     // reach it, so its check fails; a restart never comes back; the write of

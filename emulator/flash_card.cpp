@@ -112,7 +112,7 @@ void FlashCard::chip_command(std::uint32_t address, std::uint8_t value) {
         return; // the chip ignores commands while it erases
     if (program_next_) {
         program_next_ = false;
-        array_[flash_offset(address)] &= value;
+        program_byte(flash_offset(address), value);
         ++programmed_bytes_;
         return;
     }
@@ -193,9 +193,16 @@ ProgramResult FlashCard::program(ChipFamily family, std::uint32_t address,
     identify_ = false;
     cycle_ = 0;
     for (std::size_t i = 0; i < length; ++i)
-        array_[flash_offset(static_cast<std::uint32_t>(address + i))] &= data[i];
+        program_byte(flash_offset(static_cast<std::uint32_t>(address + i)), data[i]);
     programmed_bytes_ += length;
     return ProgramResult::Programmed;
+}
+
+void FlashCard::program_byte(std::uint32_t offset, std::uint8_t value) {
+    if (config_.bad_sector >= 0 &&
+        offset / kSectorSize == static_cast<std::uint32_t>(config_.bad_sector))
+        return;
+    array_[offset] &= value;
 }
 
 std::string FlashCard::describe() const {

@@ -44,6 +44,9 @@ struct FlashCardConfig {
     bool erase_never_finishes = false; // fault: a started erase stays busy
     int erase_running_ms = 0; // fault: busy this long from the start (a stopped flash's erase)
     bool start_keeps_window = false; // a card start leaves the window register alone
+    // Fault: programming never reaches this 64 KiB sector (< 0: none); it
+    // erases, but keeps reading as erased, so a verify of it fails.
+    int bad_sector = -1;
 };
 
 class FlashCard : public Card {
@@ -81,6 +84,8 @@ private:
     void chip_command(std::uint32_t address, std::uint8_t value);
     void start_erase(std::uint32_t offset, std::uint32_t length, int latency_ms);
     std::uint32_t flash_offset(std::uint32_t address) const;
+    // Programs one byte (only clears bits), unless its sector is the bad one.
+    void program_byte(std::uint32_t offset, std::uint8_t value);
 
     FlashCardConfig config_;
     Clock& clock_;

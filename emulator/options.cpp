@@ -121,10 +121,25 @@ Card:
   --capacity=SIZE           flash capacity, e.g. 8M or 1024K (default 8M)
   --erase-ms=MS             chip erase time (default 2000)
   --sector-erase-ms=MS      sector erase time (default 100)
+Changing cards:
+  --next-card=SPEC          a flash card waiting to go in, after the first
+                            (repeat for more, in order): blank, used:FILE
+                            (holding FILE) or faulty:K (blank, with a bad
+                            sector K); of the family --card names
+  --control=FILE            a file outside the mount: each line appended to
+                            it acts at the next file call: "out" takes the
+                            card out (the slot reads as --card=none), "in"
+                            puts the next queued card in
+  --auto-change=OUT,IN      the hand of a user: OUT ms after the card start
+                            that ends a read-back of a programmed card (a
+                            flash's verify), the card comes out; IN ms after the slot
+                            is first read empty, the next queued card goes in
+  --removed-cards=DIR       save each flash card taken out as DIR/card-N.bin
 Time model (off by default; a sleep in the file system calls, nothing else):
   --timing=PROFILE          none, or usb-full-speed: 1000000 bytes/s, 1000 us
                             a request, 7 us a programmed byte, sector erase
-                            1000 ms, chip erase 8000 ms (docs/performance.md)
+                            1000 ms, chip erase 1000 ms a sector (128 s for
+                            8 MiB) (docs/performance.md)
   --link-bytes-per-s=N      link bandwidth of the model
   --request-us=US           cost of each mass-storage command: reads of
                             DUMP.ROM/VARNOKIO.DMP and writes of CMD.CMD take
@@ -158,6 +173,8 @@ Faults (random ones repeat with the same seed):
   --cmd-write-fails         writes of CMD.CMD fail
   --write-delay-ms=MS       every CMD.CMD write takes MS milliseconds
   --erase-never-finishes    a flash erase never ends
+  --bad-sector=K            programming never reaches the flash card's 64 KiB
+                            sector K: it reads erased, and a verify fails
   --erase-running-ms=MS     the flash card comes up still erasing for MS
                             milliseconds, as a flash stopped during its erase
                             leaves it
@@ -184,7 +201,8 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         "bit-flips-reads", "bit-flips-bits",
         "write-delay-ms", "erase-running-ms",
         "firmware-version", "boot-loader", "restart-ms", "bad-firmware-page",
-        "timing", "link-bytes-per-s", "request-us", "transfer-bytes", "program-us", "time-scale"};
+        "timing", "link-bytes-per-s", "request-us", "transfer-bytes", "program-us", "time-scale",
+        "bad-sector", "next-card", "control", "auto-change", "removed-cards"};
     bool chip_erase_given = false;
     bool sector_erase_given = false;
     std::string firmware_version;
@@ -352,6 +370,39 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
             f.erase_never_finishes = true;
         } else if (name == "start-keeps-window") {
             f.start_keeps_window = true;
+        } else if (name == "bad-sector") {
+            ok = parse_long(value, 0, 4095, number);
+            f.bad_sector = static_cast<int>(number);
+        } else if (name == "next-card") {
+            NextCard next;
+            long sector = 0;
+            if (value == "blank") {
+                next.kind = NextCard::Kind::Blank;
+            } else if (value.rfind("used:", 0) == 0 && value.size() > 5) {
+                next.kind = NextCard::Kind::Used;
+                next.image_path = value.substr(5);
+            } else if (value.rfind("faulty:", 0) == 0 &&
+                       parse_long(value.substr(7), 0, 4095, sector)) {
+                next.kind = NextCard::Kind::Faulty;
+                next.bad_sector = static_cast<int>(sector);
+            } else {
+                ok = false;
+            }
+            o.next_cards.push_back(next);
+        } else if (name == "control") {
+            ok = !value.empty();
+            o.control_path = value;
+        } else if (name == "removed-cards") {
+            ok = !value.empty();
+            o.removed_dir = value;
+        } else if (name == "auto-change") {
+            const std::size_t comma = value.find(',');
+            long out = 0, in = 0;
+            ok = comma != std::string::npos &&
+                 parse_long(value.substr(0, comma), 0, 3600000, out) &&
+                 parse_long(value.substr(comma + 1), 0, 3600000, in);
+            o.auto_out_ms = static_cast<int>(out);
+            o.auto_in_ms = static_cast<int>(in);
         } else if (name == "erase-running-ms") {
             ok = parse_long(value, 0, 600000, number);
             f.erase_running_ms = static_cast<int>(number);
@@ -394,10 +445,12 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         o.device.identity = model + firmware_version;
     }
     if (o.timing.enabled) {
-        if (!chip_erase_given)
-            o.chip_erase_ms = o.timing.chip_erase_ms;
         if (!sector_erase_given)
             o.sector_erase_ms = o.timing.sector_erase_ms;
+        o.timing.sector_erase_ms = o.sector_erase_ms;
+        if (!chip_erase_given)
+            o.chip_erase_ms = chip_erase_ms_for(
+                o.timing, o.capacity != 0 ? o.capacity : FlashCardConfig{}.capacity);
         o.timing.chip_erase_ms = o.chip_erase_ms;
         o.timing.sector_erase_ms = o.sector_erase_ms;
         o.chip_erase_ms = static_cast<int>(o.chip_erase_ms * o.timing.scale + 0.5);
@@ -416,29 +469,65 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
     return true;
 }
 
+namespace {
+
+bool read_image(const std::string& path, std::vector<std::uint8_t>& image, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open image " + path;
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxImage) {
+        error = "image " + path + " is larger than 32 MiB or cannot be read";
+        return false;
+    }
+    image.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(image.data()), size)) {
+        error = "cannot read image " + path;
+        return false;
+    }
+    return true;
+}
+
+FlashCardConfig flash_config(const EmulatorOptions& o, ChipFamily family) {
+    FlashCardConfig config;
+    config.family = family;
+    if (o.capacity != 0)
+        config.capacity = o.capacity;
+    config.chip_erase_ms = o.chip_erase_ms;
+    config.sector_erase_ms = o.sector_erase_ms;
+    config.erase_never_finishes = o.device.faults.erase_never_finishes;
+    config.start_keeps_window = o.device.faults.start_keeps_window;
+    return config;
+}
+
+} // namespace
+
+std::unique_ptr<Card> make_next_card(const EmulatorOptions& o, const NextCard& next, Clock& clock,
+                                     std::string& error) {
+    FlashCardConfig config =
+        flash_config(o, o.card_kind() == CardKind::FlashV1 ? ChipFamily::V1 : ChipFamily::V3);
+    std::vector<std::uint8_t> image;
+    if (next.kind == NextCard::Kind::Used && !read_image(next.image_path, image, error))
+        return nullptr;
+    if (next.kind == NextCard::Kind::Faulty)
+        config.bad_sector = next.bad_sector;
+    if (image.size() > config.capacity) {
+        error = "image is larger than the flash capacity";
+        return nullptr;
+    }
+    return std::make_unique<FlashCard>(config, clock, image);
+}
+
 std::unique_ptr<Card> make_card(const EmulatorOptions& o, Clock& clock, std::string& error) {
     std::vector<std::uint8_t> image;
-    if (o.demo_image) {
+    if (o.demo_image)
         image = make_demo_image();
-    } else if (!o.image_path.empty()) {
-        std::ifstream in(o.image_path, std::ios::binary);
-        if (!in) {
-            error = "cannot open image " + o.image_path;
-            return nullptr;
-        }
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        if (size < 0 || static_cast<std::uint64_t>(size) > kMaxImage) {
-            error = "image " + o.image_path + " is larger than 32 MiB or cannot be read";
-            return nullptr;
-        }
-        image.resize(static_cast<std::size_t>(size));
-        in.seekg(0);
-        if (!in.read(reinterpret_cast<char*>(image.data()), size)) {
-            error = "cannot read image " + o.image_path;
-            return nullptr;
-        }
-    }
+    else if (!o.image_path.empty() && !read_image(o.image_path, image, error))
+        return nullptr;
     switch (o.card_kind()) {
     case CardKind::None:
         return std::make_unique<NoCard>();
@@ -458,15 +547,10 @@ std::unique_ptr<Card> make_card(const EmulatorOptions& o, Clock& clock, std::str
     }
     case CardKind::FlashV1:
     case CardKind::FlashV3: {
-        FlashCardConfig config;
-        config.family = o.card_kind() == CardKind::FlashV1 ? ChipFamily::V1 : ChipFamily::V3;
-        if (o.capacity != 0)
-            config.capacity = o.capacity;
-        config.chip_erase_ms = o.chip_erase_ms;
-        config.sector_erase_ms = o.sector_erase_ms;
-        config.erase_never_finishes = o.device.faults.erase_never_finishes;
+        FlashCardConfig config =
+            flash_config(o, o.card_kind() == CardKind::FlashV1 ? ChipFamily::V1 : ChipFamily::V3);
         config.erase_running_ms = o.device.faults.erase_running_ms;
-        config.start_keeps_window = o.device.faults.start_keeps_window;
+        config.bad_sector = o.device.faults.bad_sector;
         if (image.size() > config.capacity) {
             error = "image is larger than the flash capacity";
             return nullptr;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,37 @@ ModelledLink* g_link = nullptr;
 // The contents of .windows-label; empty when it is not served.
 std::string g_windows_label;
 
-Device& device() { return *g_device; }
+// The control file (--control) and how much of it has been acted on.
+std::string g_control_path;
+std::streamoff g_control_done = 0;
+
+// Acts on the lines appended to the control file since the last look: the
+// test's hand taking a card out or putting the next one in. Runs before
+// every request, so a line written before a file call acts before it.
+void poll_control() {
+    if (g_control_path.empty())
+        return;
+    std::ifstream in(g_control_path, std::ios::binary);
+    if (!in || !in.seekg(g_control_done))
+        return;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof())
+            break; // a line still being written
+        g_control_done += static_cast<std::streamoff>(line.size() + 1);
+        if (line == "out")
+            g_device->remove_card();
+        else if (line == "in")
+            g_device->insert_next_card();
+        else if (!line.empty())
+            std::cerr << "quelpa-emu: control: unknown line \"" << line << "\"\n";
+    }
+}
+
+Device& device() {
+    poll_control();
+    return *g_device;
+}
 
 bool is_windows_label(const char* path) {
     return !g_windows_label.empty() && std::strcmp(path, "/.windows-label") == 0;
@@ -240,6 +271,29 @@ int main(int argc, char** argv) {
     const std::string description = card->describe();
     Device emulated(options.device, std::move(card), clock);
     g_device = &emulated;
+    for (const NextCard& next : options.next_cards) {
+        std::unique_ptr<Card> queued = make_next_card(options, next, clock, error);
+        if (!queued) {
+            std::cerr << "quelpa-emu: " << error << "\n";
+            return 1;
+        }
+        emulated.queue_card(std::move(queued));
+    }
+    emulated.set_auto_change(options.auto_out_ms, options.auto_in_ms);
+    g_control_path = options.control_path;
+    if (!options.removed_dir.empty()) {
+        emulated.set_removal_hook([dir = options.removed_dir, count = 0](const Card& out) mutable {
+            const auto* flash = dynamic_cast<const FlashCard*>(&out);
+            if (!flash)
+                return;
+            const std::string path = dir + "/card-" + std::to_string(++count) + ".bin";
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(flash->array().data()),
+                       static_cast<std::streamsize>(flash->array().size()));
+            if (!file)
+                std::cerr << "quelpa-emu: cannot save " << path << "\n";
+        });
+    }
     ModelledLink link(options.timing);
     g_link = &link;
     if (options.windows_label)
@@ -296,6 +350,9 @@ int main(int argc, char** argv) {
     std::cerr << "quelpa-emu: " << description << ", label " << options.device.label
               << ", mounted at " << options.mountpoint << "\n";
     const int loop = fuse_loop(fs);
+    // The card still in the slot is saved with the others.
+    if (!options.removed_dir.empty())
+        emulated.remove_card();
     fuse_remove_signal_handlers(session);
     fuse_unmount(fs);
     fuse_destroy(fs);

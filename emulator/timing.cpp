@@ -16,6 +16,13 @@ std::int64_t now_ns() {
 
 } // namespace
 
+int chip_erase_ms_for(const TimingModel& model, std::uint32_t capacity) {
+    if (model.chip_erase_ms > 0)
+        return model.chip_erase_ms;
+    const std::int64_t sectors = std::max<std::int64_t>(1, (capacity + 0xFFFF) / 0x10000);
+    return static_cast<int>(std::min<std::int64_t>(sectors * model.sector_erase_ms, 0x7FFFFFFF));
+}
+
 void ModelledLink::spend(double us) {
     if (!model_.enabled || us <= 0)
         return;

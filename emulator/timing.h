@@ -8,7 +8,8 @@
 // request_us for every command it takes (max_transfer_bytes each) plus its
 // bytes at bytes_per_s; each close of CMD.CMD costs request_us. A program command adds program_us_per_byte for every byte
 // the chip programs. Erases take the card's chip_erase_ms and
-// sector_erase_ms. Every figure is multiplied by `scale` (a scale of 0.1
+// sector_erase_ms; a chip erase takes as long as erasing each of its
+// sectors in turn unless a figure is given (chip_erase_ms_for). Every figure is multiplied by `scale` (a scale of 0.1
 // runs the model ten times fast, in the same proportions).
 
 #include <cstdint>
@@ -25,15 +26,22 @@ struct TimingModel {
     std::uint64_t max_transfer_bytes = 122880;
     double program_us_per_byte = 7.0;
     int sector_erase_ms = 1000;
-    int chip_erase_ms = 8000;
+    int chip_erase_ms = 0; // 0: the sum of the chip's sector erases
     double scale = 1.0;
 };
+
+// The chip erase time of a chip of `capacity` bytes: the model's figure, or
+// one sector erase per 64 KiB sector. 29F-class datasheets give chip erase
+// as the sectors' erase added up: the Am29F040B (8 sectors) 8 s typical
+// with 1 s a sector, the S29GL064N (128 sectors of 64 KiB) 64 s typical
+// with 0.5 s a sector.
+int chip_erase_ms_for(const TimingModel& model, std::uint32_t capacity);
 
 // The profile of a USB full-speed reader with a 29F040-class chip:
 // bulk transfers of about 1 MB/s usable, about 1 ms per mass-storage
 // command (command, data and status stages in 1 ms frames), byte program
-// 7 us, sector (64 KiB) erase 1 s, chip erase 8 s (typical datasheet
-// figures). docs/performance.md lists the sources.
+// 7 us, sector (64 KiB) erase 1 s, chip erase 1 s a sector (8 s for a
+// 512 KiB chip, 128 s for 8 MiB; typical datasheet figures). docs/performance.md lists the sources.
 inline TimingModel usb_full_speed_profile() {
     TimingModel t;
     t.enabled = true;

@@ -33,7 +33,8 @@ req_us=1000         # per mass-storage command
 unit=122880         # bytes per command at most
 prog_us=7           # per programmed byte
 sector_ms=1000      # 64 KiB sector erase
-chip_ms=8000        # chip erase
+capacity=8388608    # the emulated card (the default 8 MiB)
+chip_ms=$((capacity / 65536 * sector_ms))  # chip erase: its sectors' erases added up
 restart_ms=4000     # the device away after a restart
 model=(--timing=usb-full-speed --link-bytes-per-s=$bw --request-us=$req_us
        --transfer-bytes=$unit --program-us=$prog_us --sector-erase-ms=$sector_ms

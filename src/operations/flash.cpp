@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include <zlib.h>
+
 #include "device/commands.h"
 #include "device/discovery.h"
 #include "device/protocol.h"
@@ -89,7 +91,7 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     if (!go_on(written, outcome))
         return outcome;
     outcome.written_bytes = image->cut() ? image->size : image->file_bytes;
-    if (!verify_stage(*image, request, outcome.verified, reporter))
+    if (!verify_stage(*image, request, outcome, reporter))
         return outcome;
     outcome.ok = report_flash(*image, written.took_ms, reporter);
     return outcome;
@@ -103,6 +105,8 @@ VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& report
         return outcome;
     const bool read =
         read_card_windows(0, size, [&](const std::uint8_t* window, int base, int length) {
+            outcome.crc32 = static_cast<std::uint32_t>(
+                ::crc32(outcome.crc32, window, static_cast<uInt>(length)));
             for (int i = 0; i < length; ++i) {
                 if (window[i] == image[base + i])
                     continue;

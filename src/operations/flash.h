@@ -70,6 +70,10 @@ struct FlashOutcome {
     // when it ended before (no device, or stopped while waiting for another
     // program to let go of it): then the card is as it was.
     bool commands_sent = false;
+    // The verify read the card back; readback_crc32 is the CRC-32 of the
+    // bytes it read (the image's range), what the card holds.
+    bool read_back = false;
+    std::uint32_t readback_crc32 = 0;
 };
 
 // Applies the size rules to the `n` bytes at the start of `rom` (8 MiB), an
@@ -98,6 +102,8 @@ struct VerifyOutcome {
     long first_difference = -1;
     // How many bytes differ.
     long differing = 0;
+    // CRC-32 of the `size` bytes read back.
+    std::uint32_t crc32 = 0;
 };
 
 // Reads the card back window by window through DUMP.ROM and compares it

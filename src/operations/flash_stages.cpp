@@ -268,7 +268,7 @@ StageEnd write_stage(const FlashImage& image, const FlashPlan& plan, Reporter& r
     return end;
 }
 
-bool verify_stage(const FlashImage& image, const FlashRequest& request, bool& verified,
+bool verify_stage(const FlashImage& image, const FlashRequest& request, FlashOutcome& outcome,
                   Reporter& reporter) {
     if (!request.verify) {
         reporter.show(
@@ -284,6 +284,8 @@ bool verify_stage(const FlashImage& image, const FlashRequest& request, bool& ve
                                                           "read back; it may not hold the image."));
         return false;
     }
+    outcome.read_back = true;
+    outcome.readback_crc32 = check.crc32;
     if (check.first_difference >= 0) {
         char where[96];
         std::snprintf(where, sizeof where, "%ld (0x%lX), %ld", check.first_difference,
@@ -294,7 +296,7 @@ bool verify_stage(const FlashImage& image, const FlashRequest& request, bool& ve
                where);
         return false;
     }
-    verified = true;
+    outcome.verified = true;
     if (image.cut())
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verified: the card matches the part "
                                                        "of the image that was written."));

@@ -81,9 +81,10 @@ StageEnd write_stage(const FlashImage& image, const FlashPlan& plan, Reporter& r
                      Clock& clock);
 
 // With request.verify, reads the card back and compares it with the image,
-// saying whether it matched; otherwise says it was not read back. True when
-// the run may report success.
-bool verify_stage(const FlashImage& image, const FlashRequest& request, bool& verified,
+// saying whether it matched (outcome.verified, and the CRC-32 of what was read
+// back); otherwise says it was not read back. True when the run may report
+// success.
+bool verify_stage(const FlashImage& image, const FlashRequest& request, FlashOutcome& outcome,
                   Reporter& reporter);
 
 // The last line: finished with the time the write took, or only partly

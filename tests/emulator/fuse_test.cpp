@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -336,4 +337,48 @@ TEST(QuelpaEmu, ServesTheLabelForWineOnlyWhenAskedAndReadOnly) {
     EXPECT_EQ(text, "PCE_E2E\n");
     EXPECT_LT(open(emu.file(".windows-label").c_str(), O_WRONLY), 0);
     EXPECT_LT(open(emu.file(".windows-label").c_str(), O_RDWR), 0);
+}
+
+// The test's hand through the control file: a card out, the next ones in,
+// each saved as it comes out.
+TEST(QuelpaEmu, TheControlFileChangesCards) {
+    Emulator emu;
+    const std::string dir = emu.mountpoint + "-cards", control = emu.mountpoint + "-control";
+    mkdir(dir.c_str(), 0755);
+    const std::string used = emu.mountpoint + "-used.pce";
+    const Bytes image = quelpa::emu::test::pattern(0x10000, 6);
+    std::ofstream(used, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    std::ofstream(control).close();
+    const std::string error = emu.start({"--card=flash-v3", "--capacity=128K", "--image=" + used,
+                                         "--next-card=used:" + used, "--next-card=faulty:0",
+                                         "--control=" + control, "--removed-cards=" + dir});
+    ASSERT_TRUE(error.empty()) << error;
+    Link link(emu);
+    const auto say = [&](const char* line) {
+        std::ofstream(control, std::ios::app) << line << "\n";
+    };
+
+    EXPECT_EQ(link.read("DUMP.ROM", 512, 0), Bytes(image.begin(), image.begin() + 512));
+    say("out");
+    EXPECT_EQ(link.read("DUMP.ROM", 512, 0), Bytes(512, 0xFF)); // as --card=none
+    say("in");
+    EXPECT_EQ(link.read("DUMP.ROM", 512, 0), Bytes(image.begin(), image.begin() + 512));
+    say("in"); // the faulty blank card replaces it
+    EXPECT_EQ(link.read("DUMP.ROM", 512, 0), Bytes(512, 0xFF));
+    emu.stop(SIGTERM);
+    for (int k = 1; k <= 3; ++k) {
+        std::ifstream in(dir + "/card-" + std::to_string(k) + ".bin", std::ios::binary);
+        const Bytes saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(saved.size(), 0x20000u) << k;
+        EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 512),
+                  k < 3 ? Bytes(image.begin(), image.begin() + 512) : Bytes(512, 0xFF))
+            << k;
+    }
+    std::remove(used.c_str());
+    std::remove(control.c_str());
+    for (int k = 1; k <= 3; ++k)
+        std::remove((dir + "/card-" + std::to_string(k) + ".bin").c_str());
+    rmdir(dir.c_str());
 }

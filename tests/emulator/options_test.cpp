@@ -184,11 +184,16 @@ TEST(EmulatorOptions, TheTimeModelTakesTheProfileAndScalesTheErases) {
     };
     const Row rows[] = {
         {{"m"}, false, 2000, 100, 1e6, 1000, 7, 1},
-        {{"m", "--timing=usb-full-speed"}, true, 8000, 1000, 1e6, 1000, 7, 1},
-        {{"m", "--timing=usb-full-speed", "--time-scale=0.5", "--sector-erase-ms=600"},
-         true, 4000, 300, 1e6, 1000, 7, 0.5},
+        // The chip erase is the sectors' erases added up: 128 of an 8 MiB chip.
+        {{"m", "--timing=usb-full-speed"}, true, 128000, 1000, 1e6, 1000, 7, 1},
+        {{"m", "--timing=usb-full-speed", "--capacity=512K"}, true, 8000, 1000, 1e6, 1000, 7, 1},
+        {{"m", "--timing=usb-full-speed", "--time-scale=0.5", "--sector-erase-ms=600",
+          "--capacity=1M"},
+         true, 4800, 300, 1e6, 1000, 7, 0.5},
+        {{"m", "--timing=usb-full-speed", "--erase-ms=9000", "--capacity=1M"},
+         true, 9000, 1000, 1e6, 1000, 7, 1},
         {{"m", "--link-bytes-per-s=500000", "--request-us=0", "--program-us=9",
-          "--timing=usb-full-speed"},
+          "--timing=usb-full-speed", "--capacity=512K"},
          true, 8000, 1000, 5e5, 0, 9, 1},
         {{"m", "--timing=usb-full-speed", "--timing=none"}, false, 2000, 100, 1e6, 1000, 7, 1},
     };
