@@ -339,13 +339,22 @@ StageEnd check_card(Reporter& r, DumpResult& result) {
     }
     // A flash card still erasing (a stopped flash leaves its erase going)
     // reads as status bytes, not as the card: wait for it.
+    // Stop pressed meanwhile is the dump's stop, like one during the reads.
     SystemClock clock;
-    if (wait_chip_ready(r, clock,
-                        QT_TRANSLATE_NOOP("DumpThread",
-                                          "The flash chip stayed busy for 100 seconds; the card "
-                                          "was not read. Take it out, put it back and try "
-                                          "again.")) != EraseOutcome::Erased)
+    switch (wait_chip_ready(r, clock,
+                            QT_TRANSLATE_NOOP("DumpThread",
+                                              "The flash chip stayed busy for 100 seconds; the "
+                                              "card was not read. Take it out, put it back and "
+                                              "try again."))) {
+    case EraseOutcome::Erased:
+        break;
+    case EraseOutcome::Cancelled:
+        return StageEnd::Stopped;
+    case EraseOutcome::TimedOut:
+    case EraseOutcome::SendFailed:
+    case EraseOutcome::Gone:
         return StageEnd::Failed;
+    }
     // A flash card is sized by what it holds before its erased space, not by
     // the mirrors of a mask ROM: the probe tells which the card is. It leaves
     // the chip in work mode, so the card is started again after it.

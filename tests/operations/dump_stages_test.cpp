@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "flash_card.h"
+#include "installed_emulator.h"
+#include "operations/clock.h"
 #include "operations/dump_stages.h"
 #include "operations/flash_chip.h"
+#include "recorder.h"
 
 namespace quelpa {
 namespace {
@@ -36,6 +42,26 @@ TEST(DumpStages, ReadPlanFollowsTheDumpOptions) {
     EXPECT_EQ(read.dats, &dats);
     EXPECT_EQ(read.flash_type, FLASH_TYPE_V3);
     EXPECT_FALSE(choose_read_plan(DumpOptions{}, 0, dats).full_window);
+}
+
+// Stop pressed while the dump waits for a flash chip still erasing: the
+// dump's own stop, not a failure.
+TEST(DumpStages, StopWhileTheChipIsBusyIsAStop) {
+    ManualClock clock; // the emulated erase never ends
+    emu::FlashCardConfig config;
+    config.erase_running_ms = 60000;
+    emu::InstalledEmulator emu(std::make_unique<emu::FlashCard>(config, clock), clock);
+    test::Recorder r;
+    r.stop = [&r] { return r.saw_prefix("The flash chip is still busy"); };
+    const std::string out =
+        (std::filesystem::path(::testing::TempDir()) / "quelpa-stages-busy.pce").string();
+    const DumpResult result = dump_card(out, r);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.stopped);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "Stopped: the card was not saved; the file was left as it was.");
+    EXPECT_FALSE(r.saw("Dump rom fail!"));
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 } // namespace
