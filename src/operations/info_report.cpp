@@ -10,15 +10,16 @@
 #include "device/discovery.h"
 #include "operations/buffers.h"
 #include "operations/card_read.h"
+#include "operations/dump_stages.h"
 #include "operations/flash_chip.h"
 #include "operations/html_text.h"
 #include "operations/learned_cards.h"
+#include "operations/reader_choice.h"
+#include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_text.h"
-#include "operations/reader_choice.h"
-#include "operations/reader_claim.h"
 
 namespace quelpa {
 
@@ -47,12 +48,6 @@ void show_form_line(Reporter& r, RomForm form) {
                                  "Type:<span style=\"color:#FF0000;\"> TGX Cartridge</span>\n"));
         break;
     }
-}
-
-std::string hex32(std::uint32_t v) {
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%08x", v);
-    return buf;
 }
 
 // The card list's region as the window says it.
@@ -144,36 +139,8 @@ int learned_row(Reporter& r, std::uint32_t first_crc32) {
     return table.find(first_crc32);
 }
 
-// The SHA-1 of the image in the PC Engine form (the list's), in the form it
-// matched.
-std::array<std::uint8_t, 20> image_sha1(const std::uint8_t* rom, std::int32_t size,
-                                        const ImageMatch& match) {
-    const auto n = static_cast<std::size_t>(size);
-    if (!match.reversed)
-        return sha1(rom, n);
-    std::vector<std::uint8_t> copy(rom, rom + n);
-    reverseBits(copy.data(), size);
-    return sha1(copy.data(), n);
-}
-
-// What the user's DATs say of the image read, and where they disagree with
-// the list's row `row` (-1: the list does not know it).
-void show_dat_lines(Reporter& r, const std::optional<DatMatch>& dat, int row, bool list_good) {
-    if (!dat)
-        return;
-    const Text text = html_values(dat_match_words(*dat));
-    const char* said =
-        dat->good() ? QT_TRANSLATE_NOOP("Gui", "Named by your DAT, a good dump: ")
-        : dat->hashes_agree
-            ? QT_TRANSLATE_NOOP("Gui", "Named by your DAT, which does not call it a good dump: ")
-            : QT_TRANSLATE_NOOP("Gui", "The size and CRC32 of an entry of your DAT, but its "
-                                       "other checksums differ: ");
-    r.show_text(joined(Text("Gui", said), text));
-    const Text disagreement = dat_list_disagreement_text(dat, row, list_good);
-    if (!empty(disagreement))
-        r.show_text(joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "The built-in list and your DAT "
-                                                                "disagree about this card: ")),
-                           html_values(disagreement)));
+bool is_flash(int flash_type) {
+    return flash_type == FLASH_TYPE_V1 || flash_type == FLASH_TYPE_V3;
 }
 
 } // namespace
@@ -253,24 +220,22 @@ void report_missing_reader(Reporter& r, InfoReport& report) {
     }
 }
 
-InfoReport info_report(Reporter& r) {
-    InfoReport report;
-    if (const ReaderSearch found = find_reader(r); found != ReaderSearch::Found) {
-        report.reader_busy = found == ReaderSearch::Busy;
-        if (found == ReaderSearch::Missing)
+bool claim_info_reader(Reporter& r, InfoReport& report, ReaderClaim& claim) {
+    claim = claim_reader_stage(r);
+    if (claim.found != ReaderSearch::Found) {
+        report.reader_busy = claim.found == ReaderSearch::Busy;
+        if (claim.found == ReaderSearch::Missing)
             report_missing_reader(r, report);
-        return report;
+        return false;
     }
     report.device_found = true;
     report.identity = device_identity();
-    ReaderLock lock;
-    SystemClock clock;
-    if (!claim_reader(lock, device_root(), r, clock)) {
-        report.reader_busy = true;
-        return report;
-    }
-    card_start();
+    report.reader_busy = !claim.held();
+    return claim.held();
+}
 
+bool identify_reader_stage(Reporter& r, InfoReport& report) {
+    card_start();
     r.show(QT_TRANSLATE_NOOP("Gui", "--Device information--"));
     r.show(QT_TRANSLATE_NOOP("Gui", "Device: "), html_escape(report.identity));
     r.show_raw("");
@@ -281,7 +246,7 @@ InfoReport info_report(Reporter& r) {
         report.chip_busy = true;
         r.show(QT_TRANSLATE_NOOP("Gui", "The flash chip is busy (an erase or write is still "
                                         "running); try Info again in a moment."));
-        return report;
+        return false;
     }
     report.flash_type = probe_flash_type();
     if (report.flash_type == FLASH_TYPE_V1) {
@@ -292,106 +257,120 @@ InfoReport info_report(Reporter& r) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Flash type: V3(support sf2)."));
     }
     r.show_raw("");
+    return true;
+}
 
+FirstBlock read_first_block_stage(InfoReport& report) {
     // The probe leaves the card in flash work mode: a card start puts it in
     // run mode, and the first window is set here too (readers differ in what
     // their card start does with it), so the card reads as a console sees it.
     card_start();
     select_first_window();
     // A short read leaves zeros behind, which read as an unknown card.
-    std::array<std::uint8_t, kCardWindow> buffer{};
-    report.read_failed = read_dump(buffer.data(), buffer.size(), 0) != buffer.size();
-    // identify_card may reverse the buffer; the checks below want it as read.
-    const std::array<std::uint8_t, kCardWindow> first = buffer;
-    const std::uint32_t first_crc = crc32(first.size(), first.data());
-    report.identified = identify_card(buffer.data(), report.card);
-    const bool flash = report.flash_type == FLASH_TYPE_V1 || report.flash_type == FLASH_TYPE_V3;
-    int learned = -1;
+    FirstBlock block;
+    block.buffer.fill(0);
+    report.read_failed =
+        read_dump(block.buffer.data(), block.buffer.size(), 0) != block.buffer.size();
+    block.first = block.buffer;
+    block.crc32 = crc32(block.first.size(), block.first.data());
+    return block;
+}
 
-    if (report.identified) {
-        report.identified_by = IdentifiedBy::FirstBlock;
-        show_card_lines(r, report.card);
-    } else if ((learned = learned_row(r, first_crc)) >= 0) {
-        report.identified = true;
-        report.identified_by = IdentifiedBy::Learned;
-        fill_from_row(report.card, learned);
-        show_card_lines(r, report.card);
-        // Only the first 8 KiB were read: the rest of the card may differ
-        // from the card learned, which a dump (it checks the whole image)
-        // would tell.
-        r.show(QT_TRANSLATE_NOOP("Gui", "Named from the learned table: from the first 8 KiB of a "
-                                        "card read whole before; not checked whole this time."));
-    } else if (flash && all_bytes(first.data(), first.size(), 0xFF)) {
+bool identify_by_header_stage(Reporter& r, InfoReport& report, FirstBlock& block) {
+    // identify_card may reverse the buffer; `block.first` keeps it as read.
+    report.identified = identify_card(block.buffer.data(), report.card);
+    if (!report.identified)
+        return false;
+    report.identified_by = IdentifiedBy::FirstBlock;
+    show_card_lines(r, report.card);
+    return true;
+}
+
+bool identify_by_learned_stage(Reporter& r, InfoReport& report, const FirstBlock& block) {
+    const int learned = learned_row(r, block.crc32);
+    if (learned < 0)
+        return false;
+    report.identified = true;
+    report.identified_by = IdentifiedBy::Learned;
+    fill_from_row(report.card, learned);
+    show_card_lines(r, report.card);
+    // Only the first 8 KiB were read: the rest of the card may differ from
+    // the card learned, which a dump (it checks the whole image) would tell.
+    r.show(QT_TRANSLATE_NOOP("Gui", "Named from the learned table: from the first 8 KiB of a "
+                                    "card read whole before; not checked whole this time."));
+    return true;
+}
+
+bool game_list_stage(Reporter& r, InfoReport& report, FirstBlock& block) {
+    const bool menu = is_builtin_menu(block.first.data(), block.first.size());
+    if (report.flash_type == FLASH_TYPE_V3) {
+        block.buffer.fill(0);
+        if (read_dump(block.buffer.data(), block.buffer.size(), kMultiGameTableOffset) !=
+            block.buffer.size())
+            report.read_failed = true;
+        const bool table = is_game_table(block.buffer.data(), block.buffer.size());
+        if (menu || table)
+            show_game_list(r, report, block.buffer.data());
+        return menu || table;
+    }
+    if (menu) {
+        // A V1 card's game table is not read: its menu tells what it is.
+        report.multigame = true;
+        r.show(QT_TRANSLATE_NOOP("Gui", "--Cartridge information--"));
+        r.show_joined(QT_TRANSLATE_NOOP("Gui", "Title name: "),
+                      QT_TRANSLATE_NOOP("Gui", "MultiGames"));
+        r.show(QT_TRANSLATE_NOOP("Gui", "The card starts with the built-in menu program; its "
+                                        "game list is shown for V3 cards only."));
+    }
+    return menu;
+}
+
+void identify_first_block_stage(Reporter& r, InfoReport& report, FirstBlock& block) {
+    if (identify_by_header_stage(r, report, block) || identify_by_learned_stage(r, report, block))
+        return;
+    const bool flash = is_flash(report.flash_type);
+    if (flash && all_bytes(block.first.data(), block.first.size(), 0xFF)) {
         report.empty_flash = true;
         r.show(QT_TRANSLATE_NOOP("Gui", "The flash card is empty (erased)."));
     } else if (flash) {
-        const bool menu = is_builtin_menu(first.data(), first.size());
-        bool table = false;
-        if (report.flash_type == FLASH_TYPE_V3) {
-            buffer.fill(0);
-            if (read_dump(buffer.data(), buffer.size(), kMultiGameTableOffset) != buffer.size())
-                report.read_failed = true;
-            table = is_game_table(buffer.data(), buffer.size());
-            if (menu || table)
-                show_game_list(r, report, buffer.data());
-        } else if (menu) {
-            // A V1 card's game table is not read: its menu tells what it is.
-            report.multigame = true;
-            r.show(QT_TRANSLATE_NOOP("Gui", "--Cartridge information--"));
-            r.show_joined(QT_TRANSLATE_NOOP("Gui", "Title name: "),
-                          QT_TRANSLATE_NOOP("Gui", "MultiGames"));
-            r.show(QT_TRANSLATE_NOOP("Gui", "The card starts with the built-in menu program; its "
-                                            "game list is shown for V3 cards only."));
-        }
-        report.needs_read = !menu && !table;
+        report.needs_read = !game_list_stage(r, report, block);
     } else {
         // A card reading all zeros or all ones answers nothing worth reading.
-        report.needs_read = !all_bytes(first.data(), first.size(), first[0]);
+        report.needs_read = !all_bytes(block.first.data(), block.first.size(), block.first[0]);
     }
+}
+
+void close_report_stage(Reporter& r, InfoReport& report, const FirstBlock& block) {
     // An empty slot reads as erased bytes on a reader without a flash chip.
-    report.no_card = !report.read_failed && !flash && all_bytes(first.data(), first.size(), 0xFF);
+    report.no_card = !report.read_failed && !is_flash(report.flash_type) &&
+                     all_bytes(block.first.data(), block.first.size(), 0xFF);
     // What could not be read the first time is not read whole either.
     report.needs_read = report.needs_read && !report.read_failed;
-    const CardInfo& card = report.card;
-
     if (report.read_failed)
         r.show(QT_TRANSLATE_NOOP("Gui", "Can not read the card: the report above may be wrong."));
     if (report.no_card)
         r.show(QT_TRANSLATE_NOOP("Gui", "No card answers: the reader reads only erased bytes. Is "
                                         "a card inserted?"));
     else
-        show_form_line(r, card.form);
+        show_form_line(r, report.card.form);
     r.show_raw("<hr><br>");
+}
+
+InfoReport info_report(Reporter& r) {
+    InfoReport report;
+    ReaderClaim claim;
+    if (!claim_info_reader(r, report, claim) || !identify_reader_stage(r, report))
+        return report;
+    FirstBlock block = read_first_block_stage(report);
+    identify_first_block_stage(r, report, block);
+    close_report_stage(r, report, block);
     return report;
 }
 
-bool identify_by_contents(Reporter& r, InfoReport& report) {
-    // The report, the first part of Info, named the reader.
-    if (const ReaderSearch found = find_reader(r, false); found != ReaderSearch::Found) {
-        if (found == ReaderSearch::Missing)
-            r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
-        return false;
-    }
-    // A run of its own: it holds the reader, and starts the card so it reads
-    // from the first window whatever ran between the report and this read.
-    ReaderLock lock;
-    SystemClock clock;
-    if (!claim_reader(lock, device_root(), r, clock))
-        return false;
-    card_start();
-    select_first_window();
-    r.show(QT_TRANSLATE_NOOP("Gui", "Reading the whole card to identify it by its contents..."));
-    std::uint8_t* rom = rom_buffer();
-    const DatStore dats = load_user_dats();
-    if (dats.not_used())
-        r.show(QT_TRANSLATE_NOOP("Gui", "The DATs file is damaged or not ours and is not used: "),
-               html_escape(dats_file_path()));
+bool read_contents_stage(Reporter& r, InfoReport& report, const DatStore& dats, CardRead& read) {
     ReadOptions options;
-    options.stoppable = true;
-    options.dats = &dats;
     options.flash_type = report.flash_type;
-    r.phase(QT_TRANSLATE_NOOP("Progress", "Read %p%"));
-    const CardRead read = read_card(rom, r, options);
+    read = read_whole_card(r, dats, options);
     r.progress(100, 100);
     if (read.stopped) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Stopped: the card was not identified."));
@@ -401,35 +380,41 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Reading the card failed (was the device unplugged?)."));
         return false;
     }
+    const std::uint8_t* rom = rom_buffer();
     report.contents_read = true;
     report.contents_size = read.size;
     report.contents_crc32 = crc32(static_cast<std::size_t>(read.size), rom);
     report.dat = read.dat_match ? read.dat_match : match_dats(dats, rom, read.size);
+    return true;
+}
+
+void identify_contents_stage(Reporter& r, InfoReport& report, const CardRead& read) {
     if (read.identified) {
         // The card was changed since the first part of the report.
         report.identified = true;
         report.identified_by = IdentifiedBy::FirstBlock;
         report.card = read.info;
         show_card_lines(r, report.card);
-        return true;
+        return;
     }
-    const std::string sums = "CRC32 " + hex32(report.contents_crc32);
     if (read.match.row < 0) {
-        r.show_text(joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "Not in the card list: ")),
-                           Text("Gui", QT_TRANSLATE_NOOP("Gui", "%1, %2 bytes"),
-                                {sums, std::to_string(read.size)})));
-        show_dat_lines(r, report.dat, -1, false);
-        return true;
+        r.show_text(
+            joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "Not in the card list: ")),
+                   Text("Gui", QT_TRANSLATE_NOOP("Gui", "%1, %2 bytes"),
+                        {"CRC32 " + hex_crc32(report.contents_crc32), std::to_string(read.size)})));
+        show_dat_lines(r, DatWords::Info, report.dat, -1, false);
+        return;
     }
     report.identified = true;
     report.identified_by = IdentifiedBy::Contents;
     fill_from_row(report.card, read.match.row);
-    const std::array<std::uint8_t, 20> digest = image_sha1(rom, read.size, read.match);
+    const std::array<std::uint8_t, 20> digest =
+        pce_form_sha1(rom_buffer(), read.size, read.match.reversed);
     report.sha1_agrees = digest == card_sha1(read.match.row);
     show_card_lines(r, report.card);
     // The list's CRC is of the PC Engine form.
     report.contents_crc32 = card_record(read.match.row).image_crc32;
-    const std::string listed = "CRC32 " + hex32(report.contents_crc32);
+    const std::string listed = "CRC32 " + hex_crc32(report.contents_crc32);
     if (report.sha1_agrees)
         r.show(QT_TRANSLATE_NOOP("Gui", "Recognised by its whole contents; the SHA-1 agrees: "),
                listed);
@@ -437,11 +422,32 @@ bool identify_by_contents(Reporter& r, InfoReport& report) {
         r.show(QT_TRANSLATE_NOOP("Gui", "Recognised by its whole contents (CRC32), but the SHA-1 "
                                         "differs from the list's: "),
                listed);
-    show_dat_lines(r, report.dat, read.match.row, report.sha1_agrees);
+    show_dat_lines(r, DatWords::Info, report.dat, read.match.row, report.sha1_agrees);
     // Only a card whose SHA-1 agrees is learned (learn_card checks it).
-    if (learn_card(read.first_crc32, read.match.row, digest) == LearnOutcome::Added)
-        r.show(QT_TRANSLATE_NOOP("Gui", "Learned: the next Info names this card without reading "
-                                        "it whole."));
+    learn_stage(r,
+                QT_TRANSLATE_NOOP("Gui", "Learned: the next Info names this card without reading "
+                                         "it whole."),
+                read.first_crc32, read.match.row, digest);
+}
+
+bool identify_by_contents(Reporter& r, InfoReport& report) {
+    // The report, the first part of Info, named the reader.
+    const ReaderClaim claim = claim_reader_stage(r, false);
+    if (claim.found == ReaderSearch::Missing)
+        r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
+    if (!claim.held())
+        return false;
+    // A run of its own: it holds the reader, and starts the card so it reads
+    // from the first window whatever ran between the report and this read.
+    card_start();
+    select_first_window();
+    r.show(QT_TRANSLATE_NOOP("Gui", "Reading the whole card to identify it by its contents..."));
+    const DatStore dats = load_dats_stage(
+        r, QT_TRANSLATE_NOOP("Gui", "The DATs file is damaged or not ours and is not used: "));
+    CardRead read;
+    if (!read_contents_stage(r, report, dats, read))
+        return false;
+    identify_contents_stage(r, report, read);
     return true;
 }
 

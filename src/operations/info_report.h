@@ -5,6 +5,7 @@
 // line goes to the reporter in order; labels are marked for translation under
 // "Gui", device and card-table texts go out untranslated (HTML-escaped).
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,6 +87,61 @@ InfoReport info_report(Reporter& reporter);
 // reporter says so. Returns false when the card could not be read or the
 // read was stopped.
 bool identify_by_contents(Reporter& reporter, InfoReport& report);
+
+// ---- The stages of Info ----
+// info_report and identify_by_contents run these in order; the claim, the
+// whole read and what the user's DATs say are the dump's (dump_stages.h).
+
+struct ReaderClaim;
+struct CardRead;
+
+// Finds and claims the reader (claim_reader_stage) and notes it in `report`,
+// saying a missing one. False when the run cannot go on.
+bool claim_info_reader(Reporter& reporter, InfoReport& report, ReaderClaim& claim);
+
+// Starts the card, says the device and probes the flash chip (saying which).
+// False, said, when the chip is still busy: nothing else is read.
+bool identify_reader_stage(Reporter& reporter, InfoReport& report);
+
+// The card's first 8 KiB.
+struct FirstBlock {
+    std::array<std::uint8_t, 8192> buffer{}; // worked on by the stages that follow
+    std::array<std::uint8_t, 8192> first{};  // as the card gave them
+    std::uint32_t crc32 = 0;                 // of `first`
+};
+
+// Starts the card from its first window and reads its first 8 KiB (a short
+// read leaves zeros, and read_failed).
+FirstBlock read_first_block_stage(InfoReport& report);
+
+// Names the card by its header (identify_card, which also gives the form).
+bool identify_by_header_stage(Reporter& reporter, InfoReport& report, FirstBlock& block);
+
+// Names the card by the first block's CRC-32 learned earlier.
+bool identify_by_learned_stage(Reporter& reporter, InfoReport& report, const FirstBlock& block);
+
+// A flash card's built-in menu or game table, listing its games (on a V3
+// card, read at kMultiGameTableOffset into block.buffer). True when either
+// was found.
+bool game_list_stage(Reporter& reporter, InfoReport& report, FirstBlock& block);
+
+// The stages above in order, and whether a read of the whole card may name
+// a card they could not (needs_read).
+void identify_first_block_stage(Reporter& reporter, InfoReport& report, FirstBlock& block);
+
+// The lines that close the quick part: a failed read, an empty slot or the
+// card's form, and the rule.
+void close_report_stage(Reporter& reporter, InfoReport& report, const FirstBlock& block);
+
+// Reads the whole card as the dump does (read_whole_card) into `read` and
+// notes its size, CRC-32 and the user's DAT entry. False, said, when the
+// read failed or was stopped.
+bool read_contents_stage(Reporter& reporter, InfoReport& report, const DatStore& dats,
+                         CardRead& read);
+
+// Names the card read whole by the list (learning its first block) or says
+// it is not there.
+void identify_contents_stage(Reporter& reporter, InfoReport& report, const CardRead& read);
 
 // Whether `window` (8192 bytes read from card offset 0x1800, in either byte
 // form) holds a game table as the multi-game builder writes it: at least one
