@@ -156,7 +156,9 @@ stage "emulated drive $drive: and wine started"
 
 # --- Unit tests of the layers and the window ---------------------------------
 # Not here: the Linux platform layer and the FUSE mounts (Linux only), the
-# operations and emulator tests (the emulator is not part of the Windows build).
+# operations and emulator tests (the emulator is not part of the Windows build;
+# only test_gui_words carries the in-process one, to read the window in
+# Chinese and Japanese as Windows shows it).
 # Every test program of the Windows build; test_win32_drive and test_gui_drive
 # run below, on the drive. The window's (Qt Test) ones run offscreen.
 for exe in "$win"/bin/test_*.exe "$win"/bin/*_tests.exe; do
