@@ -159,7 +159,7 @@ std::string base_name(const std::string& path) {
 
 
 bool read_bounded(const std::string& path, std::vector<char>& bytes, Text& why,
-                  std::int64_t limit, const char* too_large) {
+                  std::int64_t limit, const char* too_large, std::string* said) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::error_code ec;
         const std::uintmax_t length = std::filesystem::file_size(pathFromUtf8(path), ec);
@@ -174,8 +174,10 @@ bool read_bounded(const std::string& path, std::vector<char>& bytes, Text& why,
         const HostFileResult r =
             readHostFile(path, reinterpret_cast<std::uint8_t*>(bytes.data()), room);
         if (!r.ok) {
-            // The system's words stay on the command line; the window says
-            // what is wrong in its own.
+            // The window says what is wrong in words of its own; the
+            // system's are for the command line.
+            if (said)
+                *said = r.error;
             const auto type = std::filesystem::status(pathFromUtf8(path), ec).type();
             why = type == std::filesystem::file_type::not_found
                       ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "no such file"))

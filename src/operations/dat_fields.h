@@ -59,10 +59,10 @@ std::string base_name(const std::string& path);
 
 // Reads a whole file of at most `limit` bytes; false when it is larger (`why`
 // is then `too_large`, a text marked under "Dats" with the limit in %1) or
-// cannot be read (`why` says so in words of our own). The buffer is as large
-// as the file says, one byte more to see it grew meanwhile (then it is read
-// again, once).
+// cannot be read (`why` says so in words of our own, `said` (when given) in
+// the system's). The buffer is as large as the file says, one byte more to
+// see it grew meanwhile (then it is read again, once).
 bool read_bounded(const std::string& path, std::vector<char>& bytes, Text& why,
-                  std::int64_t limit, const char* too_large);
+                  std::int64_t limit, const char* too_large, std::string* said = nullptr);
 
 } // namespace quelpa::dat_fields

@@ -221,6 +221,7 @@ DatImportResult import_dat(const std::string& from) {
     DatReadResult read = read_dat_file(from);
     if (!read.ok) {
         refuse(result, read.reason);
+        result.error = read.error; // the command line's, with the libraries' own words
         return result;
     }
     result.name = read.dat.name;

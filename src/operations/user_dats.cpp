@@ -129,9 +129,13 @@ DatReadResult read_dat_file(const std::string& path) {
     DatReadResult result;
     std::vector<char> bytes;
     Text why{std::string()};
+    std::string said;
     if (!read_bounded(path, bytes, why, kMaxDatBytes,
-                      QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"))) {
+                      QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"),
+                      &said)) {
         refuse(result, Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1: %2"), {path, why}));
+        if (!said.empty())
+            result.error = path + ": " + said;
         return result;
     }
     result = read_dat_bytes(std::move(bytes), base_name(path));
