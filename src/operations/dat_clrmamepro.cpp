@@ -119,11 +119,12 @@ class Reader {
             if (t.kind == Token::End)
                 return Text(std::string());
             if (t.kind != Token::Word)
-                return damaged(Text("Dats",
-                                    t.kind == Token::Open
-                                        ? QT_TRANSLATE_NOOP("Dats", "a \"(\" outside any block at line %1")
-                                        : QT_TRANSLATE_NOOP("Dats", "a \")\" outside any block at line %1"),
-                                    {std::to_string(t.line)}));
+                return damaged(
+                    Text("Dats",
+                         t.kind == Token::Open
+                             ? QT_TRANSLATE_NOOP("Dats", "a \"(\" outside any block at line %1")
+                             : QT_TRANSLATE_NOOP("Dats", "a \")\" outside any block at line %1"),
+                         {std::to_string(t.line)}));
             const Token key = t;
             if (!lexer_.next(t, why_))
                 return damaged();
@@ -131,9 +132,10 @@ class Reader {
                 if (!blocks_)
                     return Text("Dats", QT_TRANSLATE_NOOP("Dats", "is not a DAT; only Logiqx XML "
                                                                   "and clrmamepro DATs are read"));
-                return damaged(Text(
-                    "Dats", QT_TRANSLATE_NOOP("Dats", "a word where a block should start at line %1"),
-                    {std::to_string(key.line)}));
+                return damaged(
+                    Text("Dats",
+                         QT_TRANSLATE_NOOP("Dats", "a word where a block should start at line %1"),
+                         {std::to_string(key.line)}));
             }
             ++blocks_;
             const std::string kind = lower(key.text);

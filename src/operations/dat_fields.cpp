@@ -157,9 +157,8 @@ std::string base_name(const std::string& path) {
     return name;
 }
 
-
-bool read_bounded(const std::string& path, std::vector<char>& bytes, Text& why,
-                  std::int64_t limit, const char* too_large, std::string* said) {
+bool read_bounded(const std::string& path, std::vector<char>& bytes, Text& why, std::int64_t limit,
+                  const char* too_large, std::string* said) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::error_code ec;
         const std::uintmax_t length = std::filesystem::file_size(pathFromUtf8(path), ec);

@@ -62,7 +62,7 @@ std::string base_name(const std::string& path);
 // cannot be read (`why` says so in words of our own, `said` (when given) in
 // the system's). The buffer is as large as the file says, one byte more to
 // see it grew meanwhile (then it is read again, once).
-bool read_bounded(const std::string& path, std::vector<char>& bytes, Text& why,
-                  std::int64_t limit, const char* too_large, std::string* said = nullptr);
+bool read_bounded(const std::string& path, std::vector<char>& bytes, Text& why, std::int64_t limit,
+                  const char* too_large, std::string* said = nullptr);
 
 } // namespace quelpa::dat_fields

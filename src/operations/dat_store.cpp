@@ -193,9 +193,9 @@ DatStore load_dat_store(const std::string& path) {
         return store;
     std::vector<char> bytes;
     Text why{std::string()};
-    if (!read_bounded(path, bytes, why, kMaxDatStoreBytes,
-                      QT_TRANSLATE_NOOP("Dats",
-                                        "is larger than the %1 bytes the DATs file is read up to"))) {
+    if (!read_bounded(
+            path, bytes, why, kMaxDatStoreBytes,
+            QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes the DATs file is read up to"))) {
         store.state = DatStoreState::Foreign;
         return store;
     }

@@ -195,11 +195,11 @@ DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::strin
                       where));
         // A rarer error keeps expat's own words on the command line.
         if (!words)
-            result.error = english(joined(
-                state.root_seen ? Text("Dats", "is damaged") : Text("Dats", kNotADat),
-                Text("Dats", " (XML: %1 at line %2)",
-                     {std::string(XML_ErrorString(code)),
-                      std::to_string(XML_GetCurrentLineNumber(state.parser))})));
+            result.error = english(
+                joined(state.root_seen ? Text("Dats", "is damaged") : Text("Dats", kNotADat),
+                       Text("Dats", " (XML: %1 at line %2)",
+                            {std::string(XML_ErrorString(code)),
+                             std::to_string(XML_GetCurrentLineNumber(state.parser))})));
     } else if (!state.root_seen) {
         refuse(result, Text("Dats", kNotADat));
     }

@@ -52,8 +52,8 @@ Text unzip_dat(const std::vector<char>& zipped, std::vector<char>& out, std::str
         why = pick.empty()
                   ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "is a .zip with no file in it"))
                   : Text("Dats",
-                         QT_TRANSLATE_NOOP("Dats",
-                                           "is a .zip with %1 DATs in it; unpack the one to import"),
+                         QT_TRANSLATE_NOOP(
+                             "Dats", "is a .zip with %1 DATs in it; unpack the one to import"),
                          {std::to_string(pick.size())});
     } else {
         member = clean_text(zip_get_name(archive, pick[0], 0));
@@ -87,8 +87,8 @@ Text unzip_dat(const std::vector<char>& zipped, std::vector<char>& out, std::str
                     break;
                 got += static_cast<std::size_t>(n);
                 if (got == out.size()) {
-                    why = Text("Dats",
-                               QT_TRANSLATE_NOOP("Dats", "is a .zip whose DAT is larger than it says"));
+                    why = Text("Dats", QT_TRANSLATE_NOOP(
+                                           "Dats", "is a .zip whose DAT is larger than it says"));
                     break;
                 }
             }
@@ -99,7 +99,6 @@ Text unzip_dat(const std::vector<char>& zipped, std::vector<char>& out, std::str
     zip_discard(archive);
     return why;
 }
-
 
 } // namespace
 

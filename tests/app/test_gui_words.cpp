@@ -41,14 +41,15 @@
 
 namespace {
 
-// Product, format and unit names every language writes in English, and the
-// emulated reader's own identity (a device text, shown as it is).
-const QStringList kEnglishNames{"Quelpa",    "HuCard",    "ROM",           "DAT",        "DATs",
-                                "PC Engine", "PC-Engine", "TurboGrafx-16", "SuperGrafx", "CRC32",
-                                "MD5",       "SHA-1",     "SHA-256",       "KiB",        "MiB",
-                                "KB",        "Logiqx",    "clrmamepro",    "V1",         "V3",
-                                "USB",       "FW",        "PCE",           "TGX",        "sf2",
-                                "MultiROM",  "MultiGames", "XML",         "zip",        "Varnok",
+// Product, series, format, licence and unit names every language writes in
+// English ("Web" too: Japanese writes Webサイト), and the emulated reader's
+// own identity (a device text, shown as it is).
+const QStringList kEnglishNames{"Quelpa",    "HuCard",     "ROM",           "DAT",        "DATs",
+                                "PC Engine", "PC-Engine",  "TurboGrafx-16", "SuperGrafx", "CRC32",
+                                "MD5",       "SHA-1",      "SHA-256",       "KiB",        "MiB",
+                                "KB",        "Logiqx",     "clrmamepro",    "V1",         "V3",
+                                "USB",       "FW",         "PCE",           "TGX",        "sf2",
+                                "MultiROM",  "MultiGames", "XML",           "zip",        "Varnok",
                                 "Web",       "MIT"};
 
 // Records the message boxes and answers the file choosers from queues.
@@ -289,9 +290,9 @@ class TestGuiWords : public QObject {
         for (int i = 0; i < refused.size(); ++i)
             datOutcome(work + QString("/refused%1.dat").arg(i));
         datOutcome(work + "/folder.dat");
-        write(work + "/good.dat", QByteArray::fromStdString(
-                                      "<datafile><game name=\"g\"><rom name=\"g.pce\" "
-                                      "size=\"8192\" crc=\"12345678\"/></game></datafile>\n"));
+        write(work + "/good.dat",
+              QByteArray::fromStdString("<datafile><game name=\"g\"><rom name=\"g.pce\" "
+                                        "size=\"8192\" crc=\"12345678\"/></game></datafile>\n"));
         {
             const auto wait = quelpa::user_file_lock_wait();
             quelpa::set_user_file_lock_wait(std::chrono::milliseconds(0));
