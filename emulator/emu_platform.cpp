@@ -1,9 +1,9 @@
 #include "emu_platform.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <fstream>
+
+#include "romtools/utf8_path.h"
 
 namespace quelpa::emu {
 
@@ -28,29 +28,24 @@ private:
     DeviceFile file_;
 };
 
+// A file of the host, read with the standard library so that the in-process
+// emulator runs wherever the tests do (also in the Windows build).
 class HostFileReader : public platform::UncachedFile {
 public:
-    explicit HostFileReader(int fd) : fd_(fd) {}
-    ~HostFileReader() override { ::close(fd_); }
+    explicit HostFileReader(std::ifstream file) : file_(std::move(file)) {}
 
     long read_at(std::uint8_t* dst, std::size_t length, std::uint64_t offset) override {
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t n = ::pread(fd_, dst + done, length - done,
-                                      static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return done > 0 ? static_cast<long>(done) : -1;
-            if (n == 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        return static_cast<long>(done);
+        file_.clear();
+        if (!file_.seekg(static_cast<std::streamoff>(offset)))
+            return -1;
+        file_.read(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(length));
+        if (file_.bad())
+            return -1;
+        return static_cast<long>(file_.gcount());
     }
 
 private:
-    int fd_;
+    std::ifstream file_;
 };
 
 } // namespace
@@ -120,10 +115,10 @@ std::unique_ptr<platform::UncachedFile> EmulatorPlatform::open_uncached(const st
             return nullptr;
         return std::make_unique<DeviceFileReader>(*device, *file);
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::ifstream file(pathFromUtf8(path), std::ios::binary);
+    if (!file)
         return nullptr;
-    return std::make_unique<HostFileReader>(fd);
+    return std::make_unique<HostFileReader>(std::move(file));
 }
 
 bool EmulatorPlatform::access_denied(const std::string& path) {
@@ -153,19 +148,13 @@ platform::WriteResult EmulatorPlatform::write_file(const std::string& path,
         result.written = n > 0 ? static_cast<std::size_t>(n) : 0;
         return result;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    std::ofstream file(pathFromUtf8(path), std::ios::binary | std::ios::trunc);
+    if (!file)
         return result;
     result.created = true;
-    while (result.written < length) {
-        const ssize_t n = ::write(fd, data + result.written, length - result.written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        result.written += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    if (file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length)) &&
+        file.flush())
+        result.written = length;
     return result;
 }
 

@@ -183,9 +183,10 @@ void DatDialog::removeSelected() {
             tr("Remove \"%1\"? Cards are then no longer checked against it.").arg(text(name))))
         return;
     std::string error;
-    if (quelpa::remove_dat(name, error))
+    quelpa::Text reason{std::string()};
+    if (quelpa::remove_dat(name, error, &reason))
         showOutcome(tr("Removed \"%1\".").arg(text(name)));
     else
-        showOutcome(tr("Not removed: %1").arg(shownPath(error)));
+        showOutcome(tr("Not removed: %1").arg(translatedText(reason)));
     refresh();
 }

@@ -77,6 +77,24 @@ QString tooLarge(qint64 size, bool header, qint64 limit, bool mirror) {
 
 QString said(const std::string& text) { return QString::fromStdString(text); }
 
+// Why a file cannot be written there (quelpa::outputProblem), in the user's
+// language: the core's English reasons each have a translation, and anything
+// else (the system's own words) is said in a general one.
+QString outputReason(const std::string& problem) {
+    static const char* const kReasons[] = {
+        QT_TRANSLATE_NOOP("Tools", "is a directory"),
+        QT_TRANSLATE_NOOP("Tools", "is a device, not a regular file"),
+        QT_TRANSLATE_NOOP("Tools", "is a FIFO, not a regular file"),
+        QT_TRANSLATE_NOOP("Tools", "is a socket, not a regular file"),
+        QT_TRANSLATE_NOOP("Tools", "is not a regular file"),
+        QT_TRANSLATE_NOOP("Tools", "is a symbolic link that leads to no file"),
+    };
+    for (const char* reason : kReasons)
+        if (problem == reason)
+            return toolsText(reason);
+    return toolsText(QT_TRANSLATE_NOOP("Tools", "cannot be written"));
+}
+
 // A path as the user's system writes it, for the core's texts.
 std::string shown(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
@@ -399,7 +417,7 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
     const std::string problem = quelpa::outputProblem(output);
     if (!problem.empty()) {
         warn(toolsText(QT_TRANSLATE_NOOP("Tools", "Open File error.. %1 %2; nothing was written."))
-                 .arg(QDir::toNativeSeparators(name), QString::fromStdString(problem)));
+                 .arg(QDir::toNativeSeparators(name), outputReason(problem)));
         return false;
     }
     for (const std::string& input : inputs)

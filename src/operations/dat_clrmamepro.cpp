@@ -36,7 +36,7 @@ class Lexer {
     Lexer(const char* data, std::size_t size) : p_(data), end_(data + size) {}
 
     // False, with `why`, on a quoted text left open.
-    bool next(Token& t, std::string& why) {
+    bool next(Token& t, Text& why) {
         skip_space_and_comments();
         t = Token{};
         t.line = line_;
@@ -55,7 +55,9 @@ class Lexer {
             while (p_ != end_ && *p_ != '"' && *p_ != '\n')
                 ++p_;
             if (p_ == end_ || *p_ != '"') {
-                why = "a quoted text is not closed at line " + std::to_string(line_);
+                why = Text("Dats",
+                           QT_TRANSLATE_NOOP("Dats", "a quoted text is not closed at line %1"),
+                           {std::to_string(line_)});
                 return false;
             }
             t.text.assign(from, p_);
@@ -109,24 +111,31 @@ class Reader {
         : lexer_(data, size), result_(result) {}
 
     // Empty when the whole text was read, otherwise why not.
-    std::string read() {
+    Text read() {
         Token t;
         for (;;) {
             if (!lexer_.next(t, why_))
                 return damaged();
             if (t.kind == Token::End)
-                return {};
+                return Text(std::string());
             if (t.kind != Token::Word)
-                return damaged(std::string(t.kind == Token::Open ? "a \"(\"" : "a \")\"") +
-                               " outside any block at line " + std::to_string(t.line));
+                return damaged(
+                    Text("Dats",
+                         t.kind == Token::Open
+                             ? QT_TRANSLATE_NOOP("Dats", "a \"(\" outside any block at line %1")
+                             : QT_TRANSLATE_NOOP("Dats", "a \")\" outside any block at line %1"),
+                         {std::to_string(t.line)}));
             const Token key = t;
             if (!lexer_.next(t, why_))
                 return damaged();
             if (t.kind != Token::Open) {
                 if (!blocks_)
-                    return "is not a DAT; only Logiqx XML and clrmamepro DATs are read";
-                return damaged("a word where a block should start at line " +
-                               std::to_string(key.line));
+                    return Text("Dats", QT_TRANSLATE_NOOP("Dats", "is not a DAT; only Logiqx XML "
+                                                                  "and clrmamepro DATs are read"));
+                return damaged(
+                    Text("Dats",
+                         QT_TRANSLATE_NOOP("Dats", "a word where a block should start at line %1"),
+                         {std::to_string(key.line)}));
             }
             ++blocks_;
             const std::string kind = lower(key.text);
@@ -143,12 +152,13 @@ class Reader {
     }
 
   private:
-    std::string damaged(const std::string& why) const {
-        return "is damaged (clrmamepro: " + why + ")";
+    static Text damaged(Text why) {
+        return Text("Dats", QT_TRANSLATE_NOOP("Dats", "is damaged (clrmamepro: %1)"),
+                    {std::move(why)});
     }
-    std::string damaged() const { return damaged(why_); }
+    Text damaged() const { return damaged(why_); }
 
-    bool fail(const std::string& why) {
+    bool fail(Text why) {
         why_ = why;
         return false;
     }
@@ -160,15 +170,18 @@ class Reader {
     template <class OnValue, class OnBlock>
     bool items(int depth, int line, OnValue on_value, OnBlock on_block) {
         if (depth > kMaxClrmameproDepth)
-            return fail("blocks nested deeper than " + std::to_string(kMaxClrmameproDepth) +
-                        " at line " + std::to_string(line));
+            return fail(Text("Dats",
+                             QT_TRANSLATE_NOOP("Dats", "blocks nested deeper than %1 at line %2"),
+                             {std::to_string(kMaxClrmameproDepth), std::to_string(line)}));
         Token t;
         for (;;) {
             if (!lexer_.next(t, why_))
                 return false;
             switch (t.kind) {
             case Token::End:
-                return fail("the block opened at line " + std::to_string(line) + " is not closed");
+                return fail(Text(
+                    "Dats", QT_TRANSLATE_NOOP("Dats", "the block opened at line %1 is not closed"),
+                    {std::to_string(line)}));
             case Token::Close:
                 return true;
             case Token::Open:
@@ -184,7 +197,9 @@ class Reader {
                 return false;
             switch (t.kind) {
             case Token::End:
-                return fail("the block opened at line " + std::to_string(line) + " is not closed");
+                return fail(Text(
+                    "Dats", QT_TRANSLATE_NOOP("Dats", "the block opened at line %1 is not closed"),
+                    {std::to_string(line)}));
             case Token::Close:
                 return true;
             case Token::Open:
@@ -223,7 +238,8 @@ class Reader {
     bool game(int line) {
         if (++games_ > kMaxEntries) {
             over_limit_ = true;
-            return fail("holds more than " + std::to_string(kMaxEntries) + " games");
+            return fail(Text("Dats", QT_TRANSLATE_NOOP("Dats", "holds more than %1 games"),
+                             {std::to_string(kMaxEntries)}));
         }
         std::string name;
         std::vector<TextRom> roms;
@@ -286,7 +302,7 @@ class Reader {
 
     Lexer lexer_;
     DatReadResult& result_;
-    std::string why_;
+    Text why_{std::string()};
     bool over_limit_ = false; // why_ is a limit passed, not damage
     int blocks_ = 0;
     std::size_t games_ = 0;
@@ -294,20 +310,22 @@ class Reader {
 
 // Empty when the text is UTF-8 without control bytes other than tabs and
 // line ends, otherwise why not (with the line).
-std::string check_bytes(const std::string& text) {
+Text check_bytes(const std::string& text) {
     int line = 1;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\n')
             ++line;
         if (c < 0x20 && c != '\n' && c != '\r' && c != '\t')
-            return "binary data at line " + std::to_string(line);
+            return Text("Dats", QT_TRANSLATE_NOOP("Dats", "binary data at line %1"),
+                        {std::to_string(line)});
         const std::size_t n = utf8CharLength(text, i);
         if (n == 0)
-            return "bytes that are not UTF-8 at line " + std::to_string(line);
+            return Text("Dats", QT_TRANSLATE_NOOP("Dats", "bytes that are not UTF-8 at line %1"),
+                        {std::to_string(line)});
         i += n;
     }
-    return {};
+    return Text(std::string());
 }
 
 } // namespace
@@ -354,13 +372,14 @@ DatReadResult parse_dat_clrmamepro(const char* data, std::size_t size,
     }
     while (size > 0 && data[size - 1] == '\x1A')
         --size;
-    if (const std::string why = check_bytes(std::string(data, size)); !why.empty()) {
+    if (Text why = check_bytes(std::string(data, size)); !empty(why)) {
         refuse(result,
                Text("Dats", QT_TRANSLATE_NOOP("Dats", "is damaged (clrmamepro: %1)"), {why}));
         return result;
     }
     Reader reader(data, size, result);
-    result.error = reader.read();
+    if (Text why = reader.read(); !empty(why))
+        refuse(result, std::move(why));
     return finish_read(result, fallback);
 }
 

@@ -83,7 +83,7 @@ std::string clean_text(const std::string& in, bool file_name) {
     return out;
 }
 
-bool add_rom(DatReadResult& r, const std::string& game, const RomFields& f, std::string& why) {
+bool add_rom(DatReadResult& r, const std::string& game, const RomFields& f, Text& why) {
     DatRom rom;
     rom.game = game;
     rom.rom = clean_text(f.name ? f.name : "", true);
@@ -118,7 +118,8 @@ bool add_rom(DatReadResult& r, const std::string& game, const RomFields& f, std:
     if (rom.game.empty())
         rom.game = rom.rom;
     if (r.dat.roms.size() >= kMaxEntries) {
-        why = "holds more than " + std::to_string(kMaxEntries) + " entries";
+        why = Text("Dats", QT_TRANSLATE_NOOP("Dats", "holds more than %1 entries"),
+                   {std::to_string(kMaxEntries)});
         return false;
     }
     r.dat.roms.push_back(std::move(rom));
@@ -156,15 +157,13 @@ std::string base_name(const std::string& path) {
     return name;
 }
 
-
-bool read_bounded(const std::string& path, std::vector<char>& bytes, std::string& why,
-                  std::int64_t limit, const char* what) {
+bool read_bounded(const std::string& path, std::vector<char>& bytes, Text& why, std::int64_t limit,
+                  const char* too_large, std::string* said) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::error_code ec;
         const std::uintmax_t length = std::filesystem::file_size(pathFromUtf8(path), ec);
         if (!ec && length > static_cast<std::uintmax_t>(limit)) {
-            why = "is larger than the " + std::to_string(limit) + " bytes " + what +
-                  " is read up to";
+            why = Text("Dats", too_large, {std::to_string(limit)});
             return false;
         }
         // A file whose size is not known (not a regular file) is refused by
@@ -174,7 +173,18 @@ bool read_bounded(const std::string& path, std::vector<char>& bytes, std::string
         const HostFileResult r =
             readHostFile(path, reinterpret_cast<std::uint8_t*>(bytes.data()), room);
         if (!r.ok) {
-            why = r.error;
+            // The window says what is wrong in words of its own; the
+            // system's are for the command line.
+            if (said)
+                *said = r.error;
+            const auto type = std::filesystem::status(pathFromUtf8(path), ec).type();
+            why = type == std::filesystem::file_type::not_found
+                      ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "no such file"))
+                  : type == std::filesystem::file_type::directory
+                      ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "is a folder, not a file"))
+                  : type != std::filesystem::file_type::regular
+                      ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "is not a regular file"))
+                      : Text("Dats", QT_TRANSLATE_NOOP("Dats", "cannot be read"));
             return false;
         }
         if (r.count < room) {
@@ -182,7 +192,7 @@ bool read_bounded(const std::string& path, std::vector<char>& bytes, std::string
             return true;
         }
     }
-    why = "changed while it was read";
+    why = Text("Dats", QT_TRANSLATE_NOOP("Dats", "changed while it was read"));
     return false;
 }
 

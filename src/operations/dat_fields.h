@@ -42,7 +42,7 @@ struct RomFields {
 
 // Keeps the ROM of `game` in `r`, or counts it as a nodump or unusable
 // entry. False, with `why`, when the DAT already holds kMaxEntries.
-bool add_rom(DatReadResult& r, const std::string& game, const RomFields& fields, std::string& why);
+bool add_rom(DatReadResult& r, const std::string& game, const RomFields& fields, Text& why);
 
 // The end of reading either format: a DAT read with an error keeps nothing;
 // one without a name of its own is named after `fallback` (the file's name),
@@ -57,10 +57,12 @@ bool contains_nocase(const std::string& text, const char* word);
 // A path's file name without its folder and extension.
 std::string base_name(const std::string& path);
 
-// Reads a whole file of at most `limit` bytes; false when it is larger or
-// cannot be read (`why`). The buffer is as large as the file says, one byte
-// more to see it grew meanwhile (then it is read again, once).
-bool read_bounded(const std::string& path, std::vector<char>& bytes, std::string& why,
-                  std::int64_t limit, const char* what);
+// Reads a whole file of at most `limit` bytes; false when it is larger (`why`
+// is then `too_large`, a text marked under "Dats" with the limit in %1) or
+// cannot be read (`why` says so in words of our own, `said` (when given) in
+// the system's). The buffer is as large as the file says, one byte more to
+// see it grew meanwhile (then it is read again, once).
+bool read_bounded(const std::string& path, std::vector<char>& bytes, Text& why, std::int64_t limit,
+                  const char* too_large, std::string* said = nullptr);
 
 } // namespace quelpa::dat_fields

@@ -24,15 +24,20 @@ constexpr char kMagic[] = "# Quelpa DATs 2";
 constexpr char kMagicFirst[] = "# Quelpa DATs 1";
 constexpr char kFileName[] = "dats.tsv";
 
-bool write_store(const std::string& path, const std::vector<DatFile>& dats, std::string& error) {
+// False with `why` (and `error`, the English with the system's own words)
+// when the file cannot be written.
+bool write_store(const std::string& path, const std::vector<DatFile>& dats, std::string& error,
+                 Text& why) {
     const std::string text = format_dat_store(dats);
     // Never more than is read back: a file too large would make every DAT
     // unusable.
     if (static_cast<std::int64_t>(text.size()) > kMaxDatStoreBytes) {
-        error = path + ": the DATs would take " + std::to_string(text.size()) +
-                " bytes, more than the " + std::to_string(kMaxDatStoreBytes) +
-                " bytes the DATs file is read up to; nothing was changed (remove DATs you "
-                "no longer need first)";
+        why = Text("Dats",
+                   QT_TRANSLATE_NOOP("Dats", "%1: the DATs would take %2 bytes, more than the %3 "
+                                             "bytes the DATs file is read up to; nothing was "
+                                             "changed (remove DATs you no longer need first)"),
+                   {path, std::to_string(text.size()), std::to_string(kMaxDatStoreBytes)});
+        error = english(why);
         return false;
     }
     std::error_code ec;
@@ -40,8 +45,11 @@ bool write_store(const std::string& path, const std::vector<DatFile>& dats, std:
     const HostFileResult w =
         writeHostFileAtomic(path, reinterpret_cast<const std::uint8_t*>(text.data()),
                             static_cast<std::int64_t>(text.size()));
-    if (!w.ok)
+    if (!w.ok) {
+        why = Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1: cannot be written; nothing was changed"),
+                   {path});
         error = path + ": " + w.error;
+    }
     return w.ok;
 }
 
@@ -184,8 +192,10 @@ DatStore load_dat_store(const std::string& path) {
     if (!std::filesystem::exists(pathFromUtf8(path), ec))
         return store;
     std::vector<char> bytes;
-    std::string why;
-    if (!read_bounded(path, bytes, why, kMaxDatStoreBytes, "the DATs file")) {
+    Text why{std::string()};
+    if (!read_bounded(
+            path, bytes, why, kMaxDatStoreBytes,
+            QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes the DATs file is read up to"))) {
         store.state = DatStoreState::Foreign;
         return store;
     }
@@ -211,6 +221,7 @@ DatImportResult import_dat(const std::string& from) {
     DatReadResult read = read_dat_file(from);
     if (!read.ok) {
         refuse(result, read.reason);
+        result.error = read.error; // the command line's, with the libraries' own words
         return result;
     }
     result.name = read.dat.name;
@@ -230,7 +241,7 @@ DatImportResult import_dat(const std::string& from) {
     // meanwhile by another program is kept.
     const UserFileLock lock = UserFileLock::take(path);
     if (!lock.held()) {
-        refuse(result, Text(lock.error()));
+        refuse(result, lock.reason());
         return result;
     }
     DatStore store = load_dat_store(path);
@@ -248,39 +259,45 @@ DatImportResult import_dat(const std::string& from) {
         *same = std::move(read.dat);
     else
         store.dats.push_back(std::move(read.dat));
-    if (!write_store(path, store.dats, result.error)) {
-        result.reason = Text(result.error);
+    if (!write_store(path, store.dats, result.error, result.reason))
         return result;
-    }
     result.ok = true;
     return result;
 }
 
-bool remove_dat(const std::string& name, std::string& error) {
+bool remove_dat(const std::string& name, std::string& error, Text* reason) {
+    Text why{std::string()};
+    const auto refused = [&](Text text) {
+        error = english(text);
+        if (reason)
+            *reason = std::move(text);
+        return false;
+    };
+    const Text no_such("Dats", QT_TRANSLATE_NOOP("Dats", "no imported DAT is called \"%1\""),
+                       {name});
     const std::string path = dats_file_path();
-    if (path.empty()) {
-        error = "no imported DAT is called \"" + name + "\"";
-        return false;
-    }
+    if (path.empty())
+        return refused(no_such);
     const UserFileLock lock = UserFileLock::take(path);
-    if (!lock.held()) {
-        error = lock.error();
-        return false;
-    }
+    if (!lock.held())
+        return refused(lock.reason());
     DatStore store = load_dat_store(path);
-    if (store.not_used()) {
-        error = path + ": the DATs file is damaged or not ours; remove the file itself";
-        return false;
-    }
+    if (store.not_used())
+        return refused(Text("Dats",
+                            QT_TRANSLATE_NOOP("Dats", "%1: the DATs file is damaged or not ours; "
+                                                      "remove the file itself"),
+                            {path}));
     const auto before = store.dats.size();
     store.dats.erase(std::remove_if(store.dats.begin(), store.dats.end(),
                                     [&](const DatFile& d) { return d.name == name; }),
                      store.dats.end());
-    if (store.dats.size() == before) {
-        error = "no imported DAT is called \"" + name + "\"";
-        return false;
-    }
-    return write_store(path, store.dats, error);
+    if (store.dats.size() == before)
+        return refused(no_such);
+    if (write_store(path, store.dats, error, why))
+        return true;
+    if (reason)
+        *reason = std::move(why);
+    return false;
 }
 
 } // namespace quelpa

@@ -50,9 +50,9 @@ void read_rom(XmlState& s, const XML_Char** attrs) {
     f.md5 = attribute(attrs, "md5");
     f.sha1 = attribute(attrs, "sha1");
     f.status = attribute(attrs, "status");
-    std::string why;
+    Text why{std::string()};
     if (!add_rom(*s.result, s.game, f, why))
-        s.stop(Text(why));
+        s.stop(why);
 }
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attrs) {
@@ -111,6 +111,48 @@ void XMLCALL on_entity_declaration(void* data, const XML_Char*, int, const XML_C
         "Dats", QT_TRANSLATE_NOOP("Dats", "declares XML entities, which a DAT has no use for")));
 }
 
+// What expat found wrong, in words the window translates: the errors a
+// damaged or foreign file gives, worded as expat words them in English; null
+// for the rest.
+const char* xml_error_words(XML_Error code) {
+    switch (code) {
+    case XML_ERROR_NO_MEMORY:
+        return QT_TRANSLATE_NOOP("Dats", "out of memory");
+    case XML_ERROR_SYNTAX:
+        return QT_TRANSLATE_NOOP("Dats", "syntax error");
+    case XML_ERROR_NO_ELEMENTS:
+        return QT_TRANSLATE_NOOP("Dats", "no element found");
+    case XML_ERROR_INVALID_TOKEN:
+        return QT_TRANSLATE_NOOP("Dats", "not well-formed (invalid token)");
+    case XML_ERROR_UNCLOSED_TOKEN:
+        return QT_TRANSLATE_NOOP("Dats", "unclosed token");
+    case XML_ERROR_PARTIAL_CHAR:
+        return QT_TRANSLATE_NOOP("Dats", "partial character");
+    case XML_ERROR_TAG_MISMATCH:
+        return QT_TRANSLATE_NOOP("Dats", "mismatched tag");
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+        return QT_TRANSLATE_NOOP("Dats", "duplicate attribute");
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+        return QT_TRANSLATE_NOOP("Dats", "junk after document element");
+    case XML_ERROR_UNDEFINED_ENTITY:
+        return QT_TRANSLATE_NOOP("Dats", "undefined entity");
+    case XML_ERROR_BAD_CHAR_REF:
+        return QT_TRANSLATE_NOOP("Dats", "reference to invalid character number");
+    case XML_ERROR_MISPLACED_XML_PI:
+        return QT_TRANSLATE_NOOP("Dats", "XML or text declaration not at start of entity");
+    case XML_ERROR_UNKNOWN_ENCODING:
+        return QT_TRANSLATE_NOOP("Dats", "unknown encoding");
+    case XML_ERROR_INCORRECT_ENCODING:
+        return QT_TRANSLATE_NOOP("Dats", "encoding specified in XML declaration is incorrect");
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        return QT_TRANSLATE_NOOP("Dats", "unclosed CDATA section");
+    case XML_ERROR_XML_DECL:
+        return QT_TRANSLATE_NOOP("Dats", "XML declaration not well-formed");
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::string& fallback) {
@@ -126,7 +168,7 @@ DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::strin
     state.result = &result;
     state.parser = XML_ParserCreate(nullptr);
     if (!state.parser) {
-        result.error = "cannot be read: out of memory";
+        refuse(result, Text("Dats", QT_TRANSLATE_NOOP("Dats", "cannot be read: out of memory")));
         return result;
     }
     XML_SetUserData(state.parser, &state);
@@ -140,14 +182,24 @@ DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::strin
     if (!empty(state.error)) {
         refuse(result, state.error);
     } else if (status != XML_STATUS_OK) {
-        // expat's own message stays as the library words it.
-        const Text where("Dats", QT_TRANSLATE_NOOP("Dats", " (XML: %1 at line %2)"),
-                         {std::string(XML_ErrorString(XML_GetErrorCode(state.parser))),
-                          std::to_string(XML_GetCurrentLineNumber(state.parser))});
+        const XML_Error code = XML_GetErrorCode(state.parser);
+        const char* words = xml_error_words(code);
+        const Text where(
+            "Dats", QT_TRANSLATE_NOOP("Dats", " (XML: %1 at line %2)"),
+            {words ? Text("Dats", words)
+                   : Text("Dats", QT_TRANSLATE_NOOP("Dats", "the XML is not well-formed")),
+             std::to_string(XML_GetCurrentLineNumber(state.parser))});
         refuse(result,
                joined(state.root_seen ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "is damaged"))
                                       : Text("Dats", kNotADat),
                       where));
+        // A rarer error keeps expat's own words on the command line.
+        if (!words)
+            result.error = english(
+                joined(state.root_seen ? Text("Dats", "is damaged") : Text("Dats", kNotADat),
+                       Text("Dats", " (XML: %1 at line %2)",
+                            {std::string(XML_ErrorString(code)),
+                             std::to_string(XML_GetCurrentLineNumber(state.parser))})));
     } else if (!state.root_seen) {
         refuse(result, Text("Dats", kNotADat));
     }

@@ -16,22 +16,23 @@ namespace {
 using namespace dat_fields;
 
 // The DAT inside a .zip held in memory, into `out`; empty on success,
-// otherwise why not.
-std::string unzip_dat(const std::vector<char>& zipped, std::vector<char>& out,
-                      std::string& member) {
+// otherwise why not, and in `library` what libzip said (for the command
+// line: the window says it in words of its own).
+Text unzip_dat(const std::vector<char>& zipped, std::vector<char>& out, std::string& member,
+               std::string& library) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(zipped.data(), zipped.size(), 0, &error);
     if (!source) {
         zip_error_fini(&error);
-        return "cannot be read as a .zip";
+        return Text("Dats", QT_TRANSLATE_NOOP("Dats", "cannot be read as a .zip"));
     }
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive) {
-        std::string why = std::string("is not a usable .zip (") + zip_error_strerror(&error) + ")";
+        library = zip_error_strerror(&error);
         zip_source_free(source);
         zip_error_fini(&error);
-        return why;
+        return Text("Dats", QT_TRANSLATE_NOOP("Dats", "is not a usable .zip"));
     }
     zip_error_fini(&error);
     const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -45,25 +46,31 @@ std::string unzip_dat(const std::vector<char>& zipped, std::vector<char>& out,
             ends_with_nocase(name, ".txt"))
             dats.push_back(static_cast<zip_uint64_t>(i));
     }
-    std::string why;
+    Text why{std::string()};
     const std::vector<zip_uint64_t>& pick = dats.empty() ? files : dats;
     if (pick.size() != 1) {
-        why = pick.empty() ? "is a .zip with no file in it"
-                           : "is a .zip with " + std::to_string(pick.size()) +
-                                 " DATs in it; unpack the one to import";
+        why = pick.empty()
+                  ? Text("Dats", QT_TRANSLATE_NOOP("Dats", "is a .zip with no file in it"))
+                  : Text("Dats",
+                         QT_TRANSLATE_NOOP(
+                             "Dats", "is a .zip with %1 DATs in it; unpack the one to import"),
+                         {std::to_string(pick.size())});
     } else {
         member = clean_text(zip_get_name(archive, pick[0], 0));
         zip_stat_t st;
         zip_stat_init(&st);
         zip_file_t* file = nullptr;
         if (zip_stat_index(archive, pick[0], 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-            why = "is a .zip whose DAT cannot be read";
+            why = Text("Dats", QT_TRANSLATE_NOOP("Dats", "is a .zip whose DAT cannot be read"));
         else if (st.size > static_cast<zip_uint64_t>(kMaxDatBytes))
-            why = "holds a DAT of " + std::to_string(st.size) + " bytes, more than the " +
-                  std::to_string(kMaxDatBytes) + " a DAT is read up to";
-        else if (!(file = zip_fopen_index(archive, pick[0], 0)))
-            why = "is a .zip whose DAT cannot be unpacked (" +
-                  std::string(zip_strerror(archive)) + ")";
+            why = Text("Dats",
+                       QT_TRANSLATE_NOOP("Dats", "holds a DAT of %1 bytes, more than the %2 a DAT "
+                                                 "is read up to"),
+                       {std::to_string(st.size), std::to_string(kMaxDatBytes)});
+        else if (!(file = zip_fopen_index(archive, pick[0], 0))) {
+            library = zip_strerror(archive);
+            why = Text("Dats", QT_TRANSLATE_NOOP("Dats", "is a .zip whose DAT cannot be unpacked"));
+        }
         if (file) {
             // The size the .zip claims is checked as it is read: one byte
             // more than it said is refused as well.
@@ -72,15 +79,16 @@ std::string unzip_dat(const std::vector<char>& zipped, std::vector<char>& out,
             for (;;) {
                 const zip_int64_t n = zip_fread(file, out.data() + got, out.size() - got);
                 if (n < 0) {
-                    why = "is a .zip whose DAT is damaged (" +
-                          std::string(zip_file_strerror(file)) + ")";
+                    library = zip_file_strerror(file);
+                    why = Text("Dats", QT_TRANSLATE_NOOP("Dats", "is a .zip whose DAT is damaged"));
                     break;
                 }
                 if (n == 0)
                     break;
                 got += static_cast<std::size_t>(n);
                 if (got == out.size()) {
-                    why = "is a .zip whose DAT is larger than it says";
+                    why = Text("Dats", QT_TRANSLATE_NOOP(
+                                           "Dats", "is a .zip whose DAT is larger than it says"));
                     break;
                 }
             }
@@ -92,7 +100,6 @@ std::string unzip_dat(const std::vector<char>& zipped, std::vector<char>& out,
     return why;
 }
 
-
 } // namespace
 
 DatReadResult read_dat_bytes(std::vector<char> bytes, const std::string& file_name) {
@@ -100,11 +107,13 @@ DatReadResult read_dat_bytes(std::vector<char> bytes, const std::string& file_na
     if (starts_with(bytes.data(), bytes.size(), "PK\x03\x04") ||
         starts_with(bytes.data(), bytes.size(), "PK\x05\x06")) {
         std::vector<char> unpacked;
-        std::string member;
-        const std::string why = unzip_dat(bytes, unpacked, member);
-        if (!why.empty()) {
+        std::string member, library;
+        Text why = unzip_dat(bytes, unpacked, member, library);
+        if (!empty(why)) {
             DatReadResult result;
-            refuse(result, Text(why));
+            refuse(result, std::move(why));
+            if (!library.empty())
+                result.error += " (" + library + ")";
             return result;
         }
         bytes.swap(unpacked);
@@ -118,14 +127,23 @@ DatReadResult read_dat_bytes(std::vector<char> bytes, const std::string& file_na
 DatReadResult read_dat_file(const std::string& path) {
     DatReadResult result;
     std::vector<char> bytes;
-    std::string why;
-    if (!read_bounded(path, bytes, why, kMaxDatBytes, "a DAT")) {
+    Text why{std::string()};
+    std::string said;
+    if (!read_bounded(path, bytes, why, kMaxDatBytes,
+                      QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"),
+                      &said)) {
         refuse(result, Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1: %2"), {path, why}));
+        if (!said.empty())
+            result.error = path + ": " + said;
         return result;
     }
     result = read_dat_bytes(std::move(bytes), base_name(path));
-    if (!result.ok)
+    if (!result.ok) {
+        // The English keeps the reader's own words (expat's, for a rare XML error).
+        const std::string said = result.error;
         refuse(result, Text("Dats", QT_TRANSLATE_NOOP("Dats", "%1: %2"), {path, result.reason}));
+        result.error = path + ": " + said;
+    }
     return result;
 }
 

@@ -171,8 +171,9 @@ struct DatImportResult {
 DatImportResult import_dat(const std::string& path);
 
 // Drops the DAT called `name` from the user's file; false with `error` when
-// there is none or the file cannot be written.
-bool remove_dat(const std::string& name, std::string& error);
+// there is none or the file cannot be written, and `reason` (when given) as
+// the window translates it (text.h).
+bool remove_dat(const std::string& name, std::string& error, Text* reason = nullptr);
 
 // One entry of a DAT that names an image.
 struct DatMatch {

@@ -16,17 +16,18 @@ namespace {
 std::atomic<long long> g_wait_ms{5000};
 
 // The holder's text: "program\npid\n".
-std::string describe_holder(const std::string& text) {
+Text describe_holder(const std::string& text) {
     const std::size_t end = text.find('\n');
     if (end == std::string::npos || end == 0)
-        return "another program";
+        return Text("UserFiles", QT_TRANSLATE_NOOP("UserFiles", "another program"));
     std::string name;
     for (char c : text.substr(0, std::min<std::size_t>(end, 64)))
         name += (c >= ' ' && c <= '~') ? c : '?';
     long pid = 0;
     if (std::sscanf(text.c_str() + end + 1, "%ld", &pid) != 1 || pid <= 0)
-        return "another program (" + name + ")";
-    return "another program (" + name + ", process " + std::to_string(pid) + ")";
+        return Text("UserFiles", QT_TRANSLATE_NOOP("UserFiles", "another program (%1)"), {name});
+    return Text("UserFiles", QT_TRANSLATE_NOOP("UserFiles", "another program (%1, process %2)"),
+                {name, std::to_string(pid)});
 }
 
 } // namespace
@@ -47,13 +48,23 @@ UserFileLock UserFileLock::take(const std::string& file) {
             return taken;
         taken.lock_.reset();
         if (state == platform::LockState::Failed) {
+            taken.reason_ = Text("UserFiles",
+                                 QT_TRANSLATE_NOOP("UserFiles", "%1: cannot be locked for the "
+                                                                "change (%2); nothing was changed"),
+                                 {file, path});
+            // The command line also says what the system said; the window
+            // names the lock file only, in the user's language.
             taken.error_ = file + ": cannot be locked for the change (" +
                            (reason.empty() ? path : reason) + "); nothing was changed";
             return taken;
         }
         if (std::chrono::steady_clock::now() >= until) {
-            taken.error_ = file + ": " + describe_holder(holder) +
-                           " is changing it; nothing was changed, try again";
+            taken.reason_ =
+                Text("UserFiles",
+                     QT_TRANSLATE_NOOP("UserFiles",
+                                       "%1: %2 is changing it; nothing was changed, try again"),
+                     {file, describe_holder(holder)});
+            taken.error_ = english(taken.reason_);
             return taken;
         }
         // A change of a kept file takes milliseconds: poll often.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device/platform/file_lock.h"
+#include "operations/text.h"
 
 namespace quelpa {
 
@@ -25,10 +26,13 @@ class UserFileLock {
 
     bool held() const { return lock_ != nullptr; }
     const std::string& error() const { return error_; }
+    // error() as the window translates it (text.h).
+    const Text& reason() const { return reason_; }
 
   private:
     std::unique_ptr<platform::FileLock> lock_;
     std::string error_;
+    Text reason_{std::string()};
 };
 
 // How long taking the lock waits for another holder: a few seconds, which

@@ -1,14 +1,18 @@
 // What the user reads in Chinese and in Japanese: the main flows run in the
 // window (Info of a card the list knows, Info of a card read whole that only
-// the user's DAT names, a Dump with its report, a Flash, a conversion and a
-// multi-game image in the ROM tools and two of their refusals, a DAT the DAT
-// dialog refuses), every line of the console, the message boxes and the DAT
-// dialog collected, and no English word may be left in them once the values
-// are taken out: numbers, hashes, paths and file names, card and DAT titles,
-// and the names that stay English in every language (kEnglishNames).
+// the user's DAT names, a Dump with its report, a Flash and a Flash stopped
+// halfway, a conversion and a multi-game image in the ROM tools and their
+// refusals, among them a file that is not there and a folder where the image
+// goes, the DAT dialog refusing each kind of file and a DATs file another
+// program holds, and About), every line of the console, the message boxes,
+// the DAT dialog and About collected, and no English word may be left in them
+// once the values are taken out: numbers, hashes, paths and file names, card
+// and DAT titles, the libraries' names and licences, and the names that stay
+// English in every language (kEnglishNames).
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +21,7 @@
 #include <QtTest>
 
 #include "../card_database/forge_crc.h"
+#include "about.h"
 #include "card.h"
 #include "console.h"
 #include "dat_dialog.h"
@@ -25,21 +30,27 @@
 #include "flash_card.h"
 #include "gui.h"
 #include "installed_emulator.h"
+#include "library_list.h"
 #include "operations/clock.h"
 #include "operations/user_dats.h"
+#include "operations/user_file_lock.h"
 #include "romtools/transforms.h"
 #include "tools.h"
+#include "version/version.h"
+#include "workers/flashthread.h"
 
 namespace {
 
-// Product, format and unit names every language writes in English, and the
-// emulated reader's own identity (a device text, shown as it is).
-const QStringList kEnglishNames{"Quelpa",    "HuCard",    "ROM",           "DAT",        "DATs",
-                                "PC Engine", "PC-Engine", "TurboGrafx-16", "SuperGrafx", "CRC32",
-                                "MD5",       "SHA-1",     "SHA-256",       "KiB",        "MiB",
-                                "KB",        "Logiqx",    "clrmamepro",    "V1",         "V3",
-                                "USB",       "FW",        "PCE",           "TGX",        "sf2",
-                                "MultiROM",  "MultiGames"};
+// Product, series, format, licence and unit names every language writes in
+// English ("Web" too: Japanese writes Webサイト), and the emulated reader's
+// own identity (a device text, shown as it is).
+const QStringList kEnglishNames{"Quelpa",    "HuCard",     "ROM",           "DAT",        "DATs",
+                                "PC Engine", "PC-Engine",  "TurboGrafx-16", "SuperGrafx", "CRC32",
+                                "MD5",       "SHA-1",      "SHA-256",       "KiB",        "MiB",
+                                "KB",        "Logiqx",     "clrmamepro",    "V1",         "V3",
+                                "USB",       "FW",         "PCE",           "TGX",        "sf2",
+                                "MultiROM",  "MultiGames", "XML",           "zip",        "Varnok",
+                                "Web",       "MIT"};
 
 // Records the message boxes and answers the file choosers from queues.
 struct Dialogs : dialogs::Provider {
@@ -167,9 +178,11 @@ class TestGuiWords : public QObject {
         write(data.filePath("dats.tsv"), QByteArray::fromStdString(store));
 
         quelpa::SystemClock clock;
+        quelpa::emu::DeviceConfig config;
+        config.faults.write_delay_ms = 10; // time for Stop to land within a Flash
         quelpa::emu::InstalledEmulator emu(
             std::make_unique<quelpa::emu::HuCard>(homebrew, quelpa::emu::HuCardLayout::Linear),
-            clock, quelpa::emu::DeviceConfig{});
+            clock, config);
         emu.platform().set_data_dir(data.path().toStdString());
         Dialogs dialogs;
         dialogs::install(&dialogs);
@@ -206,8 +219,21 @@ class TestGuiWords : public QObject {
             dialogs.files << work + "/flash.pce";
             g.flashButton->click();
             QTRY_VERIFY_WITH_TIMEOUT(idle(g), 30000);
+
+            // A Flash stopped as soon as the writing has begun.
+            write(work + "/long.pce", bytes(pattern(0x80000, 11)));
+            dialogs.files << work + "/long.pce";
+            auto once = connect(g.flashThread, &Worker::set_progress, &g, [&](int done, int max) {
+                if (max == 0x80000 && done > 0)
+                    g.stopButton->click();
+            });
+            g.flashButton->click();
+            QTRY_VERIFY_WITH_TIMEOUT(idle(g), 30000);
+            disconnect(once);
             lines << g.console->toPlainText().split('\n');
         }
+        // The stop was seen (its lines are in the user's language).
+        QVERIFY2(lines.join('\n').contains("524288"), qPrintable(lines.join('\n')));
         QVERIFY2(lines.join('\n').contains("Homebrew Hero (World)"), qPrintable(lines.join('\n')));
 
         // The ROM tools: a conversion, a multi-game image and a refusal.
@@ -215,6 +241,7 @@ class TestGuiWords : public QObject {
         write(work + "/games/b.pce", bytes(pattern(0x40000, 5)));
         write(work + "/empty.pce", QByteArray(512, '\0'));
         write(work + "/big.pce", QByteArray(0x300000 + 100, '\0'));
+        QVERIFY(QDir().mkpath(work + "/folder.pce"));
         {
             Tools tools;
             dialogs.files << work + "/flash.pce" << work + "/converted.pce";
@@ -223,18 +250,68 @@ class TestGuiWords : public QObject {
             tools.f_conversion();
             dialogs.files << work + "/big.pce";
             tools.f_conversion();
+            dialogs.files << work + "/missing.pce";
+            tools.f_conversion();
+            dialogs.files << work + "/folder.pce";
+            tools.f_conversion();
+            dialogs.files << work + "/flash.pce" << work + "/folder.pce";
+            tools.f_conversion();
             tools.findChild<QAbstractButton*>("radioButtonMultiROM")->click();
             dialogs.folders << work + "/games";
             tools.f_setInputPath();
             dialogs.files << work + "/multi.pce";
             tools.f_conversion();
         }
-        // A file that is not a DAT, refused by the DAT dialog.
-        write(work + "/notes.dat", "<notes><note>a list of games</note></notes>\n");
-        {
+        // The DAT dialog refuses every kind of file: one that is not a DAT, a
+        // damaged XML and clrmamepro text, entries with no checksum to match,
+        // a .zip with nothing in it, a folder, and the DATs file held by
+        // another program.
+        const QStringList refused{
+            "<notes><note>a list of games</note></notes>\n",
+            "<datafile><game name=\"a\"></datafile>\n",
+            "<datafile></datafile>\n<datafile/>\n",
+            "<datafile><game name=\"a\">&nope;</game></datafile>\n",
+            "<datafile>\n<game name=\"a\"><rom name=\"a.pce\" size=\"1\" crc=\"zz\"/>",
+            "<datafile>\n<game name=\"a\"><rom name=\"a.pce\" size=\"1\" crc=\"zz\"/></game>\n"
+            "</datafile>\n",
+            "game ( name x ) )",
+            "game ( name \"x )",
+            "clrmamepro ( name x ) game ( name x rom ( name a.pce size 1 crc 12345678 )",
+            QString("PK\x05\x06") + QString(18, QChar(0)),
+        };
+        for (int i = 0; i < refused.size(); ++i)
+            write(work + QString("/refused%1.dat").arg(i), refused[i].toLatin1());
+        QVERIFY(QDir().mkpath(work + "/folder.dat"));
+        const auto datOutcome = [&](const QString& file) {
             DatDialog dats;
-            dats.importFile(work + "/notes.dat");
+            dats.importFile(file);
             lines << dats.findChild<QLabel*>("datOutcomeLabel")->text();
+        };
+        for (int i = 0; i < refused.size(); ++i)
+            datOutcome(work + QString("/refused%1.dat").arg(i));
+        datOutcome(work + "/folder.dat");
+        write(work + "/good.dat",
+              QByteArray::fromStdString("<datafile><game name=\"g\"><rom name=\"g.pce\" "
+                                        "size=\"8192\" crc=\"12345678\"/></game></datafile>\n"));
+        {
+            const auto wait = quelpa::user_file_lock_wait();
+            quelpa::set_user_file_lock_wait(std::chrono::milliseconds(0));
+            const quelpa::UserFileLock held =
+                quelpa::UserFileLock::take(data.filePath("dats.tsv").toStdString());
+            QVERIFY(held.held());
+            datOutcome(work + "/good.dat");
+            quelpa::set_user_file_lock_wait(wait);
+        }
+        {
+            About about;
+            lines << about.windowTitle();
+            for (const QGroupBox* box : about.findChildren<QGroupBox*>())
+                lines << box->title();
+            for (const QLabel* label : about.findChildren<QLabel*>())
+                lines << label->text().split('\n');
+            for (const QAbstractButton* button : about.findChildren<QAbstractButton*>())
+                lines << button->text();
+            values << libraryList().split('\n') << QString::fromStdString(quelpa::version_text());
         }
         dialogs::install(nullptr);
         qApp->removeTranslator(&translator);
