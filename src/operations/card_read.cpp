@@ -121,32 +121,14 @@ bool announces_banked_card(const std::uint8_t* rom) {
     return plain || reversed;
 }
 
-void read_split(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r) {
-    r.progress(0x10000, size);
-    card.read(rom, kSplitLow, 0);
-    r.progress(0x30000, size);
-    card.read(rom + kSplitLow, 0x20000, kUpperHalf);
-    r.progress(size, size);
-}
-
-// Bank 0 with the first 512 KiB, then banks 1..3, each selected by its bus
-// write before its read. `between` runs after each bank with the bytes in place.
-template <typename Between> void read_banked(CardReader& card, std::uint8_t* rom, Between between) {
-    card.select_bank(0);
-    card.read(rom, 0x100000, 0);
-    between(0x100000);
-    for (int k = 1; k <= 3 && card.go_on(); ++k) {
-        card.select_bank(k);
-        card.read(rom + 0x80000 + static_cast<std::size_t>(k) * kBankSize, kBankSize, kUpperHalf);
-        between(0x100000 + k * kBankSize);
-    }
-}
-
+// Reads the card linearly from card address `from` up to `size`, in pieces of
+// one mass-storage command each.
 void read_linear(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r,
                  std::int32_t from = 0) {
-    for (std::int32_t off = from; off < size && card.go_on(); off += kDumpChunk) {
-        r.progress(off + kDumpChunk, size);
-        card.read(rom + off, kDumpChunk, static_cast<std::uint64_t>(off));
+    for (std::int32_t off = from; off < size && card.go_on(); off += kReadPiece) {
+        const std::int32_t n = std::min(kReadPiece, size - off);
+        card.read(rom + off, static_cast<std::size_t>(n), static_cast<std::uint64_t>(off));
+        r.progress(off + n, size);
     }
 }
 
@@ -200,24 +182,32 @@ ReadPlan plan_for(std::int32_t size, bool flash) {
     return linear_plan(size);
 }
 
-// Reads the segments of `plan` into `image`, in pieces of kDumpChunk, each
-// followed by `each(done, total)`; a flash window opened for a segment is
-// put back on the card's start afterwards.
+// Reads the segments of `plan` into `image`, in pieces of kReadPiece (one
+// mass-storage command each), each followed by `each(done, total)`; a flash
+// window opened for a segment is put back on the card's start afterwards.
+// The first `have` bytes of the image are already in place and are not read
+// again (a segment's bank or window is still selected when the rest of it is
+// read).
 template <typename Each>
-void read_segments(CardReader& card, const ReadPlan& plan, std::uint8_t* image, Each each) {
+void read_segments(CardReader& card, const ReadPlan& plan, std::uint8_t* image, Each each,
+                   std::int32_t have = 0) {
     std::int32_t total = 0, done = 0;
     for (const ReadSegment& s : plan)
         total += s.length;
     bool windowed = false;
     for (const ReadSegment& s : plan) {
+        const std::int32_t from = std::clamp(have - s.image_offset, 0, s.length);
+        done += from;
+        if (from == s.length)
+            continue;
         if (s.bank >= 0)
             card.select_bank(s.bank);
         if (s.window >= 0) {
             card.select_window(s.window);
             windowed = true;
         }
-        for (std::int32_t at = 0; at < s.length && card.go_on(); at += kDumpChunk) {
-            const std::int32_t n = std::min(kDumpChunk, s.length - at);
+        for (std::int32_t at = from; at < s.length && card.go_on(); at += kReadPiece) {
+            const std::int32_t n = std::min(kReadPiece, s.length - at);
             card.read(image + s.image_offset + at, static_cast<std::size_t>(n),
                       s.card_offset + static_cast<std::uint32_t>(at));
             done += n;
@@ -509,101 +499,137 @@ std::int32_t size_flash_card(CardReader& card, std::uint8_t* rom, Reporter& r,
 
 } // namespace
 
-CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
-    CardRead result;
-    CardReader card(r, options.stoppable);
+namespace {
+
+// The first read: the first block, read into place, names the card when the
+// table knows it. Its size then (the unknown size when it names none).
+std::int32_t read_first_block(CardReader& card, std::uint8_t* rom, CardRead& result) {
+    if (!card.read(rom, static_cast<std::size_t>(kIdentifyBytes), 0))
+        return 0;
+    // identify_card judges the first 1 KiB and may turn its bytes around:
+    // it gets a copy.
     std::uint8_t header[kIdentifyBytes] = {};
-    const bool header_ok = card.read(header, kHeaderRead, 0);
-    result.stopped = card.stopped();
-    if (!header_ok)
-        return result;
+    std::memcpy(header, rom, kHeaderRead);
     result.identified = identify_card(header, result.info);
     std::int32_t size = result.identified ? result.info.size : kUnknownCardSize;
     if (size <= 0 || size > kBankedCardSize)
         size = kUnknownCardSize;
+    return size;
+}
 
-    const bool flash = options.flash_type != 0;
+// A card the first block named but whose whole image the list does not
+// know: its first 1 MiB as it lies on the card, from what its plan read.
+void read_on_as_unknown(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r) {
+    const auto each = [&](std::int32_t done, std::int32_t total) { r.progress(done, total); };
     if (size == kSplitCardSize) {
-        read_split(card, rom, size, r);
-    } else if (flash && size > kUnknownCardSize) {
-        read_segments(card, plan_for(size, true), rom,
-                      [&](std::int32_t done, std::int32_t total) { r.progress(done, total); });
-    } else if (size == kBankedCardSize) {
-        r.progress(0x10000, size);
-        read_banked(card, rom, [&](int done) { r.progress(done, size); });
-    } else {
-        read_linear(card, rom, size, r);
+        // Card bytes 0..0x3FFFF are in place; the part read from 0x80000
+        // goes back to its card address, and the rest is read around it.
+        std::memcpy(rom + kUpperHalf, rom + kSplitLow, 0x20000);
+        read_segments(card,
+                      {ReadSegment{-1, kSplitLow, kSplitLow, 0x40000},
+                       ReadSegment{-1, kUpperHalf + 0x20000, kUpperHalf + 0x20000, 0x60000}},
+                      rom, each);
+    } else if (size < kUnknownCardSize) {
+        read_linear(card, rom, kUnknownCardSize, r, size);
     }
+}
+
+// The banks of an unknown card that carries the 2.5 MiB mark, assembled at
+// `scratch`: its first 512 KiB are those of the window already read.
+void read_announced_banks(CardReader& card, const std::uint8_t* rom, std::uint8_t* scratch) {
+    std::memcpy(scratch, rom, kUpperHalf);
+    read_segments(card, banked_plan(), scratch, [](std::int32_t, std::int32_t) {},
+                  static_cast<std::int32_t>(kUpperHalf));
+}
+
+// Sizes a mask-ROM card the first block did not name (or the whole card
+// disproved) from its 1 MiB window at the start of `rom`. Returns the size.
+std::int32_t size_unknown_card(CardReader& card, std::uint8_t* rom, Reporter& r,
+                               const ReadOptions& options, CardRead& result) {
+    std::int32_t size = kUnknownCardSize;
+    result.banked_announced = announces_banked_card(rom);
+    if (result.banked_announced) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "The card announces the 2.5 MiB banked layout; reading its banks."));
+        std::uint8_t* scratch = rom + kScratch;
+        read_announced_banks(card, rom, scratch);
+        if (card.go_on()) {
+            DualCrc crc;
+            crc.update(scratch, kBankedCardSize);
+            result.match = crc.lookup(kBankedCardSize);
+            if (result.match.row >= 0) {
+                std::memcpy(rom, scratch, kBankedCardSize);
+                size = kBankedCardSize;
+                result.size_rule = SizeRule::ListContents;
+            }
+        }
+    }
+    if (!card.go_on() || result.match.row >= 0)
+        return size;
+    std::int32_t matched = 0;
+    result.match = match_by_contents(rom, kUnknownCardSize, matched);
+    if (result.match.row >= 0 && matched == kSplitCardSize)
+        std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
+    DatWindowMatch dat;
+    if (result.match.row < 0 && options.dats)
+        dat = match_dats_in_window(*options.dats, rom, kUnknownCardSize);
+    if (result.match.row >= 0) {
+        size = matched;
+        result.size_rule = SizeRule::ListContents;
+    } else if (dat.size > 0) {
+        // A card only the user's DAT knows, proven by its checksums.
+        if (dat.split)
+            std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
+        size = dat.size;
+        result.size_rule = SizeRule::DatContents;
+        result.dat_match = dat.match;
+    } else if (result.banked_announced) {
+        // Not a card of the list, but it carries the mark and its banks
+        // were read: kept whole, never cut to its first 1 MiB.
+        std::memcpy(rom, rom + kScratch, kBankedCardSize);
+        size = kBankedCardSize;
+        result.banked_kept = true;
+        result.size_rule = SizeRule::BankedMark;
+    } else if (options.full_window) {
+        result.size_rule = SizeRule::FullWindow;
+    } else if (options.keep_window) {
+        result.window_uncut = true;
+    } else {
+        size = cut_window(rom, result.size_rule);
+    }
+    return size;
+}
+
+} // namespace
+
+CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
+    CardRead result;
+    CardReader card(r, options.stoppable);
+    std::int32_t size = read_first_block(card, rom, result);
+    result.stopped = card.stopped();
+    if (size == 0)
+        return result;
+
+    // The rest of the card by the plan of that size.
+    const bool flash = options.flash_type != 0;
+    read_segments(
+        card, plan_for(size, flash), rom,
+        [&](std::int32_t done, std::int32_t total) { r.progress(done, total); }, kIdentifyBytes);
 
     if (result.identified && card.go_on() && !proven_by_list(rom, size)) {
-        // Read on as a card the list does not know: the first 1 MiB as it
-        // lies on the card (the banked plan read it so already; a linear plan
-        // read its start).
+        // Read on as a card the list does not know (the banked plan read its
+        // first 1 MiB so already).
         result.identified = false;
         result.first_block_disproved = true;
-        if (size == kSplitCardSize)
-            read_linear(card, rom, kUnknownCardSize, r);
-        else if (size < kUnknownCardSize)
-            read_linear(card, rom, kUnknownCardSize, r, size);
+        read_on_as_unknown(card, rom, size, r);
         size = kUnknownCardSize;
     }
 
-    if (!result.identified && card.go_on() && flash) {
-        size = size_flash_card(card, rom, r, options, result);
-    } else if (!result.identified && card.go_on()) {
-        result.banked_announced = announces_banked_card(rom);
-        if (result.banked_announced) {
-            r.show(QT_TRANSLATE_NOOP(
-                "DumpThread", "The card announces the 2.5 MiB banked layout; reading its banks."));
-            std::uint8_t* scratch = rom + kScratch;
-            read_banked(card, scratch, [](int) {});
-            if (card.go_on()) {
-                DualCrc crc;
-                crc.update(scratch, kBankedCardSize);
-                result.match = crc.lookup(kBankedCardSize);
-                if (result.match.row >= 0) {
-                    std::memcpy(rom, scratch, kBankedCardSize);
-                    size = kBankedCardSize;
-                    result.size_rule = SizeRule::ListContents;
-                }
-            }
-        }
-        if (card.go_on() && result.match.row < 0) {
-            std::int32_t matched = 0;
-            result.match = match_by_contents(rom, kUnknownCardSize, matched);
-            if (result.match.row >= 0 && matched == kSplitCardSize)
-                std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
-            DatWindowMatch dat;
-            if (result.match.row < 0 && options.dats)
-                dat = match_dats_in_window(*options.dats, rom, kUnknownCardSize);
-            if (result.match.row >= 0) {
-                size = matched;
-                result.size_rule = SizeRule::ListContents;
-            } else if (dat.size > 0) {
-                // A card only the user's DAT knows, proven by its checksums.
-                if (dat.split)
-                    std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
-                size = dat.size;
-                result.size_rule = SizeRule::DatContents;
-                result.dat_match = dat.match;
-            } else if (result.banked_announced) {
-                // Not a card of the list, but it carries the mark and its
-                // banks were read: kept whole, never cut to its first 1 MiB.
-                std::memcpy(rom, rom + kScratch, kBankedCardSize);
-                size = kBankedCardSize;
-                result.banked_kept = true;
-                result.size_rule = SizeRule::BankedMark;
-            } else if (options.full_window) {
-                result.size_rule = SizeRule::FullWindow;
-            } else if (options.keep_window) {
-                result.window_uncut = true;
-            } else {
-                size = cut_window(rom, result.size_rule);
-            }
-        }
-    } else if (result.identified) {
+    if (!result.identified && card.go_on())
+        size = flash ? size_flash_card(card, rom, r, options, result)
+                     : size_unknown_card(card, rom, r, options, result);
+    else if (result.identified)
         result.size_rule = SizeRule::ListFirstBlock;
-    }
     result.plan = plan_for(size, flash);
     result.ok = card.ok() && !card.stopped();
     if (result.ok)
