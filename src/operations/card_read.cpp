@@ -121,15 +121,55 @@ bool announces_banked_card(const std::uint8_t* rom) {
     return plain || reversed;
 }
 
-// Reads the card linearly from card address `from` up to `size`, in pieces of
-// one mass-storage command each.
-void read_linear(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r,
-                 std::int32_t from = 0) {
-    for (std::int32_t off = from; off < size && card.go_on(); off += kReadPiece) {
-        const std::int32_t n = std::min(kReadPiece, size - off);
-        card.read(rom + off, static_cast<std::size_t>(n), static_cast<std::uint64_t>(off));
-        r.progress(off + n, size);
+// The first pass's reads by plan. Progress goes by 128 KiB (kDumpChunk) as
+// it always has, while the reads go in pieces of kReadPiece; the first
+// `have` bytes of the image are in place already (the first block) and are
+// not read again.
+
+void read_split(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r,
+                std::int32_t have) {
+    r.progress(0x10000, size);
+    card.read(rom + have, static_cast<std::size_t>(kSplitLow - have),
+              static_cast<std::uint64_t>(have));
+    r.progress(0x30000, size);
+    card.read(rom + kSplitLow, 0x20000, kUpperHalf);
+    r.progress(size, size);
+}
+
+// Bank 0 with the first 512 KiB, then banks 1..3, each selected by its bus
+// write before its read. `between` runs after each bank with the bytes in place.
+template <typename Between>
+void read_banked(CardReader& card, std::uint8_t* rom, std::int32_t have, Between between) {
+    card.select_bank(0);
+    card.read(rom + have, static_cast<std::size_t>(0x100000 - have),
+              static_cast<std::uint64_t>(have));
+    between(0x100000);
+    for (int k = 1; k <= 3 && card.go_on(); ++k) {
+        card.select_bank(k);
+        card.read(rom + 0x80000 + static_cast<std::size_t>(k) * kBankSize, kBankSize, kUpperHalf);
+        between(0x100000 + k * kBankSize);
     }
+}
+
+// Card addresses `from` up to `to` into the same offsets of `rom`, the
+// progress of each 128 KiB chunk of the linear read up to `size` (`shown`:
+// how far it was shown) given before the piece that starts it.
+void read_range(CardReader& card, std::uint8_t* rom, std::int32_t from, std::int32_t to,
+                std::int32_t size, std::int32_t& shown, Reporter& r) {
+    for (std::int32_t off = from; off < to && card.go_on(); off += kReadPiece) {
+        const std::int32_t n = std::min(kReadPiece, to - off);
+        for (; shown < off + n; shown += kDumpChunk)
+            r.progress(shown + kDumpChunk, size);
+        card.read(rom + off, static_cast<std::size_t>(n), static_cast<std::uint64_t>(off));
+    }
+}
+
+// Card addresses `from` up to `size`, of which the first `have` bytes are
+// in place already.
+void read_linear(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r,
+                 std::int32_t from = 0, std::int32_t have = 0) {
+    std::int32_t shown = from;
+    read_range(card, rom, std::max(from, have), size, size, shown, r);
 }
 
 // Whether the `size` bytes at `rom` are the whole image of a card of the
@@ -183,36 +223,34 @@ ReadPlan plan_for(std::int32_t size, bool flash) {
 }
 
 // Reads the segments of `plan` into `image`, in pieces of kReadPiece (one
-// mass-storage command each), each followed by `each(done, total)`; a flash
-// window opened for a segment is put back on the card's start afterwards.
-// The first `have` bytes of the image are already in place and are not read
-// again (a segment's bank or window is still selected when the rest of it is
-// read).
+// mass-storage command each); `each(done, total)` follows every 128 KiB
+// (kDumpChunk) of a segment and its end, once those bytes are in place. A
+// flash window opened for a segment is put back on the card's start
+// afterwards.
 template <typename Each>
-void read_segments(CardReader& card, const ReadPlan& plan, std::uint8_t* image, Each each,
-                   std::int32_t have = 0) {
-    std::int32_t total = 0, done = 0;
+void read_segments(CardReader& card, const ReadPlan& plan, std::uint8_t* image, Each each) {
+    std::int32_t total = 0, before = 0;
     for (const ReadSegment& s : plan)
         total += s.length;
     bool windowed = false;
     for (const ReadSegment& s : plan) {
-        const std::int32_t from = std::clamp(have - s.image_offset, 0, s.length);
-        done += from;
-        if (from == s.length)
-            continue;
         if (s.bank >= 0)
             card.select_bank(s.bank);
         if (s.window >= 0) {
             card.select_window(s.window);
             windowed = true;
         }
-        for (std::int32_t at = from; at < s.length && card.go_on(); at += kReadPiece) {
+        std::int32_t shown = 0;
+        for (std::int32_t at = 0; at < s.length && card.go_on(); at += kReadPiece) {
             const std::int32_t n = std::min(kReadPiece, s.length - at);
             card.read(image + s.image_offset + at, static_cast<std::size_t>(n),
                       s.card_offset + static_cast<std::uint32_t>(at));
-            done += n;
-            each(done, total);
+            while (shown < s.length && std::min(shown + kDumpChunk, s.length) <= at + n) {
+                shown = std::min(shown + kDumpChunk, s.length);
+                each(before + shown, total);
+            }
         }
+        before += s.length;
     }
     if (windowed)
         card.select_window(0);
@@ -520,15 +558,14 @@ std::int32_t read_first_block(CardReader& card, std::uint8_t* rom, CardRead& res
 // A card the first block named but whose whole image the list does not
 // know: its first 1 MiB as it lies on the card, from what its plan read.
 void read_on_as_unknown(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r) {
-    const auto each = [&](std::int32_t done, std::int32_t total) { r.progress(done, total); };
     if (size == kSplitCardSize) {
         // Card bytes 0..0x3FFFF are in place; the part read from 0x80000
         // goes back to its card address, and the rest is read around it.
         std::memcpy(rom + kUpperHalf, rom + kSplitLow, 0x20000);
-        read_segments(card,
-                      {ReadSegment{-1, kSplitLow, kSplitLow, 0x40000},
-                       ReadSegment{-1, kUpperHalf + 0x20000, kUpperHalf + 0x20000, 0x60000}},
-                      rom, each);
+        std::int32_t shown = 0;
+        read_range(card, rom, kSplitLow, static_cast<std::int32_t>(kUpperHalf), kUnknownCardSize,
+                   shown, r);
+        read_range(card, rom, kUpperHalf + 0x20000, kUnknownCardSize, kUnknownCardSize, shown, r);
     } else if (size < kUnknownCardSize) {
         read_linear(card, rom, kUnknownCardSize, r, size);
     }
@@ -538,8 +575,7 @@ void read_on_as_unknown(CardReader& card, std::uint8_t* rom, std::int32_t size, 
 // `scratch`: its first 512 KiB are those of the window already read.
 void read_announced_banks(CardReader& card, const std::uint8_t* rom, std::uint8_t* scratch) {
     std::memcpy(scratch, rom, kUpperHalf);
-    read_segments(card, banked_plan(), scratch, [](std::int32_t, std::int32_t) {},
-                  static_cast<std::int32_t>(kUpperHalf));
+    read_banked(card, scratch, static_cast<std::int32_t>(kUpperHalf), [](int) {});
 }
 
 // Sizes a mask-ROM card the first block did not name (or the whole card
@@ -612,9 +648,19 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
 
     // The rest of the card by the plan of that size.
     const bool flash = options.flash_type != 0;
-    read_segments(
-        card, plan_for(size, flash), rom,
-        [&](std::int32_t done, std::int32_t total) { r.progress(done, total); }, kIdentifyBytes);
+    if (size == kSplitCardSize) {
+        read_split(card, rom, size, r, kIdentifyBytes);
+    } else if (flash && size > kUnknownCardSize) {
+        // The first block is read again here: a flash card's plan opens its
+        // windows itself.
+        read_segments(card, plan_for(size, true), rom,
+                      [&](std::int32_t done, std::int32_t total) { r.progress(done, total); });
+    } else if (size == kBankedCardSize) {
+        r.progress(0x10000, size);
+        read_banked(card, rom, kIdentifyBytes, [&](int done) { r.progress(done, size); });
+    } else {
+        read_linear(card, rom, size, r, 0, kIdentifyBytes);
+    }
 
     if (result.identified && card.go_on() && !proven_by_list(rom, size)) {
         // Read on as a card the list does not know (the banked plan read its
