@@ -12,6 +12,7 @@
 # TODAY_CLI=PATH: a quelpa-cli built from the procedure before this one (it
 # erases the whole range and writes everything); each flash row then also
 # times it on the same card.
+# READS_ONLY=1 runs only the Dump and Info rows.
 # TIME_SCALE=F (default 1) runs the whole model F times as fast; the floors
 # scale with it, the program's own CPU time does not, so ratios at F < 1 are
 # somewhat higher than at F = 1.
@@ -98,8 +99,8 @@ def read(n):   # n bytes read through 1 MiB windows
     return n / bw + cmds * req_us / 1e6
 def write(n):  # n image bytes in 8 KiB pieces, each one command file: a write and a close
     return n / bw + math.ceil(n / PIECE) * 2 * req_us / 1e6 + n * prog_us / 1e6
-if kind == "read":
-    t = read(args[0])
+if kind == "read":  # image bytes[, reads of them]
+    t = read(args[0]) * (args[1] if len(args) > 1 else 1)
 elif kind == "flash":  # image bytes, bytes written, sectors erased
     size, written, erased = args
     # compare before (the blank check covers the range), write, read back
@@ -142,7 +143,20 @@ def made_up(n, seed):
     b = bytearray(r.getrandbits(8) for _ in range(n))
     b[0x1FFE:0x2000] = b"\x00\xe0"
     return b
-open(w + "/card1m.pce", "wb").write(made_up(1048576, 1))
+card = made_up(1048576, 1)
+open(w + "/card1m.pce", "wb").write(card)
+open(w + "/card256k.pce", "wb").write(made_up(262144, 4))
+# The 1 MiB card again, but with its own bytes, as good dump of a DAT.
+import hashlib, zlib
+dat_card = made_up(1048576, 5)
+open(w + "/datcard.pce", "wb").write(dat_card)
+open(w + "/good.dat", "w").write(
+    '<?xml version="1.0"?>\n<!DOCTYPE datafile PUBLIC "-//Logiqx//DTD ROM Management Datafile//EN" '
+    '"http://www.logiqx.com/Dats/datafile.dtd">\n<datafile><header><name>Bench - PC Engine</name></header>\n'
+    '<game name="Bench Card (World)"><rom name="Bench Card (World).pce" size="%d" crc="%08x" '
+    'md5="%s" sha1="%s" status="verified"/></game>\n</datafile>\n'
+    % (len(dat_card), zlib.crc32(dat_card), hashlib.md5(dat_card).hexdigest(),
+       hashlib.sha1(dat_card).hexdigest()))
 open(w + "/image.pce", "wb").write(made_up(2621440, 2))
 open(w + "/other.pce", "wb").write(made_up(2621440, 3))
 import os
@@ -179,20 +193,37 @@ today() {
   mv "$work/kept.txt" "$work/pending.txt"
 }
 
-# Dump and Info
+# Dump and Info. The floor is that of the reads the dump's proof needs: one
+# for a card a DAT confirms and for one whose copies in the 1 MiB window
+# agree (a 256 KiB card shows four times), two for an unknown card that fills
+# the window (the second pass), and two for the banked card, whose CRC-32 the
+# list knows but whose SHA-1 (made-up bytes) it does not confirm.
+"$cli" dat --import "$work/good.dat" >/dev/null
+start_emu --image="$work/datcard.pce"
+t=$(timed "$(dump)")
+stop_emu
+row "dump 1 MiB, a card a DAT confirms (one read)" "$t" "$(floor read 1048576 1)" 1.05
+start_emu --image="$work/card256k.pce"
+t=$(timed "$(dump)")
+stop_emu
+row "dump 256 KiB, its copies in the window agree (one read of 1 MiB)" "$t" \
+  "$(floor read 1048576 1)" 1.05
 start_emu --image="$work/card1m.pce"
 t=$(timed "$(dump)")
 stop_emu
-row "dump 1 MiB" "$t" "$(floor read 1048576)" 1.05
+row "dump 1 MiB, an unknown card that fills the window (two reads)" "$t" \
+  "$(floor read 1048576 2)" 1.05
 start_emu --image="$work/banked.pce"
 t=$(timed "$(dump)")
 stop_emu
-row "dump 2.5 MiB (banked)" "$t" "$(floor read 2621440)" 1.05
+row "dump 2.5 MiB (banked), the list's SHA-1 does not confirm it (two reads)" "$t" \
+  "$(floor read 2621440 2)" 1.05
 start_emu --image="$work/card1m.pce"
 t=$(timed "exec $cli --device $mnt info")
 stop_emu
-row "Info by contents, 1 MiB card" "$t" "$(floor read 1048576)" 1.05
+row "Info by contents, 1 MiB card (one read)" "$t" "$(floor read 1048576 1)" 1.05
 
+if [[ -z "${READS_ONLY:-}" ]]; then
 # Flash 2.5 MiB (V3): onto an erased card, a full one, the same image again
 S=2621440
 start_emu --card=flash-v3
@@ -234,6 +265,7 @@ start_emu --firmware-version=300 --restart-ms="$(awk -v r=$restart_ms -v s="$sca
 t=$(timed "exec $cli --device $mnt update --yes")
 stop_emu
 row "firmware update (24 pages)" "$t" "$(floor update 24576)" -
+fi
 
 echo "Time model: usb-full-speed, $bw bytes/s, $req_us us a command of at most $unit bytes,"
 echo "$prog_us us a programmed byte, $sector_ms ms a sector erase, $chip_ms ms a chip erase,"

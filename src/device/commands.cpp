@@ -33,7 +33,7 @@ WriteResult send_commands(std::uint8_t* blocks, std::size_t size) {
 std::size_t read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offset) {
     if (device_root().empty())
         return 0;
-    return read_file_unbuffered(device_path(kDumpFileName), dst, length, offset);
+    return read_file_unbuffered(device_path(kDumpFileName), dst, length, offset, kDumpReadPiece);
 }
 
 std::size_t write_whole_file(const std::string& path, const std::uint8_t* data, std::size_t size) {

@@ -140,7 +140,7 @@ std::string device_path(const char* name) {
 }
 
 std::size_t read_file_unbuffered(const std::string& path, std::uint8_t* dst, std::size_t length,
-                                 std::uint64_t offset) {
+                                 std::uint64_t offset, std::size_t piece_size) {
     if (!dst)
         return 0;
     const std::unique_ptr<platform::UncachedFile> file = platform::current().open_uncached(path);
@@ -148,7 +148,7 @@ std::size_t read_file_unbuffered(const std::string& path, std::uint8_t* dst, std
         return 0;
     std::size_t done = 0;
     while (done < length) {
-        const std::size_t piece = std::min(kUnbufferedPiece, length - done);
+        const std::size_t piece = std::min(piece_size, length - done);
         const long got = file->read_at(dst + done, piece, offset + done);
         if (got <= 0)
             break;

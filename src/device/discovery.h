@@ -72,14 +72,18 @@ const char* device_identity();
 std::string device_path(const char* name);
 
 // Reads `length` bytes of `path` from byte `offset` into `dst`, bypassing the
-// system's file cache, in pieces of 32768 bytes (the last one shorter).
+// system's file cache, in pieces of `piece` bytes (the last one shorter).
 // Returns the bytes read: 0 when the file cannot be opened, fewer than asked
 // at the end of the file or when a piece fails. A piece that comes back short
 // ends the read, so what was read always lies at its place in `dst`.
 // Offsets and lengths are multiples of 512 for device files.
-std::size_t read_file_unbuffered(const std::string& path, std::uint8_t* dst, std::size_t length,
-                                 std::uint64_t offset);
-
 constexpr std::size_t kUnbufferedPiece = 32768;
+std::size_t read_file_unbuffered(const std::string& path, std::uint8_t* dst, std::size_t length,
+                                 std::uint64_t offset, std::size_t piece = kUnbufferedPiece);
+
+// DUMP.ROM is read in pieces of 120 KiB: the most one mass-storage command
+// carries (Linux's usb-storage splits larger transfers at 240 sectors), so a
+// piece is one command on the link.
+constexpr std::size_t kDumpReadPiece = 122880;
 
 } // namespace quelpa

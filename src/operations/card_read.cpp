@@ -121,9 +121,16 @@ bool announces_banked_card(const std::uint8_t* rom) {
     return plain || reversed;
 }
 
-void read_split(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r) {
+// The first pass's reads by plan. Progress goes by 128 KiB (kDumpChunk) as
+// it always has, while the reads go in pieces of kReadPiece; the first
+// `have` bytes of the image are in place already (the first block) and are
+// not read again.
+
+void read_split(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r,
+                std::int32_t have) {
     r.progress(0x10000, size);
-    card.read(rom, kSplitLow, 0);
+    card.read(rom + have, static_cast<std::size_t>(kSplitLow - have),
+              static_cast<std::uint64_t>(have));
     r.progress(0x30000, size);
     card.read(rom + kSplitLow, 0x20000, kUpperHalf);
     r.progress(size, size);
@@ -131,9 +138,11 @@ void read_split(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter
 
 // Bank 0 with the first 512 KiB, then banks 1..3, each selected by its bus
 // write before its read. `between` runs after each bank with the bytes in place.
-template <typename Between> void read_banked(CardReader& card, std::uint8_t* rom, Between between) {
+template <typename Between>
+void read_banked(CardReader& card, std::uint8_t* rom, std::int32_t have, Between between) {
     card.select_bank(0);
-    card.read(rom, 0x100000, 0);
+    card.read(rom + have, static_cast<std::size_t>(0x100000 - have),
+              static_cast<std::uint64_t>(have));
     between(0x100000);
     for (int k = 1; k <= 3 && card.go_on(); ++k) {
         card.select_bank(k);
@@ -142,12 +151,25 @@ template <typename Between> void read_banked(CardReader& card, std::uint8_t* rom
     }
 }
 
-void read_linear(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r,
-                 std::int32_t from = 0) {
-    for (std::int32_t off = from; off < size && card.go_on(); off += kDumpChunk) {
-        r.progress(off + kDumpChunk, size);
-        card.read(rom + off, kDumpChunk, static_cast<std::uint64_t>(off));
+// Card addresses `from` up to `to` into the same offsets of `rom`, the
+// progress of each 128 KiB chunk of the linear read up to `size` (`shown`:
+// how far it was shown) given before the piece that starts it.
+void read_range(CardReader& card, std::uint8_t* rom, std::int32_t from, std::int32_t to,
+                std::int32_t size, std::int32_t& shown, Reporter& r) {
+    for (std::int32_t off = from; off < to && card.go_on(); off += kReadPiece) {
+        const std::int32_t n = std::min(kReadPiece, to - off);
+        for (; shown < off + n; shown += kDumpChunk)
+            r.progress(shown + kDumpChunk, size);
+        card.read(rom + off, static_cast<std::size_t>(n), static_cast<std::uint64_t>(off));
     }
+}
+
+// Card addresses `from` up to `size`, of which the first `have` bytes are
+// in place already.
+void read_linear(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r,
+                 std::int32_t from = 0, std::int32_t have = 0) {
+    std::int32_t shown = from;
+    read_range(card, rom, std::max(from, have), size, size, shown, r);
 }
 
 // Whether the `size` bytes at `rom` are the whole image of a card of the
@@ -200,12 +222,14 @@ ReadPlan plan_for(std::int32_t size, bool flash) {
     return linear_plan(size);
 }
 
-// Reads the segments of `plan` into `image`, in pieces of kDumpChunk, each
-// followed by `each(done, total)`; a flash window opened for a segment is
-// put back on the card's start afterwards.
+// Reads the segments of `plan` into `image`, in pieces of kReadPiece (one
+// mass-storage command each); `each(done, total)` follows every 128 KiB
+// (kDumpChunk) of a segment and its end, once those bytes are in place. A
+// flash window opened for a segment is put back on the card's start
+// afterwards.
 template <typename Each>
 void read_segments(CardReader& card, const ReadPlan& plan, std::uint8_t* image, Each each) {
-    std::int32_t total = 0, done = 0;
+    std::int32_t total = 0, before = 0;
     for (const ReadSegment& s : plan)
         total += s.length;
     bool windowed = false;
@@ -216,13 +240,17 @@ void read_segments(CardReader& card, const ReadPlan& plan, std::uint8_t* image, 
             card.select_window(s.window);
             windowed = true;
         }
-        for (std::int32_t at = 0; at < s.length && card.go_on(); at += kDumpChunk) {
-            const std::int32_t n = std::min(kDumpChunk, s.length - at);
+        std::int32_t shown = 0;
+        for (std::int32_t at = 0; at < s.length && card.go_on(); at += kReadPiece) {
+            const std::int32_t n = std::min(kReadPiece, s.length - at);
             card.read(image + s.image_offset + at, static_cast<std::size_t>(n),
                       s.card_offset + static_cast<std::uint32_t>(at));
-            done += n;
-            each(done, total);
+            while (shown < s.length && std::min(shown + kDumpChunk, s.length) <= at + n) {
+                shown = std::min(shown + kDumpChunk, s.length);
+                each(before + shown, total);
+            }
         }
+        before += s.length;
     }
     if (windowed)
         card.select_window(0);
@@ -509,101 +537,145 @@ std::int32_t size_flash_card(CardReader& card, std::uint8_t* rom, Reporter& r,
 
 } // namespace
 
-CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
-    CardRead result;
-    CardReader card(r, options.stoppable);
+namespace {
+
+// The first read: the first block, read into place, names the card when the
+// table knows it. Its size then (the unknown size when it names none).
+std::int32_t read_first_block(CardReader& card, std::uint8_t* rom, CardRead& result) {
+    if (!card.read(rom, static_cast<std::size_t>(kIdentifyBytes), 0))
+        return 0;
+    // identify_card judges the first 1 KiB and may turn its bytes around:
+    // it gets a copy.
     std::uint8_t header[kIdentifyBytes] = {};
-    const bool header_ok = card.read(header, kHeaderRead, 0);
-    result.stopped = card.stopped();
-    if (!header_ok)
-        return result;
+    std::memcpy(header, rom, kHeaderRead);
     result.identified = identify_card(header, result.info);
     std::int32_t size = result.identified ? result.info.size : kUnknownCardSize;
     if (size <= 0 || size > kBankedCardSize)
         size = kUnknownCardSize;
+    return size;
+}
 
+// A card the first block named but whose whole image the list does not
+// know: its first 1 MiB as it lies on the card, from what its plan read.
+void read_on_as_unknown(CardReader& card, std::uint8_t* rom, std::int32_t size, Reporter& r) {
+    if (size == kSplitCardSize) {
+        // Card bytes 0..0x3FFFF are in place; the part read from 0x80000
+        // goes back to its card address, and the rest is read around it.
+        std::memcpy(rom + kUpperHalf, rom + kSplitLow, 0x20000);
+        std::int32_t shown = 0;
+        read_range(card, rom, kSplitLow, static_cast<std::int32_t>(kUpperHalf), kUnknownCardSize,
+                   shown, r);
+        read_range(card, rom, kUpperHalf + 0x20000, kUnknownCardSize, kUnknownCardSize, shown, r);
+    } else if (size < kUnknownCardSize) {
+        read_linear(card, rom, kUnknownCardSize, r, size);
+    }
+}
+
+// The banks of an unknown card that carries the 2.5 MiB mark, assembled at
+// `scratch`: its first 512 KiB are those of the window already read.
+void read_announced_banks(CardReader& card, const std::uint8_t* rom, std::uint8_t* scratch) {
+    std::memcpy(scratch, rom, kUpperHalf);
+    read_banked(card, scratch, static_cast<std::int32_t>(kUpperHalf), [](int) {});
+}
+
+// Sizes a mask-ROM card the first block did not name (or the whole card
+// disproved) from its 1 MiB window at the start of `rom`. Returns the size.
+std::int32_t size_unknown_card(CardReader& card, std::uint8_t* rom, Reporter& r,
+                               const ReadOptions& options, CardRead& result) {
+    std::int32_t size = kUnknownCardSize;
+    result.banked_announced = announces_banked_card(rom);
+    if (result.banked_announced) {
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "The card announces the 2.5 MiB banked layout; reading its banks."));
+        std::uint8_t* scratch = rom + kScratch;
+        read_announced_banks(card, rom, scratch);
+        if (card.go_on()) {
+            DualCrc crc;
+            crc.update(scratch, kBankedCardSize);
+            result.match = crc.lookup(kBankedCardSize);
+            if (result.match.row >= 0) {
+                std::memcpy(rom, scratch, kBankedCardSize);
+                size = kBankedCardSize;
+                result.size_rule = SizeRule::ListContents;
+            }
+        }
+    }
+    if (!card.go_on() || result.match.row >= 0)
+        return size;
+    std::int32_t matched = 0;
+    result.match = match_by_contents(rom, kUnknownCardSize, matched);
+    if (result.match.row >= 0 && matched == kSplitCardSize)
+        std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
+    DatWindowMatch dat;
+    if (result.match.row < 0 && options.dats)
+        dat = match_dats_in_window(*options.dats, rom, kUnknownCardSize);
+    if (result.match.row >= 0) {
+        size = matched;
+        result.size_rule = SizeRule::ListContents;
+    } else if (dat.size > 0) {
+        // A card only the user's DAT knows, proven by its checksums.
+        if (dat.split)
+            std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
+        size = dat.size;
+        result.size_rule = SizeRule::DatContents;
+        result.dat_match = dat.match;
+    } else if (result.banked_announced) {
+        // Not a card of the list, but it carries the mark and its banks
+        // were read: kept whole, never cut to its first 1 MiB.
+        std::memcpy(rom, rom + kScratch, kBankedCardSize);
+        size = kBankedCardSize;
+        result.banked_kept = true;
+        result.size_rule = SizeRule::BankedMark;
+    } else if (options.full_window) {
+        result.size_rule = SizeRule::FullWindow;
+    } else if (options.keep_window) {
+        result.window_uncut = true;
+    } else {
+        size = cut_window(rom, result.size_rule);
+    }
+    return size;
+}
+
+} // namespace
+
+CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
+    CardRead result;
+    CardReader card(r, options.stoppable);
+    std::int32_t size = read_first_block(card, rom, result);
+    result.stopped = card.stopped();
+    if (size == 0)
+        return result;
+
+    // The rest of the card by the plan of that size.
     const bool flash = options.flash_type != 0;
     if (size == kSplitCardSize) {
-        read_split(card, rom, size, r);
+        read_split(card, rom, size, r, kIdentifyBytes);
     } else if (flash && size > kUnknownCardSize) {
+        // The first block is read again here: a flash card's plan opens its
+        // windows itself.
         read_segments(card, plan_for(size, true), rom,
                       [&](std::int32_t done, std::int32_t total) { r.progress(done, total); });
     } else if (size == kBankedCardSize) {
         r.progress(0x10000, size);
-        read_banked(card, rom, [&](int done) { r.progress(done, size); });
+        read_banked(card, rom, kIdentifyBytes, [&](int done) { r.progress(done, size); });
     } else {
-        read_linear(card, rom, size, r);
+        read_linear(card, rom, size, r, 0, kIdentifyBytes);
     }
 
     if (result.identified && card.go_on() && !proven_by_list(rom, size)) {
-        // Read on as a card the list does not know: the first 1 MiB as it
-        // lies on the card (the banked plan read it so already; a linear plan
-        // read its start).
+        // Read on as a card the list does not know (the banked plan read its
+        // first 1 MiB so already).
         result.identified = false;
         result.first_block_disproved = true;
-        if (size == kSplitCardSize)
-            read_linear(card, rom, kUnknownCardSize, r);
-        else if (size < kUnknownCardSize)
-            read_linear(card, rom, kUnknownCardSize, r, size);
+        read_on_as_unknown(card, rom, size, r);
         size = kUnknownCardSize;
     }
 
-    if (!result.identified && card.go_on() && flash) {
-        size = size_flash_card(card, rom, r, options, result);
-    } else if (!result.identified && card.go_on()) {
-        result.banked_announced = announces_banked_card(rom);
-        if (result.banked_announced) {
-            r.show(QT_TRANSLATE_NOOP(
-                "DumpThread", "The card announces the 2.5 MiB banked layout; reading its banks."));
-            std::uint8_t* scratch = rom + kScratch;
-            read_banked(card, scratch, [](int) {});
-            if (card.go_on()) {
-                DualCrc crc;
-                crc.update(scratch, kBankedCardSize);
-                result.match = crc.lookup(kBankedCardSize);
-                if (result.match.row >= 0) {
-                    std::memcpy(rom, scratch, kBankedCardSize);
-                    size = kBankedCardSize;
-                    result.size_rule = SizeRule::ListContents;
-                }
-            }
-        }
-        if (card.go_on() && result.match.row < 0) {
-            std::int32_t matched = 0;
-            result.match = match_by_contents(rom, kUnknownCardSize, matched);
-            if (result.match.row >= 0 && matched == kSplitCardSize)
-                std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
-            DatWindowMatch dat;
-            if (result.match.row < 0 && options.dats)
-                dat = match_dats_in_window(*options.dats, rom, kUnknownCardSize);
-            if (result.match.row >= 0) {
-                size = matched;
-                result.size_rule = SizeRule::ListContents;
-            } else if (dat.size > 0) {
-                // A card only the user's DAT knows, proven by its checksums.
-                if (dat.split)
-                    std::memcpy(rom + kSplitLow, rom + kUpperHalf, 0x20000);
-                size = dat.size;
-                result.size_rule = SizeRule::DatContents;
-                result.dat_match = dat.match;
-            } else if (result.banked_announced) {
-                // Not a card of the list, but it carries the mark and its
-                // banks were read: kept whole, never cut to its first 1 MiB.
-                std::memcpy(rom, rom + kScratch, kBankedCardSize);
-                size = kBankedCardSize;
-                result.banked_kept = true;
-                result.size_rule = SizeRule::BankedMark;
-            } else if (options.full_window) {
-                result.size_rule = SizeRule::FullWindow;
-            } else if (options.keep_window) {
-                result.window_uncut = true;
-            } else {
-                size = cut_window(rom, result.size_rule);
-            }
-        }
-    } else if (result.identified) {
+    if (!result.identified && card.go_on())
+        size = flash ? size_flash_card(card, rom, r, options, result)
+                     : size_unknown_card(card, rom, r, options, result);
+    else if (result.identified)
         result.size_rule = SizeRule::ListFirstBlock;
-    }
     result.plan = plan_for(size, flash);
     result.ok = card.ok() && !card.stopped();
     if (result.ok)

@@ -14,8 +14,9 @@
 //
 // Plans by size: 384 KiB cards keep their last 128 KiB at card address
 // 0x80000; 2.5 MiB cards show bank k (0..3) of their upper 2 MiB at 0x80000
-// after a bus write to 0x1FF0 + k; every other card is read linearly in
-// 128 KiB chunks. A flash card larger than 1 MiB is read as the flash wrote
+// after a bus write to 0x1FF0 + k; every other card is read linearly. Reads
+// go in pieces of kReadPiece, and the first block, read first to name the
+// card, is not read again. A flash card larger than 1 MiB is read as the flash wrote
 // it: 1 MiB window after window through its register block.
 //
 // A flash card (the probe found its chip) is not sized by the mask-ROM rules:
@@ -40,6 +41,9 @@ constexpr std::int32_t kSplitCardSize = 0x60000;   // 384 KiB
 constexpr std::int32_t kBankedCardSize = 0x280000; // 2.5 MiB
 constexpr std::int32_t kUnknownCardSize = 0x100000;
 constexpr std::int32_t kDumpChunk = 0x20000;
+// The card is read in pieces of 120 KiB: one mass-storage command each (the
+// most one command carries), within the device's 1 MiB DUMP.ROM window.
+constexpr std::int32_t kReadPiece = 0x1E000;
 constexpr std::uint32_t kBankSelectAddress = 0x1FF0;
 // A flash card is read at most this far (its larger sizes, up to 4 MiB).
 constexpr std::int32_t kFlashReadLimit = 0x400000;
@@ -163,7 +167,7 @@ const char* size_rule_text(SizeRule rule);
 const char* size_rule_name(SizeRule rule);
 
 // Reads the bytes of `plan` again into `image` (the image's own offsets),
-// the reads of one segment in pieces of at most `piece` bytes, each calling
+// the reads of one segment in pieces of at most kReadPiece bytes, each calling
 // `each(done, total)` for progress. False when a read failed or a stop was
 // asked with `stoppable`.
 bool read_by_plan(const ReadPlan& plan, std::uint8_t* image, Reporter& reporter, bool stoppable,

@@ -1,5 +1,6 @@
 #include "flash_chip.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "device/protocol.h"
@@ -44,19 +45,34 @@ bool identify(AddressSet s, std::uint8_t* answer) {
     return n == kAnswerSize;
 }
 
+// The unlock sequence, then `count` register writes, in one command file:
+// the device runs its blocks in file order, as it would run them from as
+// many files.
+WriteResult send_unlocked(const std::uint32_t* addresses, const std::uint8_t* values, int count) {
+    constexpr int kUnlockCount = static_cast<int>(kRegisterUnlock.size());
+    std::uint32_t a[kUnlockCount + 2];
+    std::uint8_t v[kUnlockCount + 2];
+    for (int i = 0; i < kUnlockCount; ++i) {
+        a[i] = kRegisterUnlockAddress;
+        v[i] = kRegisterUnlock[static_cast<std::size_t>(i)];
+    }
+    for (int i = 0; i < count && i < 2; ++i) {
+        a[kUnlockCount + i] = addresses[i];
+        v[kUnlockCount + i] = values[i];
+    }
+    return bus_write_batch(a, v, kUnlockCount + std::min(count, 2));
+}
+
 } // namespace
 
 bool unlock_registers() {
-    bool ok = true;
-    for (std::uint8_t b : kRegisterUnlock)
-        ok = bus_write(kRegisterUnlockAddress, b).complete(kBlockSize) && ok;
-    return ok;
+    return send_unlocked(nullptr, nullptr, 0).complete(kRegisterUnlock.size() * kBlockSize);
 }
 
 int probe_flash_type() {
-    unlock_registers();
-    bus_write(kRegisterMode, 0x80);
-    bus_write(kRegisterWindow, 0x00);
+    const std::uint32_t work[] = {kRegisterMode, kRegisterWindow};
+    const std::uint8_t work_values[] = {kModeFlashWork, 0x00};
+    send_unlocked(work, work_values, 2);
 
     // What the addresses hold in read mode: an answer equal to it is card
     // data, not a chip that switched into identify mode.
@@ -98,9 +114,9 @@ ChipActivity chip_activity() {
 }
 
 bool select_window(int unit) {
-    return unlock_registers() &&
-           bus_write(kRegisterWindow, static_cast<std::uint8_t>(unit)).complete(kBlockSize) &&
-           bus_write(kRegisterMode, kModeRun).complete(kBlockSize);
+    const std::uint32_t registers[] = {kRegisterWindow, kRegisterMode};
+    const std::uint8_t values[] = {static_cast<std::uint8_t>(unit), kModeRun};
+    return send_unlocked(registers, values, 2).complete((kRegisterUnlock.size() + 2) * kBlockSize);
 }
 
 bool select_first_window() {

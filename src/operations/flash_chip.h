@@ -13,8 +13,9 @@ constexpr int FLASH_TYPE_V1 = 5;   // answers at address set A (0x555 / 0x2AA)
 constexpr int FLASH_TYPE_V3 = 3;   // answers at address set B (0xAAA / 0x555)
 constexpr int FLASH_TYPE_NONE = 0; // no flash chip answered
 
-// Opens the card's register block: the five unlock bytes to 0xFFE4, each in
-// its own command file. Returns false when a command did not reach the device.
+// Opens the card's register block: the five unlock bytes to 0xFFE4, in one
+// command file (the device runs its blocks in order). Returns false when a
+// command did not reach the device.
 bool unlock_registers();
 
 // Which flash chip the card carries. Needs a found device. A family counts
@@ -43,7 +44,8 @@ bool select_first_window();
 
 // Puts a flash card's 1 MiB window on flash offset `unit` x 128 KiB, in run
 // mode: a dump reads a card larger than one window so, as the flash writes
-// it. False when a command did not reach the device.
+// it. The unlock, the window and the mode go in one command file. False when
+// a command did not reach the device.
 bool select_window(int unit);
 
 // The chip erase sequence: address set A for FLASH_TYPE_V1, else set B.
