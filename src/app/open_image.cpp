@@ -2,7 +2,7 @@
 
 #include "console.h"
 #include "dialogs.h"
-#include "operations/image_identity.h"
+#include "catalog/image_identity.h"
 #include "romtools/multirom.h"
 #include "workers/host_path.h"
 

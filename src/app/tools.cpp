@@ -2,7 +2,7 @@
 
 #include "dat_dialog.h"
 #include "dialogs.h"
-#include "operations/host_files.h"
+#include "romtools/host_files.h"
 #include "romtools/convert.h"
 #include "romtools/multirom.h"
 #include "romtools/tool_text.h"

@@ -1,4 +1,4 @@
-#include "device/card_database.h"
+#include "catalog/card_database.h"
 
 #include <cstring>
 
@@ -29,7 +29,7 @@ struct CardSource {
 };
 
 constexpr CardSource kSource[kCardCount] = {
-#include "device/card_database_rows.inc"
+#include "catalog/card_database_rows.inc"
 };
 
 constexpr void put_text(CardRowBytes& row, int offset, int size, const char* text) {

@@ -1,9 +1,9 @@
-#include "card_file_name.h"
+#include "catalog/card_file_name.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "device/card_database.h"
+#include "catalog/card_database.h"
 
 namespace quelpa {
 

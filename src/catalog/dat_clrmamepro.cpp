@@ -1,11 +1,11 @@
-#include "operations/dat_clrmamepro.h"
+#include "catalog/dat_clrmamepro.h"
 
 #include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "operations/dat_fields.h"
+#include "catalog/dat_fields.h"
 #include "romtools/utf8_text.h"
 
 namespace quelpa {

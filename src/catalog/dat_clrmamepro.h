@@ -36,7 +36,7 @@
 #include <cstddef>
 #include <string>
 
-#include "operations/user_dats.h"
+#include "catalog/user_dats.h"
 
 namespace quelpa {
 

@@ -1,4 +1,4 @@
-#include "operations/dat_fields.h"
+#include "catalog/dat_fields.h"
 
 #include <cctype>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "operations/card_file_name.h"
-#include "operations/host_files.h"
-#include "operations/user_files.h"
+#include "catalog/card_file_name.h"
+#include "romtools/host_files.h"
+#include "catalog/user_files.h"
 #include "romtools/utf8_path.h"
 
 namespace quelpa::dat_fields {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/user_dats.h"
+#include "catalog/user_dats.h"
 
 namespace quelpa::dat_fields {
 

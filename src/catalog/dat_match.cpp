@@ -1,17 +1,17 @@
 // Matching images against the user's DATs, through an index by size and
 // CRC-32.
-#include "operations/user_dats.h"
+#include "catalog/user_dats.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include <gcrypt.h>
 
-#include "device/card_database.h"
+#include "catalog/card_database.h"
 #include "device/gcrypt_init.h"
-#include "device/identify.h"
-#include "operations/card_file_name.h"
-#include "operations/dat_fields.h"
+#include "catalog/identify.h"
+#include "catalog/card_file_name.h"
+#include "catalog/dat_fields.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {

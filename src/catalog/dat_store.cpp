@@ -1,5 +1,5 @@
 // The user's kept DATs: the file dats.tsv, imports and removals.
-#include "operations/user_dats.h"
+#include "catalog/user_dats.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "operations/dat_fields.h"
-#include "operations/host_files.h"
-#include "operations/user_file_lock.h"
-#include "operations/user_files.h"
+#include "catalog/dat_fields.h"
+#include "romtools/host_files.h"
+#include "catalog/user_file_lock.h"
+#include "catalog/user_files.h"
 #include "romtools/utf8_path.h"
 
 namespace quelpa {

@@ -1,5 +1,5 @@
 // Logiqx XML DATs, read with expat.
-#include "operations/user_dats.h"
+#include "catalog/user_dats.h"
 
 #include <cstring>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include <expat.h>
 
-#include "operations/dat_fields.h"
+#include "catalog/dat_fields.h"
 
 namespace quelpa {
 

@@ -1,6 +1,6 @@
-#include "device/identify.h"
+#include "catalog/identify.h"
 
-#include "device/card_database.h"
+#include "catalog/card_database.h"
 #include "device/gcrypt_init.h"
 
 #include <cstring>

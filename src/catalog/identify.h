@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/card_database.h"
+#include "catalog/card_database.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {

@@ -1,7 +1,7 @@
-#include "operations/image_identity.h"
+#include "catalog/image_identity.h"
 
-#include "device/card_database.h"
-#include "operations/host_files.h"
+#include "catalog/card_database.h"
+#include "romtools/host_files.h"
 #include "romtools/region.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // and its region checks. quelpa-cli identify prints it, the window prints it
 // for a file it is given or that is dropped onto it. Plain C++17, no Qt.
 
-#include "device/identify.h"
-#include "operations/user_dats.h"
+#include "catalog/identify.h"
+#include "catalog/user_dats.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
 

@@ -1,4 +1,4 @@
-#include "learned_cards.h"
+#include "catalog/learned_cards.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "device/card_database.h"
-#include "operations/host_files.h"
-#include "operations/user_file_lock.h"
-#include "operations/user_files.h"
+#include "catalog/card_database.h"
+#include "romtools/host_files.h"
+#include "catalog/user_file_lock.h"
+#include "catalog/user_files.h"
 #include "romtools/utf8_path.h"
 
 namespace quelpa {

@@ -1,13 +1,13 @@
 // Reading a DAT file: a .zip is unpacked, then the format is told by what
 // the text starts with (dat_xml.cpp, dat_clrmamepro.cpp).
-#include "operations/user_dats.h"
+#include "catalog/user_dats.h"
 
 #include <cstring>
 
 #include <zip.h>
 
-#include "operations/dat_clrmamepro.h"
-#include "operations/dat_fields.h"
+#include "catalog/dat_clrmamepro.h"
+#include "catalog/dat_fields.h"
 
 namespace quelpa {
 

@@ -46,7 +46,7 @@
 // (dat_fields.h), the kept file with imports and removals (dat_store.cpp),
 // and matching (dat_match.cpp).
 
-#include "operations/text.h"
+#include "romtools/text.h"
 #include <array>
 #include <cstdint>
 #include <memory>

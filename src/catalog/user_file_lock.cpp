@@ -1,4 +1,4 @@
-#include "operations/user_file_lock.h"
+#include "catalog/user_file_lock.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "user_files.h"
+#include "catalog/user_files.h"
 
 #include "device/platform/platform.h"
 

@@ -2,7 +2,7 @@
 // The user's own DATs (reference lists of good dumps, Logiqx XML or
 // clrmamepro text): cards are checked against them after the built-in list.
 #include "cli/cli.h"
-#include "operations/user_dats.h"
+#include "catalog/user_dats.h"
 
 #include <string>
 #include <vector>

@@ -3,10 +3,10 @@
 // SHA-1, the card the first 512 bytes name in the card table, whether the
 // whole image is a known good dump, and where it checks the console's region.
 #include "cli/cli.h"
-#include "device/card_database.h"
-#include "device/identify.h"
-#include "operations/image_identity.h"
-#include "operations/user_dats.h"
+#include "catalog/card_database.h"
+#include "catalog/identify.h"
+#include "catalog/image_identity.h"
+#include "catalog/user_dats.h"
 
 #include <algorithm>
 #include <string>

@@ -7,7 +7,7 @@
 #include "device/discovery.h"
 #include "cli/device_stdout.h"
 #include "operations/flash_chip.h"
-#include "operations/html_text.h"
+#include "romtools/html_text.h"
 #include "operations/info_report.h"
 
 #include <string>

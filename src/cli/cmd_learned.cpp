@@ -2,8 +2,8 @@
 // The learned card checksums: cards Info or a dump recognised by their whole
 // contents, kept per user so the next Info names them from the first block.
 #include "cli/cli.h"
-#include "device/card_database.h"
-#include "operations/learned_cards.h"
+#include "catalog/card_database.h"
+#include "catalog/learned_cards.h"
 
 #include <string>
 #include <vector>

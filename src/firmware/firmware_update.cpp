@@ -3,7 +3,7 @@
 #include "device/protocol.h"
 #include "firmware/fw_link.h"
 #include "firmware/identity.h"
-#include "operations/html_text.h"
+#include "romtools/html_text.h"
 #include "operations/reader_choice.h"
 #include "operations/reader_claim.h"
 

@@ -30,9 +30,9 @@
 #include <optional>
 #include <vector>
 
-#include "device/identify.h"
+#include "catalog/identify.h"
 #include "operations/reporter.h"
-#include "operations/user_dats.h"
+#include "catalog/user_dats.h"
 
 namespace quelpa {
 

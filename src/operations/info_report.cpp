@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/card_database.h"
+#include "catalog/card_database.h"
 #include "device/commands.h"
 #include "device/discovery.h"
 #include "operations/buffers.h"
 #include "operations/card_read.h"
 #include "operations/flash_chip.h"
-#include "operations/html_text.h"
-#include "operations/learned_cards.h"
+#include "romtools/html_text.h"
+#include "catalog/learned_cards.h"
 #include "operations/unmounted_hint.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"

@@ -1,7 +1,7 @@
 #include "operations/reader_choice.h"
 
 #include "operations/clock.h"
-#include "operations/html_text.h"
+#include "romtools/html_text.h"
 #include "operations/reader_claim.h"
 
 namespace quelpa {

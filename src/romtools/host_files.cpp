@@ -1,4 +1,4 @@
-#include "host_files.h"
+#include "romtools/host_files.h"
 
 #include "romtools/transforms.h"
 #include "romtools/utf8_path.h"

@@ -1,4 +1,4 @@
-#include "html_text.h"
+#include "romtools/html_text.h"
 
 #include <cstdio>
 #include <cstdlib>

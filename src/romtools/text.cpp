@@ -1,6 +1,6 @@
-#include "operations/text.h"
+#include "romtools/text.h"
 
-#include "operations/html_text.h"
+#include "romtools/html_text.h"
 #include "romtools/tool_text.h"
 
 namespace quelpa {

@@ -2,7 +2,7 @@
 // Test fixtures with a chosen CRC-32, so that card-table rows can be hit
 // without any game data.
 
-#include "device/identify.h"
+#include "catalog/identify.h"
 
 #include <gtest/gtest.h>
 

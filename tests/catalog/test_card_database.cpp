@@ -1,7 +1,7 @@
 // The built-in card table: its layout and invariants, the rows that carry a
 // first-512-byte CRC, agreement with its source data/cards.tsv, and the GBK
 // decoding of the Japanese titles.
-#include "device/card_database.h"
+#include "catalog/card_database.h"
 #include "known_rows.h"
 
 #include <gtest/gtest.h>

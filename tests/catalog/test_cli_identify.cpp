@@ -1,7 +1,7 @@
 // quelpa-cli identify end to end, on forged image files: stdout, stderr and
 // exit status.
-#include "device/card_database.h"
-#include "device/identify.h"
+#include "catalog/card_database.h"
+#include "catalog/identify.h"
 #include "forge_crc.h"
 #include "romtools/transforms.h"
 #include "../support/cli_test.h"

@@ -1,8 +1,8 @@
 // CRC-32, SHA-1 and identify_card against forged card images: the first 512
 // bytes of each fixture are given a chosen CRC-32 by four chosen bytes, so no
 // game data is needed.
-#include "device/card_database.h"
-#include "device/identify.h"
+#include "catalog/card_database.h"
+#include "catalog/identify.h"
 #include "forge_crc.h"
 #include "known_rows.h"
 

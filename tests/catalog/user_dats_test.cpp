@@ -11,12 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "device/card_database.h"
-#include "device/identify.h"
-#include "operations/card_file_name.h"
-#include "operations/learned_cards.h"
-#include "operations/user_dats.h"
-#include "operations/user_file_lock.h"
+#include "catalog/card_database.h"
+#include "catalog/identify.h"
+#include "catalog/card_file_name.h"
+#include "catalog/learned_cards.h"
+#include "catalog/user_dats.h"
+#include "catalog/user_file_lock.h"
 #include "romtools/transforms.h"
 
 using namespace quelpa;

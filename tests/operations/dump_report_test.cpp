@@ -14,7 +14,7 @@
 #include "emu_platform.h"
 #include "installed_emulator.h"
 #include "op_fixtures.h"
-#include "operations/card_file_name.h"
+#include "catalog/card_file_name.h"
 #include "operations/dump.h"
 
 namespace quelpa {

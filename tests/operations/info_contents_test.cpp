@@ -16,9 +16,9 @@
 #include "installed_emulator.h"
 #include "op_fixtures.h"
 #include "operations/dump.h"
-#include "operations/html_text.h"
+#include "romtools/html_text.h"
 #include "operations/info_report.h"
-#include "operations/learned_cards.h"
+#include "catalog/learned_cards.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../card_database/forge_crc.h"
-#include "device/card_database.h"
+#include "catalog/card_database.h"
 #include "operations/reporter.h"
 
 namespace quelpa::test {
