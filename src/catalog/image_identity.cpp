@@ -1,6 +1,8 @@
 #include "catalog/image_identity.h"
 
 #include "catalog/card_database.h"
+#include "catalog/card_file_name.h"
+#include "catalog/learned_cards.h"
 #include "romtools/host_files.h"
 #include "romtools/region.h"
 
@@ -28,7 +30,111 @@ void findDump(std::vector<std::uint8_t>& image, ImageIdentity& id) {
     }
 }
 
+
+// The learned row of the image's first 8 KiB (padded as an erased card
+// reads), -1 when none or when the learned-cards file is not usable.
+int learnedRow(const std::uint8_t* image, std::int32_t length) {
+    std::vector<std::uint8_t> first(static_cast<std::size_t>(kIdentifyBytes), 0xFF);
+    std::copy_n(image, std::min<std::int32_t>(length, kIdentifyBytes), first.begin());
+    const LearnedTable table = load_learned(learned_file_path());
+    if (table.state == LearnedState::Damaged || table.state == LearnedState::Foreign)
+        return -1;
+    return table.find(crc32(first.size(), first.data()));
+}
+
+// The facts of an examined image: the list's whole-image match first, then
+// the DAT's, then what names only the first blocks. `learned` is the learned
+// row of the first 8 KiB, -1 when none was looked up or found.
+catalog::CardFacts factsOf(const ImageIdentity& id, int learned) {
+    using catalog::Verdict;
+    using catalog::Voucher;
+    catalog::CardFacts f;
+    f.size = id.size;
+    f.crc32 = id.crc32;
+    if (id.known_dump()) {
+        f.verdict = Verdict::ListGood;
+        f.vouched_by = Voucher::List;
+        f.row = id.dump_row;
+    } else if (id.dat && id.dat->good()) {
+        f.verdict = Verdict::DatGood;
+        f.vouched_by = Voucher::Dat;
+    } else if (id.dat) {
+        f.verdict = Verdict::DatBadDump;
+    } else if (id.dump_row >= 0) {
+        f.verdict = Verdict::ListSha1Differs;
+    } else if (!id.identified && learned >= 0) {
+        f.verdict = Verdict::Learned;
+        f.vouched_by = Voucher::Learned;
+    } else if (id.identified) {
+        f.verdict = Verdict::Named;
+    }
+    if (id.dat) {
+        f.dat_name = id.dat->dat;
+        f.dat_version = id.dat->version;
+    }
+    if (f.row < 0)
+        f.row = id.identified ? id.card.row : learned;
+    if (f.row >= 0) {
+        const CardRecord rec = card_record(f.row);
+        f.title = rec.title;
+        f.region = rec.region;
+        f.region_known = true;
+        f.card_size = rec.size;
+    } else if (id.dat && id.dat->hashes_agree) {
+        f.title = id.dat->entry.game;
+    }
+    // As a dump names the file it saves (dump_file_name).
+    if (id.dat && id.dat->hashes_agree)
+        f.file_name = dat_file_name(*id.dat);
+    else if (id.dump_row >= 0)
+        f.file_name = card_file_name(id.dump_row);
+    else
+        f.file_name = unknown_card_file_name(id.size, id.crc32);
+    return f;
+}
+
 } // namespace
+
+namespace catalog {
+
+ImageIdentity examine(const std::uint8_t* bytes, std::int32_t length,
+                      const IdentifyOptions& options) {
+    ImageIdentity id;
+    std::vector<std::uint8_t> image(bytes, bytes + length);
+    id.size = length;
+    id.form = detectRomForm(image.data(), length);
+    id.crc32 = crc32(static_cast<std::size_t>(length), image.data());
+    id.sha1 = sha1(image.data(), static_cast<std::size_t>(length));
+
+    // identify_card reads 8 KiB and may reverse them: give it a copy, padded
+    // the way an erased card reads when the image is shorter.
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(kIdentifyBytes), 0xFF);
+    std::copy_n(image.begin(), std::min<std::int32_t>(length, kIdentifyBytes), head.begin());
+    id.identified = identify_card(head.data(), id.card);
+    const int learned =
+        options.use_learned && !id.identified ? learnedRow(image.data(), length) : -1;
+
+    // The region checks and the user's DATs before findDump, which may leave
+    // the image bit-reversed.
+    id.region_checks = findRegionChecks(image.data(), length, id.region_offsets,
+                                        ImageIdentity::kListedRegionChecks);
+    if (options.use_dats) {
+        DatStore loaded;
+        if (!options.dats)
+            loaded = load_user_dats();
+        const DatStore& dats = options.dats ? *options.dats : loaded;
+        id.dats_not_used = dats.not_used();
+        id.have_dats = dats.usable() && !dats.dats.empty();
+        id.dat = match_dats(dats, image.data(), length);
+    }
+
+    findDump(image, id);
+    id.disagreement = dat_list_disagreement(id.dat, id.dump_row, id.dump_sha1_matches);
+    id.facts = factsOf(id, learned);
+    return id;
+}
+
+} // namespace catalog
 
 ImageIdentity identify_image(const std::string& path) {
     ImageIdentity id;
@@ -54,28 +160,11 @@ ImageIdentity identify_image(const std::string& path) {
         return id;
     }
 
-    id.form = detectRomForm(image.data(), length);
-    id.crc32 = crc32(static_cast<std::size_t>(length), image.data());
-    id.sha1 = sha1(image.data(), static_cast<std::size_t>(length));
-
-    // identify_card reads 8 KiB and may reverse them: give it a copy, padded
-    // the way an erased card reads when the image is shorter.
-    std::vector<std::uint8_t> head(static_cast<std::size_t>(kIdentifyBytes), 0xFF);
-    std::copy_n(image.begin(), std::min<std::int32_t>(length, kIdentifyBytes), head.begin());
-    id.identified = identify_card(head.data(), id.card);
-
-    // The region checks and the user's DATs before findDump, which may leave
-    // the image bit-reversed.
-    id.region_checks = findRegionChecks(image.data(), length, id.region_offsets,
-                                        ImageIdentity::kListedRegionChecks);
-    const DatStore dats = load_user_dats();
-    id.dats_not_used = dats.not_used();
-    id.have_dats = dats.usable() && !dats.dats.empty();
-    id.dat = match_dats(dats, image.data(), length);
-
-    findDump(image, id);
-    id.disagreement = dat_list_disagreement(id.dat, id.dump_row, id.dump_sha1_matches);
-    return id;
+    ImageIdentity whole = catalog::examine(image.data(), length);
+    whole.truncated = id.truncated;
+    whole.file_bytes = id.file_bytes;
+    whole.header = id.header;
+    return whole;
 }
 
 namespace {

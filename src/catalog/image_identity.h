@@ -5,6 +5,7 @@
 // and its region checks. quelpa-cli identify prints it, the window prints it
 // for a file it is given or that is dropped onto it. Plain C++17, no Qt.
 
+#include "catalog/card_facts.h"
 #include "catalog/identify.h"
 #include "catalog/user_dats.h"
 #include "romtools/multirom.h"
@@ -55,11 +56,22 @@ struct ImageIdentity {
     std::int32_t listed_region_checks() const {
         return region_checks < kListedRegionChecks ? region_checks : kListedRegionChecks;
     }
+
+    // The answer of catalog::identify for the same bytes.
+    catalog::CardFacts facts;
 };
 
 // Reads the file at `path` (at most kIdentifyMaxFile bytes, a regular file
 // only) and says what it holds, with the user's DATs as they are now.
 ImageIdentity identify_image(const std::string& path);
+
+namespace catalog {
+// What identify_image says of `size` (> 0) bytes of `image`, a header already
+// taken off: all but the file's own facts (failure, truncated, file_bytes,
+// header). `image` is not changed.
+ImageIdentity examine(const std::uint8_t* image, std::int32_t size,
+                      const IdentifyOptions& options = {});
+} // namespace catalog
 
 // Why the file cannot be a card image, in the words of the multi-game
 // builder's skip reasons (skipReason): not read or empty, only a header, less
