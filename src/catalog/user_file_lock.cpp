@@ -1,12 +1,11 @@
 #include "catalog/user_file_lock.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
+#include "device/lock_holder.h"
 #include "romtools/utf8_path.h"
 
 namespace quelpa {
@@ -17,16 +16,12 @@ std::atomic<long long> g_wait_ms{5000};
 
 // The holder's text: "program\npid\n".
 std::string describe_holder(const std::string& text) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string::npos || end == 0)
+    const LockHolder holder = parse_lock_holder(text);
+    if (holder.name.empty())
         return "another program";
-    std::string name;
-    for (char c : text.substr(0, std::min<std::size_t>(end, 64)))
-        name += (c >= ' ' && c <= '~') ? c : '?';
-    long pid = 0;
-    if (std::sscanf(text.c_str() + end + 1, "%ld", &pid) != 1 || pid <= 0)
-        return "another program (" + name + ")";
-    return "another program (" + name + ", process " + std::to_string(pid) + ")";
+    if (holder.pid == 0)
+        return "another program (" + holder.name + ")";
+    return "another program (" + holder.name + ", process " + std::to_string(holder.pid) + ")";
 }
 
 } // namespace
@@ -36,8 +31,7 @@ UserFileLock UserFileLock::take(const std::string& file) {
     const std::string path = file + ".lock";
     std::error_code ec;
     std::filesystem::create_directories(pathFromUtf8(file).parent_path(), ec);
-    const std::string owner =
-        platform::program_name() + "\n" + std::to_string(platform::process_id()) + "\n";
+    const std::string owner = lock_owner_text();
     const auto until = std::chrono::steady_clock::now() + user_file_lock_wait();
     for (;;) {
         platform::LockState state = platform::LockState::Failed;
