@@ -41,7 +41,7 @@ enum class Verdict {
 enum class Voucher { None, List, Dat, Learned };
 
 struct CardFacts {
-    std::string title;   // the list's title (or the DAT's game); empty when unknown
+    std::string title; // the list's title (or the DAT's game); empty when unknown
     CardRegion region = CardRegion::Japan;
     bool region_known = false; // `region` comes from a list row
     int row = -1;              // the list row the title comes from, -1 when none

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "catalog/card_file_name.h"
-#include "romtools/host_files.h"
 #include "catalog/user_files.h"
+#include "romtools/host_files.h"
 #include "romtools/utf8_path.h"
 
 namespace quelpa::dat_fields {

@@ -8,10 +8,10 @@
 #include <gcrypt.h>
 
 #include "catalog/card_database.h"
-#include "device/gcrypt_init.h"
-#include "catalog/identify.h"
 #include "catalog/card_file_name.h"
 #include "catalog/dat_fields.h"
+#include "catalog/identify.h"
+#include "device/gcrypt_init.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {

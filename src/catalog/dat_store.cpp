@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "catalog/dat_fields.h"
-#include "romtools/host_files.h"
 #include "catalog/user_file_lock.h"
 #include "catalog/user_files.h"
+#include "romtools/host_files.h"
 #include "romtools/utf8_path.h"
 
 namespace quelpa {

@@ -30,7 +30,6 @@ void findDump(std::vector<std::uint8_t>& image, ImageIdentity& id) {
     }
 }
 
-
 // The learned row of the image's first 8 KiB (padded as an erased card
 // reads), -1 when none or when the learned-cards file is not usable.
 int learnedRow(const std::uint8_t* image, std::int32_t length) {

@@ -2,12 +2,12 @@
 // What an image file holds: its size, 512-byte header, byte form, CRC-32 and
 // SHA-1, the card the first 512 bytes name in the card table, whether the
 // whole image is a known good dump, and where it checks the console's region.
-#include "cli/cli.h"
 #include "catalog/card_database.h"
 #include "catalog/card_facts.h"
 #include "catalog/identify.h"
 #include "catalog/image_identity.h"
 #include "catalog/user_dats.h"
+#include "cli/cli.h"
 
 #include <algorithm>
 #include <string>

@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "catalog/identify.h"
-#include "operations/reporter.h"
 #include "catalog/user_dats.h"
+#include "operations/reporter.h"
 
 namespace quelpa {
 

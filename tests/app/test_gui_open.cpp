@@ -18,15 +18,15 @@
 #include <QtTest>
 
 #include "../card_database/forge_crc.h"
-#include "console.h"
 #include "catalog/card_database.h"
+#include "catalog/user_dats.h"
+#include "console.h"
 #include "dialogs.h"
 #include "flash_card.h"
 #include "gui.h"
 #include "installed_emulator.h"
 #include "open_image.h"
 #include "operations/clock.h"
-#include "catalog/user_dats.h"
 #include "tools.h"
 
 namespace {

@@ -18,15 +18,15 @@
 
 #include "../card_database/forge_crc.h"
 #include "card.h"
+#include "catalog/card_database.h"
+#include "catalog/user_dats.h"
 #include "console.h"
 #include "dat_dialog.h"
-#include "catalog/card_database.h"
 #include "dialogs.h"
 #include "flash_card.h"
 #include "gui.h"
 #include "installed_emulator.h"
 #include "operations/clock.h"
-#include "catalog/user_dats.h"
 #include "romtools/transforms.h"
 #include "tools.h"
 

@@ -53,11 +53,12 @@ DatStore dat_naming(const std::vector<std::uint8_t>& image, const std::string& s
         sha1.assign(40, '0');
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08x", d.crc32);
-    const std::string xml = "<?xml version=\"1.0\"?>\n<datafile><header><name>Test DAT</name>"
-                            "<version>7</version></header><game name=\"Game\"><rom name=\"Game.pce\" "
-                            "size=\"" +
-                            std::to_string(image.size()) + "\" crc=\"" + crc + "\" sha1=\"" +
-                            sha1 + "\"" + status + "/></game></datafile>\n";
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<datafile><header><name>Test DAT</name>"
+        "<version>7</version></header><game name=\"Game\"><rom name=\"Game.pce\" "
+        "size=\"" +
+        std::to_string(image.size()) + "\" crc=\"" + crc + "\" sha1=\"" + sha1 + "\"" + status +
+        "/></game></datafile>\n";
     DatReadResult r = parse_dat_xml(xml.data(), xml.size(), "fallback");
     EXPECT_TRUE(r.ok) << r.error;
     DatStore store;
@@ -87,8 +88,8 @@ TEST(CardFacts, DatsVouchOrNameWithoutVouching) {
         std::string title;
     } cases[] = {
         {"good entry", "", false, Verdict::DatGood, Voucher::Dat, "Game.pce", "Game"},
-        {"bad dump", " status=\"baddump\"", false, Verdict::DatBadDump, Voucher::None,
-         "Game.pce", "Game"},
+        {"bad dump", " status=\"baddump\"", false, Verdict::DatBadDump, Voucher::None, "Game.pce",
+         "Game"},
         {"CRC-32 only", "", true, Verdict::DatBadDump, Voucher::None, unknown, ""},
     };
     for (const Case& c : cases) {
@@ -142,8 +143,8 @@ TEST(CardFacts, TheListNamesTheCardOrItsWholeImage) {
 }
 
 TEST(CardFacts, LearnedCardsOnlyWhenAsked) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("quelpa-facts-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quelpa-facts-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const char* was = std::getenv("XDG_DATA_HOME");
@@ -187,7 +188,8 @@ TEST(CardFacts, AFileHasTheFactsOfItsBytes) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("quelpa-facts-" + std::to_string(::getpid()) + ".pce");
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     const ImageIdentity id = identify_image(path.string());
     std::filesystem::remove(path);
     catalog::IdentifyOptions options;

@@ -1,10 +1,10 @@
 // quelpa-cli identify end to end, on forged image files: stdout, stderr and
 // exit status.
+#include "../support/cli_test.h"
 #include "catalog/card_database.h"
 #include "catalog/identify.h"
 #include "forge_crc.h"
 #include "romtools/transforms.h"
-#include "../support/cli_test.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "catalog/card_database.h"
-#include "catalog/identify.h"
 #include "catalog/card_file_name.h"
+#include "catalog/identify.h"
 #include "catalog/learned_cards.h"
 #include "catalog/user_dats.h"
 #include "catalog/user_file_lock.h"
