@@ -16,7 +16,7 @@
 
 #include <cstring>
 
-#include "../card_database/forge_crc.h"
+#include "../catalog/forge_crc.h"
 #include "card.h"
 #include "catalog/card_database.h"
 #include "catalog/card_file_name.h"

@@ -17,7 +17,7 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "../card_database/forge_crc.h"
+#include "../catalog/forge_crc.h"
 #include "catalog/card_database.h"
 #include "catalog/user_dats.h"
 #include "console.h"

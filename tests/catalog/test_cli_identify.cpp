@@ -2,6 +2,7 @@
 // exit status.
 #include "../support/cli_test.h"
 #include "catalog/card_database.h"
+#include "catalog/card_file_name.h"
 #include "catalog/identify.h"
 #include "forge_crc.h"
 #include "romtools/transforms.h"
@@ -100,6 +101,12 @@ TEST_F(CliIdentify, WholeImageChecksumsAgainstKnownDumps) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\"known_dump\": false, \"dump_title\": \"Games Express CD Card\", "
                          "\"dump_sha1_matches\": false, \"dump_form\": \"tgx\""),
+              std::string::npos)
+        << r.out;
+    // The catalog's one answer: named after the row, vouched for by nothing.
+    EXPECT_NE(r.out.find("\"verdict\": \"list-sha1-differs\", \"vouched_by\": \"none\", "
+                         "\"file_name\": \"" +
+                         card_file_name(319) + "\""),
               std::string::npos)
         << r.out;
 }

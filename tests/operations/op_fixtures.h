@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../card_database/forge_crc.h"
+#include "../catalog/forge_crc.h"
 #include "catalog/card_database.h"
 #include "operations/reporter.h"
 
