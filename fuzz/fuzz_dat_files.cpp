@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "operations/dat_clrmamepro.h"
-#include "operations/user_dats.h"
+#include "catalog/dat_clrmamepro.h"
+#include "catalog/user_dats.h"
 
 using namespace quelpa;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "device/identify.h"
+#include "catalog/identify.h"
 
 using namespace quelpa;
 

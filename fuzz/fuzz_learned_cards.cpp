@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "device/card_database.h"
-#include "operations/learned_cards.h"
+#include "catalog/card_database.h"
+#include "catalog/learned_cards.h"
 
 using namespace quelpa;
 

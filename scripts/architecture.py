@@ -43,7 +43,14 @@ LAYERS = {
              "version", "workers"]),
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
+# Of the device link the catalog uses only what needs no reader: the
+# platform's data folder and file locks, libgcrypt's set-up and the text a
+# lock's holder writes.
+ONLY = {
+    ("catalog", "device"): re.compile(r"device/(platform/[a-z_0-9]+|gcrypt_init|lock_holder)\.h"),
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(([a-z_]+)/[^"]+)"', re.M)
 SOURCES = (".cpp", ".h", ".inc")
 
 
@@ -53,6 +60,7 @@ def read_house(root):
     files = collections.Counter()
     lines = collections.Counter()
     arrows = collections.Counter()
+    headers = collections.defaultdict(set)
     for layer in sorted(os.listdir(src)):
         top = os.path.join(src, layer)
         if not os.path.isdir(top):
@@ -65,10 +73,12 @@ def read_house(root):
                     text = f.read()
                 files[layer] += 1
                 lines[layer] += text.count("\n")
-                for target in INCLUDE.findall(text):
+                for header, target in INCLUDE.findall(text):
                     if target != layer and os.path.isdir(os.path.join(src, target)):
                         arrows[(layer, target)] += 1
-    return files, lines, arrows
+                        where = os.path.relpath(os.path.join(folder, name), root)
+                        headers[(layer, target)].add((where, header))
+    return files, lines, arrows, headers
 
 
 def floors_of(layers, arrows):
@@ -89,8 +99,12 @@ def floors_of(layers, arrows):
     return floor
 
 
-def check(files, arrows):
+def check(files, arrows, headers):
     faults = []
+    for pair, rule in ONLY.items():
+        for where, header in sorted(headers.get(pair, ())):
+            if not rule.fullmatch(header):
+                faults.append(f"{where}: {header} (src/{pair[0]} uses only part of src/{pair[1]})")
     for layer in files:
         if layer not in LAYERS:
             faults.append(f"src/{layer}: a folder no rule names (add it to LAYERS with its job)")
@@ -185,8 +199,8 @@ def main():
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."))
     parser.add_argument("--draw", metavar="OUT.svg")
     args = parser.parse_args()
-    files, lines, arrows = read_house(args.root)
-    faults = check(files, arrows)
+    files, lines, arrows, headers = read_house(args.root)
+    faults = check(files, arrows, headers)
     for fault in faults:
         print("architecture: " + fault, file=sys.stderr)
     if faults:

@@ -3,7 +3,7 @@
 // of them the card) and with no DAT, and reading such a kept file back.
 //   bench_dat_window [RUNS]
 // Prints one tab-separated row per measurement (medians, in ms) for run.sh.
-#include "operations/user_dats.h"
+#include "catalog/user_dats.h"
 
 #include <algorithm>
 #include <chrono>

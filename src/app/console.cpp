@@ -1,6 +1,6 @@
 #include "console.h"
 
-#include "operations/html_text.h"
+#include "romtools/html_text.h"
 
 #include <QPalette>
 #include <QTextCursor>

@@ -1,7 +1,7 @@
 #include "dat_dialog.h"
 
+#include "catalog/user_dats.h"
 #include "dialogs.h"
-#include "operations/user_dats.h"
 #include "workers/host_path.h"
 #include "workers/worker.h"
 

@@ -1,8 +1,8 @@
 #include "open_image.h"
 
+#include "catalog/image_identity.h"
 #include "console.h"
 #include "dialogs.h"
-#include "operations/image_identity.h"
 #include "romtools/multirom.h"
 #include "workers/host_path.h"
 

@@ -2,8 +2,8 @@
 
 #include "dat_dialog.h"
 #include "dialogs.h"
-#include "operations/host_files.h"
 #include "romtools/convert.h"
+#include "romtools/host_files.h"
 #include "romtools/multirom.h"
 #include "romtools/tool_text.h"
 #include "romtools/transforms.h"

@@ -1,8 +1,8 @@
 // quelpa-cli dat [--import FILE | --remove NAME] [--json]
 // The user's own DATs (reference lists of good dumps, Logiqx XML or
 // clrmamepro text): cards are checked against them after the built-in list.
+#include "catalog/user_dats.h"
 #include "cli/cli.h"
-#include "operations/user_dats.h"
 
 #include <string>
 #include <vector>

@@ -6,8 +6,8 @@
 #include "cli/cli.h"
 #include "cli/device_stdout.h"
 #include "operations/dump.h"
-#include "operations/host_files.h"
-#include "operations/html_text.h"
+#include "romtools/host_files.h"
+#include "romtools/html_text.h"
 #include "romtools/utf8_path.h"
 
 #include <cstdio>

@@ -2,11 +2,12 @@
 // What an image file holds: its size, 512-byte header, byte form, CRC-32 and
 // SHA-1, the card the first 512 bytes name in the card table, whether the
 // whole image is a known good dump, and where it checks the console's region.
+#include "catalog/card_database.h"
+#include "catalog/card_facts.h"
+#include "catalog/identify.h"
+#include "catalog/image_identity.h"
+#include "catalog/user_dats.h"
 #include "cli/cli.h"
-#include "device/card_database.h"
-#include "device/identify.h"
-#include "operations/image_identity.h"
-#include "operations/user_dats.h"
 
 #include <algorithm>
 #include <string>
@@ -127,6 +128,11 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
                 .add("dat_form", dat->reversed ? "tgx" : "pce");
         if (!disagreement.empty())
             j.add("disagreement", disagreement);
+        // The one answer of the catalog: how far the image is vouched for,
+        // by whom, and the name a dump of it is saved under.
+        j.add("verdict", catalog::verdict_name(id.facts.verdict))
+            .add("vouched_by", catalog::voucher_name(id.facts.vouched_by))
+            .add("file_name", id.facts.file_name);
         cli::JsonArray offsets;
         for (std::int32_t i = 0; i < id.listed_region_checks(); ++i)
             offsets.add(static_cast<std::int64_t>(id.region_offsets[i]));

@@ -4,11 +4,11 @@
 // same order, or the same facts as one JSON object. A card the first blocks
 // do not name is read whole and named by its contents, unless --quick.
 #include "cli/cli.h"
-#include "device/discovery.h"
 #include "cli/device_stdout.h"
+#include "device/discovery.h"
 #include "operations/flash_chip.h"
-#include "operations/html_text.h"
 #include "operations/info_report.h"
+#include "romtools/html_text.h"
 
 #include <string>
 #include <vector>

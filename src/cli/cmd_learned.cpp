@@ -1,9 +1,9 @@
 // quelpa-cli learned [--export FILE [--force] | --import FILE]
 // The learned card checksums: cards Info or a dump recognised by their whole
 // contents, kept per user so the next Info names them from the first block.
+#include "catalog/card_database.h"
+#include "catalog/learned_cards.h"
 #include "cli/cli.h"
-#include "device/card_database.h"
-#include "operations/learned_cards.h"
 
 #include <string>
 #include <vector>

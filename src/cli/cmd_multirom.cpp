@@ -1,7 +1,7 @@
 // quelpa-cli multirom DIR OUT [--to pce|tgx] [--region-free] [--force] [--json]
 // The multi-game image builder of the ROM tools dialog, without dialogs.
 #include "cli/cli.h"
-#include "operations/host_files.h"
+#include "romtools/host_files.h"
 #include "romtools/multirom.h"
 #include "romtools/utf8_path.h"
 

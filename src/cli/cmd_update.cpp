@@ -5,8 +5,8 @@
 #include "firmware/firmware_package.h"
 #include "firmware/firmware_update.h"
 #include "operations/clock.h"
-#include "operations/html_text.h"
 #include "operations/reporter.h"
+#include "romtools/html_text.h"
 
 #include <algorithm>
 #include <cstdio>

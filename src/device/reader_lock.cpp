@@ -1,8 +1,8 @@
 #include "device/reader_lock.h"
 
+#include "device/lock_holder.h"
 #include "device/platform/platform.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -23,28 +23,14 @@ std::uint64_t fnv1a(const std::string& text) {
     return h;
 }
 
-// The process id in the holder's text "program\npid\n"; 0 when there is none.
-long holder_pid(const std::string& text) {
-    const std::size_t end = text.find('\n');
-    long pid = 0;
-    if (end == std::string::npos || end == 0 ||
-        std::sscanf(text.c_str() + end + 1, "%ld", &pid) != 1 || pid <= 0)
-        return 0;
-    return pid;
-}
-
 // The holder's text: "program\npid\n".
 std::string describe_holder(const std::string& text) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string::npos || end == 0)
+    const LockHolder holder = parse_lock_holder(text);
+    if (holder.name.empty())
         return "another program";
-    std::string name;
-    for (char c : text.substr(0, std::min<std::size_t>(end, 64)))
-        name += (c >= ' ' && c <= '~') ? c : '?';
-    long pid = 0;
-    if (std::sscanf(text.c_str() + end + 1, "%ld", &pid) != 1 || pid <= 0)
-        return name;
-    return name + " (process " + std::to_string(pid) + ")";
+    if (holder.pid == 0)
+        return holder.name;
+    return holder.name + " (process " + std::to_string(holder.pid) + ")";
 }
 
 } // namespace
@@ -78,8 +64,7 @@ std::string reader_lock_path(const std::string& root) {
 
 ReaderLock ReaderLock::take(const std::string& root) {
     ReaderLock lock;
-    const std::string owner =
-        platform::program_name() + "\n" + std::to_string(platform::process_id()) + "\n";
+    const std::string owner = lock_owner_text();
     platform::LockState state = platform::LockState::Failed;
     std::string current;
     if (platform::installed_platform()) {
@@ -102,7 +87,7 @@ ReaderLock ReaderLock::take(const std::string& root) {
     case platform::LockState::Busy:
         lock.state_ = State::Busy;
         lock.holder_ = describe_holder(current);
-        if (const long pid = holder_pid(current))
+        if (const long pid = parse_lock_holder(current).pid)
             lock.holder_ended_ = !platform::process_running(pid);
         break;
     case platform::LockState::Failed:

@@ -3,9 +3,9 @@
 #include "device/protocol.h"
 #include "firmware/fw_link.h"
 #include "firmware/identity.h"
-#include "operations/html_text.h"
 #include "operations/reader_choice.h"
 #include "operations/reader_claim.h"
+#include "romtools/html_text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device/card_database.h"
+#include "catalog/card_database.h"
 #include "device/commands.h"
 #include "device/protocol.h"
 #include "operations/flash_chip.h"

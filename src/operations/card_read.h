@@ -31,9 +31,9 @@
 #include <optional>
 #include <vector>
 
-#include "device/identify.h"
+#include "catalog/identify.h"
+#include "catalog/user_dats.h"
 #include "operations/reporter.h"
-#include "operations/user_dats.h"
 
 namespace quelpa {
 

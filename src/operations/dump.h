@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/identify.h"
+#include "catalog/identify.h"
 #include "operations/card_read.h"
 #include "operations/reporter.h"
 

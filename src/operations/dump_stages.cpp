@@ -7,22 +7,22 @@
 #include <filesystem>
 #include <vector>
 
-#include "device/card_database.h"
+#include "catalog/card_database.h"
+#include "catalog/card_file_name.h"
+#include "catalog/learned_cards.h"
+#include "catalog/user_files.h"
 #include "device/commands.h"
 #include "device/discovery.h"
 #include "device/protocol.h"
 #include "operations/buffers.h"
-#include "operations/card_file_name.h"
 #include "operations/clock.h"
 #include "operations/erase.h"
 #include "operations/flash_chip.h"
-#include "operations/host_files.h"
-#include "operations/html_text.h"
-#include "operations/learned_cards.h"
 #include "operations/read_votes.h"
 #include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
-#include "operations/user_files.h"
+#include "romtools/host_files.h"
+#include "romtools/html_text.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_path.h"
 

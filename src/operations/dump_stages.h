@@ -14,12 +14,12 @@
 #include <optional>
 #include <string>
 
+#include "catalog/user_dats.h"
 #include "device/reader_lock.h"
 #include "operations/card_read.h"
 #include "operations/dump.h"
 #include "operations/reader_choice.h"
 #include "operations/reporter.h"
-#include "operations/user_dats.h"
 
 namespace quelpa {
 

@@ -12,10 +12,10 @@
 #include "operations/buffers.h"
 #include "operations/card_check.h"
 #include "operations/flash_chip.h"
-#include "operations/host_files.h"
-#include "operations/html_text.h"
 #include "operations/reader_choice.h"
 #include "operations/unmounted_hint.h"
+#include "romtools/host_files.h"
+#include "romtools/html_text.h"
 #include "romtools/region.h"
 #include "romtools/transforms.h"
 

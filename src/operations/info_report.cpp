@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/card_database.h"
+#include "catalog/card_database.h"
+#include "catalog/learned_cards.h"
 #include "device/commands.h"
 #include "device/discovery.h"
 #include "operations/buffers.h"
 #include "operations/card_read.h"
 #include "operations/dump_stages.h"
 #include "operations/flash_chip.h"
-#include "operations/html_text.h"
-#include "operations/learned_cards.h"
 #include "operations/reader_choice.h"
 #include "operations/reader_claim.h"
 #include "operations/unmounted_hint.h"
+#include "romtools/html_text.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
 #include "romtools/utf8_text.h"

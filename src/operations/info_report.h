@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "device/identify.h"
+#include "catalog/identify.h"
+#include "catalog/user_dats.h"
 #include "operations/reporter.h"
-#include "operations/user_dats.h"
 
 namespace quelpa {
 

@@ -1,8 +1,8 @@
 #include "operations/reader_choice.h"
 
 #include "operations/clock.h"
-#include "operations/html_text.h"
 #include "operations/reader_claim.h"
+#include "romtools/html_text.h"
 
 namespace quelpa {
 

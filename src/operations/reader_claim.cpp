@@ -1,6 +1,6 @@
 #include "operations/reader_claim.h"
 
-#include "operations/html_text.h"
+#include "romtools/html_text.h"
 
 namespace quelpa {
 

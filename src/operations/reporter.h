@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "operations/text.h"
+#include "romtools/text.h"
 
 // Marks a text for the translation tools without needing Qt here. The text is
 // passed through unchanged; the front end translates it under its context.

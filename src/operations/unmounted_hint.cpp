@@ -1,7 +1,7 @@
 #include "operations/unmounted_hint.h"
 
 #include "device/platform/platform.h"
-#include "operations/html_text.h"
+#include "romtools/html_text.h"
 
 namespace quelpa {
 

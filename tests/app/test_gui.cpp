@@ -14,18 +14,18 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "catalog/card_file_name.h"
 #include "console.h"
 #include "device/platform/platform.h"
 #include "dialogs.h"
 #include "gui.h"
-#include "operations/card_file_name.h"
-#include "operations/html_text.h"
 #include "operations/info_report.h"
-#include "workers/infothread.h"
+#include "romtools/html_text.h"
 #include "startup.h"
 #include "version/version.h"
 #include "workers/dumpthread.h"
 #include "workers/flashthread.h"
+#include "workers/infothread.h"
 #include "workers/upfwthread.h"
 
 namespace {

@@ -17,16 +17,16 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "../card_database/forge_crc.h"
+#include "../catalog/forge_crc.h"
+#include "catalog/card_database.h"
+#include "catalog/user_dats.h"
 #include "console.h"
-#include "device/card_database.h"
 #include "dialogs.h"
 #include "flash_card.h"
 #include "gui.h"
 #include "installed_emulator.h"
 #include "open_image.h"
 #include "operations/clock.h"
-#include "operations/user_dats.h"
 #include "tools.h"
 
 namespace {

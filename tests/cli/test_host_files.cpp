@@ -1,4 +1,4 @@
-#include "operations/host_files.h"
+#include "romtools/host_files.h"
 #ifndef _WIN32
 #include "file_size_limit.h"
 #endif

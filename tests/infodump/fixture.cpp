@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "../operations/op_fixtures.h"
-#include "device/identify.h"
+#include "catalog/identify.h"
 #include "romtools/multirom.h"
 #include "romtools/transforms.h"
 

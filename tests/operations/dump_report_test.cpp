@@ -11,10 +11,10 @@
 #include <iterator>
 
 #include "card.h"
+#include "catalog/card_file_name.h"
 #include "emu_platform.h"
 #include "installed_emulator.h"
 #include "op_fixtures.h"
-#include "operations/card_file_name.h"
 #include "operations/dump.h"
 
 namespace quelpa {

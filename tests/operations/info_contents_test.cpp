@@ -11,14 +11,14 @@
 #include <fstream>
 
 #include "card.h"
+#include "catalog/learned_cards.h"
 #include "emu_platform.h"
 #include "flash_card.h"
 #include "installed_emulator.h"
 #include "op_fixtures.h"
 #include "operations/dump.h"
-#include "operations/html_text.h"
 #include "operations/info_report.h"
-#include "operations/learned_cards.h"
+#include "romtools/html_text.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../card_database/forge_crc.h"
-#include "device/card_database.h"
+#include "../catalog/forge_crc.h"
+#include "catalog/card_database.h"
 #include "operations/reporter.h"
 
 namespace quelpa::test {

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "card.h"
-#include "device/identify.h"
+#include "catalog/identify.h"
+#include "catalog/user_dats.h"
 #include "installed_emulator.h"
 #include "op_fixtures.h"
 #include "operations/card_read.h"
 #include "operations/clock.h"
 #include "operations/dump.h"
-#include "operations/user_dats.h"
 #include "recorder.h"
 
 namespace quelpa {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/text.h"
+#include "romtools/text.h"
 
 namespace quelpa {
 namespace {

@@ -2,7 +2,7 @@
 // wide-character API: a name outside the ANSI code page (Japanese on a Western
 // system, say) would otherwise not open, or be created under a garbled name.
 #include "device/platform/platform.h"
-#include "operations/host_files.h"
+#include "romtools/host_files.h"
 #include "romtools/multirom.h"
 #include "romtools/utf8_path.h"
 

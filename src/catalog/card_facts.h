@@ -1,0 +1,75 @@
+#pragma once
+// One answer to "what is this image?": the card it is, how far it is vouched
+// for and by whom, and the file name to keep it under, put together from the
+// built-in card list, the user's DATs and (when asked) the learned cards.
+// Plain C++17, no Qt.
+
+#include "catalog/card_database.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quelpa {
+
+struct DatStore;
+
+namespace catalog {
+
+struct IdentifyOptions {
+    // The user's DATs are asked; `dats` is the store to ask, or null for the
+    // user's DATs file as it is now.
+    bool use_dats = true;
+    const DatStore* dats = nullptr;
+    // A card whose first 512 bytes the list does not name is looked up in
+    // the learned cards by the CRC-32 of its first 8 KiB. Off unless asked:
+    // a learned row speaks for the first 8 KiB only.
+    bool use_learned = false;
+};
+
+// How far the image is vouched for, the strongest first.
+enum class Verdict {
+    ListGood,        // a known good dump of the built-in list (CRC-32 and SHA-1)
+    DatGood,         // a DAT entry names it with every checksum and calls it good
+    DatBadDump,      // a DAT entry names it (size and CRC-32) but does not vouch for it
+    ListSha1Differs, // the list has its size and CRC-32, but another SHA-1
+    Learned,         // its first 8 KiB were learned from a card read whole before
+    Named,           // its first 512 bytes name a card of the list; the whole is not known
+    Unknown,         // nothing knows it
+};
+
+// Who stands behind the verdict.
+enum class Voucher { None, List, Dat, Learned };
+
+struct CardFacts {
+    std::string title; // the list's title (or the DAT's game); empty when unknown
+    CardRegion region = CardRegion::Japan;
+    bool region_known = false; // `region` comes from a list row
+    int row = -1;              // the list row the title comes from, -1 when none
+
+    std::int32_t size = 0;      // bytes of the image, without a header
+    std::int32_t card_size = 0; // the size the list gives the card; 0 when unknown
+    std::uint32_t crc32 = 0;    // of the image as given
+
+    Verdict verdict = Verdict::Unknown;
+    Voucher vouched_by = Voucher::None;
+    std::string dat_name;    // Voucher::Dat, or a DatBadDump: the DAT's name
+    std::string dat_version; // and its version
+
+    // The name the image would be saved under: the DAT's (when its checksums
+    // agree), else the list row's, else "Unknown card ..." (as a dump names it).
+    std::string file_name;
+};
+
+// "list-good", "dat-good", "dat-bad-dump", "list-sha1-differs", "learned",
+// "named", "unknown".
+const char* verdict_name(Verdict verdict);
+// "list", "dat", "learned", "none".
+const char* voucher_name(Voucher voucher);
+
+// What the `size` bytes of `image` (without a header) are. `image` is not
+// changed. `size` must be more than 0.
+CardFacts identify(const std::uint8_t* image, std::int32_t size,
+                   const IdentifyOptions& options = {});
+
+} // namespace catalog
+} // namespace quelpa

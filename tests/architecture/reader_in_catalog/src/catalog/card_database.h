@@ -1,0 +1,2 @@
+// The card list has no business talking to the reader.
+#include "device/protocol.h"
