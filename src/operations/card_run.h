@@ -62,8 +62,7 @@ Text card_run_name(int number, int cards);
 // One card of a run: says "Card k of N: flashing.", flashes and verifies
 // the card in the slot, and times it. A stop request lets the card's verify
 // finish (the caller ends the run after it).
-CardRow flash_run_card(const CardRunRequest& request, int number, Reporter& reporter,
-                       Clock& clock);
+CardRow flash_run_card(const CardRunRequest& request, int number, Reporter& reporter, Clock& clock);
 
 // The card holds the image as the run asked: verified, or written when the
 // run does not verify.

@@ -30,8 +30,9 @@ std::string card_crc_text(const FlashOutcome& o) {
 }
 
 Text card_table_head() {
-    return Text("CardTable", QT_TRANSLATE_NOOP("CardTable", "Card, chip, sectors erased, written, "
-                                                            "kept, verify, time, CRC-32 read back:"));
+    return Text("CardTable",
+                QT_TRANSLATE_NOOP("CardTable", "Card, chip, sectors erased, written, "
+                                               "kept, verify, time, CRC-32 read back:"));
 }
 
 Text card_table_line(const CardRow& row, bool verify) {
@@ -41,8 +42,7 @@ Text card_table_line(const CardRow& row, bool verify) {
     return Text(nullptr, "%1, %2, %3, %4, %5, %6, %7, %8",
                 {std::to_string(row.number), std::string(card_chip_word(o.type)),
                  std::to_string(o.sectors_erased), std::to_string(o.sectors_written),
-                 std::to_string(o.sectors_kept),
-                 Text("CardTable", card_verify_word(o, verify)),
+                 std::to_string(o.sectors_kept), Text("CardTable", card_verify_word(o, verify)),
                  Text("CardTable", QT_TRANSLATE_NOOP("CardTable", "%1 s"), {std::string(seconds)}),
                  card_crc_text(o)});
 }

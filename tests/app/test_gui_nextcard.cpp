@@ -57,12 +57,14 @@ Bytes head(const quelpa::emu::Card& c) {
     return Bytes(a.begin(), a.begin() + kImageSize);
 }
 
-bool idle(const Gui& g) { return g.flashButton->isEnabled() && !g.stopButton->isEnabled(); }
+bool idle(const Gui& g) {
+    return g.flashButton->isEnabled() && !g.stopButton->isEnabled();
+}
 
 QStringList tableLines(const Gui& g) {
     const QStringList lines = g.console->toPlainText().split('\n');
-    const int head =
-        lines.lastIndexOf("Card, chip, sectors erased, written, kept, verify, time, CRC-32 read back:");
+    const int head = lines.lastIndexOf(
+        "Card, chip, sectors erased, written, kept, verify, time, CRC-32 read back:");
     QStringList rows;
     for (int i = head + 1; head >= 0 && i < lines.size() && lines[i].contains(", V3, "); ++i)
         rows << lines[i];
@@ -77,9 +79,9 @@ class TestGuiNextCard : public QObject {
     // Takes the card out, lets the worker see the empty slot (two waits
     // after the change: a whole look in between), and puts the next in.
     void changeCard(PollClock& clock) {
-        QTRY_VERIFY_WITH_TIMEOUT(g->console->toPlainText().contains(
-                                     "Waiting for the card in the slot to be taken out"),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            g->console->toPlainText().contains("Waiting for the card in the slot to be taken out"),
+            10000);
         emu->device().remove_card();
         const int seen = clock.polls;
         QTRY_VERIFY_WITH_TIMEOUT(clock.polls >= seen + 2, 10000);
@@ -174,9 +176,8 @@ class TestGuiNextCard : public QObject {
         // next card can still follow.
         const auto writes = [this] {
             const std::vector<std::string> trace = emu->device().trace();
-            return std::count_if(trace.begin(), trace.end(), [](const std::string& l) {
-                return l.rfind("WRITE_V", 0) == 0;
-            });
+            return std::count_if(trace.begin(), trace.end(),
+                                 [](const std::string& l) { return l.rfind("WRITE_V", 0) == 0; });
         };
         const auto written = writes();
         g->nextCardButton->click();
