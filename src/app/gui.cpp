@@ -66,10 +66,15 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     infoButton = new QPushButton(tr("Info"), this);
     dumpButton = new QPushButton(tr("Dump"), this);
     flashButton = new QPushButton(tr("Flash"), this);
+    nextCardButton = new QPushButton(tr("Flash the next card"), this);
+    nextCardButton->setToolTip(
+        tr("Flash the image of the last Flash onto the next card: take the flashed card out and "
+           "put in the next one; the flash begins when the slot holds it."));
     toolsButton = new QPushButton(tr("Tools"), this);
     aboutButton = new QPushButton(tr("About"), this);
     updateButton = new QPushButton(tr("Update"), this);
-    for (QPushButton* b : {infoButton, dumpButton, flashButton, toolsButton, updateButton})
+    for (QPushButton* b :
+         {infoButton, dumpButton, flashButton, nextCardButton, toolsButton, updateButton})
         b->setMinimumHeight(33);
     aboutButton->setMinimumHeight(28);
 
@@ -77,6 +82,7 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     buttonColumn->addWidget(infoButton);
     buttonColumn->addWidget(dumpButton);
     buttonColumn->addWidget(flashButton, 32);
+    buttonColumn->addWidget(nextCardButton);
     buttonColumn->addWidget(toolsButton);
     buttonColumn->addWidget(updateButton);
     buttonColumn->addWidget(aboutButton);
@@ -93,6 +99,7 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     connect(stopButton, SIGNAL(clicked()), upFWThread, SLOT(canceled()));
     connect(stopButton, SIGNAL(clicked()), infoThread, SLOT(canceled()));
     connect(flashButton, SIGNAL(clicked()), this, SLOT(flash()));
+    connect(nextCardButton, &QPushButton::clicked, this, [this] { flashNextCard(); });
     connect(dumpButton, SIGNAL(clicked()), this, SLOT(dump()));
     connect(dumpThread, &DumpThread::fileWanted, this,
             [this](const QString& name) { askDumpFile(name); });
@@ -171,6 +178,23 @@ void Gui::flash() {
     if (path.isEmpty())
         return;
     flashThread->fileName = path;
+    flashThread->nextCard = false;
+    setEnabledButtons(false);
+    flashThread->startRun();
+}
+
+bool Gui::nextCardReady() const {
+    // Read while the worker is idle, or once it has emitted its outcome
+    // (the flag is set before).
+    return flashThread->firstCardVerified();
+}
+
+void Gui::flashNextCard() {
+    // The card in the slot is the one flashed last: no card check here, the
+    // worker waits for the change.
+    if (!nextCardReady() || !readerChosen())
+        return;
+    flashThread->nextCard = true;
     setEnabledButtons(false);
     flashThread->startRun();
 }
@@ -335,6 +359,7 @@ void Gui::setProgress(int ile, int max) {
 
 void Gui::setEnabledButtons(bool state) {
     flashButton->setEnabled(state);
+    nextCardButton->setEnabled(state && nextCardReady());
     infoButton->setEnabled(state);
     dumpButton->setEnabled(state);
     // Update drives the device too, so it waits like the others while a

@@ -48,6 +48,10 @@ public:
     // file is identified and becomes the one Flash and Tools start with;
     // several files or a folder are offered to Tools' multi-game image.
     void openPaths(const QStringList& paths);
+    // Flash the next card: waits until the card flashed last has been taken
+    // out and another put in, then flashes that one with the same image and
+    // shows the table of the cards flashed since the last Flash.
+    void flashNextCard();
 
     Console* console;
     QMenuBar* menuBar;
@@ -59,6 +63,8 @@ public:
     QProgressBar* progressBar;
     QPushButton* stopButton;
     QPushButton* flashButton;
+    // Enabled only after a Flash that verified, until another Flash fails.
+    QPushButton* nextCardButton;
     QPushButton* infoButton;
     QPushButton* dumpButton;
     QPushButton* aboutButton;
@@ -90,6 +96,8 @@ private:
     // Before Dump or Flash asks for a file: a reader chosen, and a card in
     // it. False after saying why not.
     bool readyForRun();
+    // A Flash verified and no run is going: the next card may be flashed.
+    bool nextCardReady() const;
 };
 
 // The build date as "Feb  4 2020".

@@ -50,14 +50,6 @@ class CardReporter : public Reporter {
     Reporter& outer_;
 };
 
-// "Card 2 of 5" or, until stopped, "Card 2".
-Text card_name(int number, int cards) {
-    if (cards > 0)
-        return Text("CardRun", QT_TRANSLATE_NOOP("CardRun", "Card %1 of %2"),
-                    {std::to_string(number), std::to_string(cards)});
-    return Text("CardRun", QT_TRANSLATE_NOOP("CardRun", "Card %1"), {std::to_string(number)});
-}
-
 // Waits until the slot is in `wanted`, looking every `poll_ms`. False when
 // a stop came first.
 bool wait_for_slot(SlotState wanted, int poll_ms, Reporter& reporter, Clock& clock) {
@@ -71,6 +63,41 @@ bool wait_for_slot(SlotState wanted, int poll_ms, Reporter& reporter, Clock& clo
 }
 
 } // namespace
+
+Text card_run_name(int number, int cards) {
+    if (cards > 0)
+        return Text("CardRun", QT_TRANSLATE_NOOP("CardRun", "Card %1 of %2"),
+                    {std::to_string(number), std::to_string(cards)});
+    return Text("CardRun", QT_TRANSLATE_NOOP("CardRun", "Card %1"), {std::to_string(number)});
+}
+
+CardRow flash_run_card(const CardRunRequest& request, int number, Reporter& reporter,
+                       Clock& clock) {
+    reporter.show_text(joined(card_run_name(number, request.cards),
+                              Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": flashing."))));
+    CardReporter card_reporter(reporter);
+    CardRow row;
+    row.number = number;
+    const std::int64_t started = clock.now_ms();
+    row.outcome = flash_cartridge(request.flash, card_reporter, clock);
+    row.ms = clock.now_ms() - started;
+    return row;
+}
+
+bool card_row_good(const CardRunRequest& request, const CardRow& row) {
+    return row.outcome.ok && (row.outcome.verified || !request.flash.verify);
+}
+
+Text card_result_line(int number, int cards, bool good) {
+    return joined(card_run_name(number, cards),
+                  good ? Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": verified."))
+                       : Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": failed.")));
+}
+
+bool wait_for_next_card(int poll_ms, Reporter& reporter, Clock& clock) {
+    return wait_for_slot(SlotState::Empty, poll_ms, reporter, clock) &&
+           wait_for_slot(SlotState::Card, poll_ms, reporter, clock);
+}
 
 bool CardRunOutcome::all_verified(int cards) const {
     const bool all_done = cards > 0 ? static_cast<int>(rows.size()) == cards : !rows.empty();
@@ -109,17 +136,12 @@ CardRunOutcome run_cards(const CardRunRequest& request, Reporter& reporter, Cloc
             return run;
         }
     }
+    CardRunRequest counted = request;
+    counted.cards = cards;
     for (int number = 1;; ++number) {
-        reporter.show_text(joined(card_name(number, cards),
-                                  Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": flashing."))));
-        CardReporter card_reporter(reporter);
-        CardRow row;
-        row.number = number;
-        const std::int64_t started = clock.now_ms();
-        row.outcome = flash_cartridge(request.flash, card_reporter, clock);
-        row.ms = clock.now_ms() - started;
+        const CardRow row = flash_run_card(counted, number, reporter, clock);
         run.rows.push_back(row);
-        const bool good = row.outcome.ok && (row.outcome.verified || !request.flash.verify);
+        const bool good = card_row_good(request, row);
         const bool last = cards > 0 && number == cards;
         if (!row.outcome.commands_sent) {
             run.reader_lost = true;
@@ -127,21 +149,18 @@ CardRunOutcome run_cards(const CardRunRequest& request, Reporter& reporter, Cloc
         }
         if (!good && request.stop_on_failure) {
             reporter.show_text(joined(
-                card_name(number, cards),
+                card_run_name(number, cards),
                 Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": failed. The run stops here."))));
             run.stopped_on_failure = true;
             return run;
         }
         if (last) {
-            reporter.show_text(
-                joined(card_name(number, cards),
-                       good ? Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": verified."))
-                            : Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": failed."))));
+            reporter.show_text(card_result_line(number, cards, good));
             return run;
         }
         if (reporter.cancelled()) {
             reporter.show_text(
-                joined(card_name(number, cards),
+                joined(card_run_name(number, cards),
                        good ? Text("CardRun",
                                    QT_TRANSLATE_NOOP("CardRun", ": verified. Stopped on request."))
                             : Text("CardRun",
@@ -150,13 +169,12 @@ CardRunOutcome run_cards(const CardRunRequest& request, Reporter& reporter, Cloc
             return run;
         }
         reporter.show_text(joined(
-            card_name(number, cards),
+            card_run_name(number, cards),
             good ? Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": verified. Take it out and put "
                                                                 "in the next card."))
                  : Text("CardRun", QT_TRANSLATE_NOOP("CardRun", ": failed. Take it out and put in "
                                                                 "the next card."))));
-        if (!wait_for_slot(SlotState::Empty, request.poll_ms, reporter, clock) ||
-            !wait_for_slot(SlotState::Card, request.poll_ms, reporter, clock)) {
+        if (!wait_for_next_card(request.poll_ms, reporter, clock)) {
             reporter.show(QT_TRANSLATE_NOOP("CardRun", "Stopped on request while waiting for "
                                                        "the next card."));
             run.stopped = true;

@@ -13,6 +13,7 @@
 #include "operations/clock.h"
 #include "operations/flash.h"
 #include "operations/reporter.h"
+#include "operations/text.h"
 
 namespace quelpa {
 
@@ -52,6 +53,27 @@ struct CardRunOutcome {
 // flashed finish its verify, then ends the run; while waiting it ends it at
 // once.
 CardRunOutcome run_cards(const CardRunRequest& request, Reporter& reporter, Clock& clock);
+
+// The steps of a run, for a front end that flashes one card at a time.
+
+// "Card 2 of 5" or, for a run without a count (`cards` 0), "Card 2".
+Text card_run_name(int number, int cards);
+
+// One card of a run: says "Card k of N: flashing.", flashes and verifies
+// the card in the slot, and times it. A stop request lets the card's verify
+// finish (the caller ends the run after it).
+CardRow flash_run_card(const CardRunRequest& request, int number, Reporter& reporter, Clock& clock);
+
+// The card holds the image as the run asked: verified, or written when the
+// run does not verify.
+bool card_row_good(const CardRunRequest& request, const CardRow& row);
+
+// "Card k of N: verified." or "Card k of N: failed."
+Text card_result_line(int number, int cards, bool good);
+
+// Waits until the card in the slot has been taken out and another put in,
+// looking every `poll_ms`; says nothing. False when a stop came first.
+bool wait_for_next_card(int poll_ms, Reporter& reporter, Clock& clock);
 
 // What the slot holds, as the run sees it between cards.
 enum class SlotState {
