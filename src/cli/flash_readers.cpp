@@ -29,6 +29,10 @@ struct ReaderRun {
     std::string error;         // why it flashed no card, when it did not
     // Its own table is left out of its lines: the merged one replaces it.
     bool inTable = false;
+    // Its last failure line, without the program's name, and the line before
+    // it (what the flash said): why it failed.
+    std::string lastFailure;
+    std::string lastLine;
 };
 
 // The readers to flash: the ones named, or every attached one (said on
@@ -98,11 +102,18 @@ void collect(ReaderRun& run) {
                     ")";
         return;
     }
-    for (JsonRow& row : parsed)
-        if (quelpa::json_field(row, "card"))
+    // A card whose flash sent nothing (no reader, or one in use) is no card:
+    // the reader flashed none.
+    for (JsonRow& row : parsed) {
+        const JsonField* sent = quelpa::json_field(row, "commands_sent");
+        if (quelpa::json_field(row, "card") &&
+            !(sent && sent->kind == JsonField::Kind::Bool && !sent->flag))
             run.rows.push_back(std::move(row));
+    }
     if (run.rows.empty())
-        run.error = textOf(parsed.front(), "error", "no card was flashed");
+        run.error = !run.lastFailure.empty()
+                        ? run.lastFailure
+                        : textOf(parsed.front(), "error", "no card was flashed");
 }
 
 void printTable(std::FILE* out, const std::vector<ReaderRun>& runs) {
@@ -198,6 +209,12 @@ void startAll(std::vector<ReaderRun>& runs, const std::vector<std::string>& flas
                 self->inTable = false;
             if (self->inTable)
                 return;
+            const std::string own = std::string(kProgram) + " flash: ";
+            if (line.rfind(own, 0) == 0 && line.rfind(own + "warning: ", 0) != 0)
+                self->lastFailure = line.substr(own.size()) +
+                                    (self->lastLine.empty() ? "" : " (" + self->lastLine + ")");
+            else
+                self->lastLine = line;
             std::lock_guard<std::mutex> hold(linesLock);
             std::fprintf(lines, "%s%s\n", prefix.c_str(), line.c_str());
             std::fflush(lines);

@@ -214,7 +214,8 @@ TEST_F(TwoReaders, AnAbsentReaderIsAFailedRowAndTheOtherFlashes) {
         << o.out;
     EXPECT_TRUE(has(o.out, "{\"reader\": \"" + absent +
                                "\", \"card\": null, \"ok\": false, \"verified\": false, "
-                               "\"verify\": \"not-reached\", \"error\": \""))
+                               "\"verify\": \"not-reached\", \"error\": \"the reader/writer "
+                               "did not answer; the run ended (Can not open device.)\"}"))
         << o.out;
     EXPECT_TRUE(has(row(o.err, absent, "-"), "failed: ")) << o.err;
     EXPECT_TRUE(has(o.err, "1 of 2 reader/writers flashed no card")) << o.err;
