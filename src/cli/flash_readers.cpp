@@ -29,10 +29,10 @@ struct ReaderRun {
     std::string error;         // why it flashed no card, when it did not
     // Its own table is left out of its lines: the merged one replaces it.
     bool inTable = false;
-    // Its last failure line, without the program's name, and the line before
-    // it (what the flash said): why it failed.
+    // Its last failure line, without the program's name, and what the
+    // flash said since its card began: why it failed.
     std::string lastFailure;
-    std::string lastLine;
+    std::string cardLines;
 };
 
 // The readers to flash: the ones named, or every attached one (said on
@@ -212,9 +212,11 @@ void startAll(std::vector<ReaderRun>& runs, const std::vector<std::string>& flas
             const std::string own = std::string(kProgram) + " flash: ";
             if (line.rfind(own, 0) == 0 && line.rfind(own + "warning: ", 0) != 0)
                 self->lastFailure = line.substr(own.size()) +
-                                    (self->lastLine.empty() ? "" : " (" + self->lastLine + ")");
-            else
-                self->lastLine = line;
+                                    (self->cardLines.empty() ? "" : " (" + self->cardLines + ")");
+            else if (line.rfind("Card ", 0) == 0)
+                self->cardLines.clear();
+            else if (line.rfind("FW:", 0) != 0 && line.rfind("Reader/writer: ", 0) != 0)
+                self->cardLines += (self->cardLines.empty() ? "" : " ") + line;
             std::lock_guard<std::mutex> hold(linesLock);
             std::fprintf(lines, "%s%s\n", prefix.c_str(), line.c_str());
             std::fflush(lines);

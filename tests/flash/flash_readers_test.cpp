@@ -1,7 +1,7 @@
 // quelpa-cli flash on two readers at once, against two quelpa-emu mounts
 // over FUSE whose automatic hands change the cards: --cards 2 on each, one
 // reader with a faulty second card; the table, the JSON, the exit status,
-// what the cards hold; a reader that is absent; Ctrl-C passed on to both;
+// what the cards hold; a reader that is busy, one that is absent; Ctrl-C passed on to both;
 // --all-readers. The programs only ever see the test's own mounts.
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <sys/file.h>
 #include <iterator>
 
 #include "emu_mount.h"
@@ -202,23 +203,35 @@ TEST_F(TwoReaders, JsonIsOneArrayWithTheReaderInEveryRow) {
     EXPECT_EQ(b.card(2), image);
 }
 
-TEST_F(TwoReaders, AnAbsentReaderIsAFailedRowAndTheOtherFlashes) {
+TEST_F(TwoReaders, ABusyAndAnAbsentReaderAreFailedRowsAndTheOtherFlashes) {
     ASSERT_EQ(a.start("PCE_A", "blank"), "");
+    ASSERT_EQ(b.start("PCE_B", "blank"), "");
+    // The test holds b's lock, as another program would.
+    const int held = open(b.m.mountpoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     const std::string absent = b.m.base + "/nothing-mounted-here";
     const Outcome o = run_cli(a.m.base, a.m.mountpoint,
                               {"flash", image_path, "--json", "--device", a.m.mountpoint,
-                               "--device", absent});
+                               "--device", b.m.mountpoint, "--device", absent});
+    close(held);
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     EXPECT_TRUE(has(o.out, "{\"reader\": \"" + a.m.mountpoint +
                                "\", \"card\": 1, \"ok\": true"))
         << o.out;
-    EXPECT_TRUE(has(o.out, "{\"reader\": \"" + absent +
-                               "\", \"card\": null, \"ok\": false, \"verified\": false, "
-                               "\"verify\": \"not-reached\", \"error\": \"the reader/writer "
-                               "did not answer; the run ended (Can not open device.)\"}"))
+    const std::string failed = "\", \"card\": null, \"ok\": false, \"verified\": false, "
+                               "\"verify\": \"not-reached\", \"error\": \"";
+    EXPECT_TRUE(has(o.out, "{\"reader\": \"" + b.m.mountpoint + failed)) << o.out;
+    EXPECT_TRUE(has(row(o.err, b.m.mountpoint, "-"), "failed: ")) << o.err;
+    EXPECT_TRUE(has(row(o.err, b.m.mountpoint, "-"), "flash_readers_tests")) << o.err;
+    EXPECT_TRUE(has(o.out, "{\"reader\": \"" + absent + failed +
+                               "the reader/writer did not answer; the run ended (Can not open "
+                               "device.)\"}"))
         << o.out;
-    EXPECT_TRUE(has(row(o.err, absent, "-"), "failed: ")) << o.err;
-    EXPECT_TRUE(has(o.err, "1 of 2 reader/writers flashed no card")) << o.err;
+    EXPECT_TRUE(has(o.err, "2 of 3 reader/writers flashed no card")) << o.err;
+    a.m.stop();
+    b.m.stop();
+    EXPECT_EQ(a.card(1), image);
 }
 
 TEST_F(TwoReaders, CtrlCIsPassedOnAndEachEndsAfterItsCurrentCard) {
