@@ -102,9 +102,8 @@ std::string ChildProcess::start(const std::string& program, const std::vector<st
     startup.hStdError = errWrite;
     PROCESS_INFORMATION info{};
     // The child shares the console, so Ctrl-C there reaches it as well.
-    const BOOL started =
-        CreateProcessW(quelpa::widen(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                       nullptr, nullptr, &startup, &info);
+    const BOOL started = CreateProcessW(quelpa::widen(program).c_str(), line.data(), nullptr,
+                                        nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
     const std::string why = started ? std::string() : lastError();
     CloseHandle(outWrite);
     CloseHandle(errWrite);

@@ -48,8 +48,8 @@ std::vector<std::string> chosenReaders() {
         names += (names.empty() ? "" : ", ") + reader.root + " (" + reader.label + ")";
     }
     if (!roots.empty())
-        std::fprintf(stderr, "%s flash: %zu reader/writer%s attached: %s\n", kProgram,
-                     roots.size(), roots.size() == 1 ? "" : "s", shown(names).c_str());
+        std::fprintf(stderr, "%s flash: %zu reader/writer%s attached: %s\n", kProgram, roots.size(),
+                     roots.size() == 1 ? "" : "s", shown(names).c_str());
     return roots;
 }
 
@@ -86,7 +86,8 @@ bool flagOf(const JsonRow& row, const char* key) {
 // A card that verified, or that was written without a verify when none was
 // asked for.
 bool cardGood(const JsonRow& row) {
-    return flagOf(row, "ok") && (flagOf(row, "verified") || textOf(row, "verify") == "not-verified");
+    return flagOf(row, "ok") &&
+           (flagOf(row, "verified") || textOf(row, "verify") == "not-verified");
 }
 
 // Reads what a finished program left: its rows, or why it has none.
@@ -98,8 +99,8 @@ void collect(ReaderRun& run) {
     const std::string& out = run.child->output();
     std::vector<JsonRow> parsed;
     if (!quelpa::read_json_rows(out, parsed) || parsed.empty()) {
-        run.error = "the run ended without a result (exit status " + std::to_string(run.status) +
-                    ")";
+        run.error =
+            "the run ended without a result (exit status " + std::to_string(run.status) + ")";
         return;
     }
     // A card whose flash sent nothing (no reader, or one in use) is no card:
@@ -129,11 +130,11 @@ void printTable(std::FILE* out, const std::vector<ReaderRun>& runs) {
                          shown(run.error).c_str());
         for (const JsonRow& row : run.rows) {
             const JsonField* ms = quelpa::json_field(row, "ms");
-            const double seconds =
-                ms && ms->kind == JsonField::Kind::Number ? static_cast<double>(ms->number) / 1000.0
-                                                          : 0.0;
-            std::fprintf(out, "%-*s %-5s %-5s %7s %7s %7s %-13s %7.1fs %-8s\n", width,
-                         root.c_str(), textOf(row, "card").c_str(), textOf(row, "chip").c_str(),
+            const double seconds = ms && ms->kind == JsonField::Kind::Number
+                                       ? static_cast<double>(ms->number) / 1000.0
+                                       : 0.0;
+            std::fprintf(out, "%-*s %-5s %-5s %7s %7s %7s %-13s %7.1fs %-8s\n", width, root.c_str(),
+                         textOf(row, "card").c_str(), textOf(row, "chip").c_str(),
                          textOf(row, "sectors_erased").c_str(),
                          textOf(row, "sectors_written").c_str(),
                          textOf(row, "sectors_kept").c_str(), textOf(row, "verify").c_str(),
@@ -199,28 +200,29 @@ void startAll(std::vector<ReaderRun>& runs, const std::vector<std::string>& flas
         run.child = std::make_unique<ChildProcess>();
         ReaderRun* self = &run;
         const std::string prefix = "[" + shown(run.root) + "] ";
-        run.startError = run.child->start(program, args, [self, prefix, lines,
-                                                          &linesLock](const std::string& line) {
-            if (isTableHeader(line))
-                self->inTable = true;
-            else if (self->inTable && isTableRow(line))
-                return;
-            else
-                self->inTable = false;
-            if (self->inTable)
-                return;
-            const std::string own = std::string(kProgram) + " flash: ";
-            if (line.rfind(own, 0) == 0 && line.rfind(own + "warning: ", 0) != 0)
-                self->lastFailure = line.substr(own.size()) +
-                                    (self->cardLines.empty() ? "" : " (" + self->cardLines + ")");
-            else if (line.rfind("Card ", 0) == 0)
-                self->cardLines.clear();
-            else if (line.rfind("FW:", 0) != 0 && line.rfind("Reader/writer: ", 0) != 0)
-                self->cardLines += (self->cardLines.empty() ? "" : " ") + line;
-            std::lock_guard<std::mutex> hold(linesLock);
-            std::fprintf(lines, "%s%s\n", prefix.c_str(), line.c_str());
-            std::fflush(lines);
-        });
+        run.startError = run.child->start(
+            program, args, [self, prefix, lines, &linesLock](const std::string& line) {
+                if (isTableHeader(line))
+                    self->inTable = true;
+                else if (self->inTable && isTableRow(line))
+                    return;
+                else
+                    self->inTable = false;
+                if (self->inTable)
+                    return;
+                const std::string own = std::string(kProgram) + " flash: ";
+                if (line.rfind(own, 0) == 0 && line.rfind(own + "warning: ", 0) != 0)
+                    self->lastFailure =
+                        line.substr(own.size()) +
+                        (self->cardLines.empty() ? "" : " (" + self->cardLines + ")");
+                else if (line.rfind("Card ", 0) == 0)
+                    self->cardLines.clear();
+                else if (line.rfind("FW:", 0) != 0 && line.rfind("Reader/writer: ", 0) != 0)
+                    self->cardLines += (self->cardLines.empty() ? "" : " ") + line;
+                std::lock_guard<std::mutex> hold(linesLock);
+                std::fprintf(lines, "%s%s\n", prefix.c_str(), line.c_str());
+                std::fflush(lines);
+            });
     }
 }
 

@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <sys/file.h>
 #include <iterator>
+#include <sys/file.h>
 
 #include "emu_mount.h"
 
@@ -50,10 +50,10 @@ struct Reader {
                       std::vector<std::string> extra = {}) {
         cards_dir = m.base + "/cards";
         mkdir(cards_dir.c_str(), 0755);
-        std::vector<std::string> options = {
-            "--card=flash-v3",     "--capacity=256K",           "--erase-ms=30",
-            "--sector-erase-ms=20", "--label=" + label,         "--next-card=" + next,
-            "--auto-change=20,100", "--removed-cards=" + cards_dir};
+        std::vector<std::string> options = {"--card=flash-v3",      "--capacity=256K",
+                                            "--erase-ms=30",        "--sector-erase-ms=20",
+                                            "--label=" + label,     "--next-card=" + next,
+                                            "--auto-change=20,100", "--removed-cards=" + cards_dir};
         options.insert(options.end(), extra.begin(), extra.end());
         return m.start(options);
     }
@@ -216,8 +216,7 @@ TEST_F(TwoReaders, ABusyAndAnAbsentReaderAreFailedRowsAndTheOtherFlashes) {
                                "--device", b.m.mountpoint, "--device", absent});
     close(held);
     EXPECT_EQ(o.status, 1) << o.out << o.err;
-    EXPECT_TRUE(has(o.out, "{\"reader\": \"" + a.m.mountpoint +
-                               "\", \"card\": 1, \"ok\": true"))
+    EXPECT_TRUE(has(o.out, "{\"reader\": \"" + a.m.mountpoint + "\", \"card\": 1, \"ok\": true"))
         << o.out;
     const std::string failed = "\", \"card\": null, \"ok\": false, \"verified\": false, "
                                "\"verify\": \"not-reached\", \"error\": \"";
@@ -244,8 +243,9 @@ TEST_F(TwoReaders, CtrlCIsPassedOnAndEachEndsAfterItsCurrentCard) {
                               "Card 1 of 3: flashing.", 2);
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     for (const Reader* r : {&a, &b}) {
-        EXPECT_TRUE(has(o.out, "[" + r->m.mountpoint + "] Card 1 of 3: verified. Stopped on "
-                                                       "request."))
+        EXPECT_TRUE(has(o.out, "[" + r->m.mountpoint +
+                                   "] Card 1 of 3: verified. Stopped on "
+                                   "request."))
             << o.out;
         EXPECT_TRUE(has(row(o.out, r->m.mountpoint, "1"), " verified ")) << o.out;
     }
@@ -258,8 +258,7 @@ TEST_F(TwoReaders, AllReadersTakesEveryReaderItMaySee) {
     ASSERT_EQ(a.start("PCE_A", "blank"), "");
     const Outcome o = run_cli(a.m.base, a.m.mountpoint, {"flash", image_path, "--all-readers"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
-    EXPECT_TRUE(has(o.err, "quelpa-cli flash: 1 reader/writer attached: "))
-        << o.err;
+    EXPECT_TRUE(has(o.err, "quelpa-cli flash: 1 reader/writer attached: ")) << o.err;
     EXPECT_TRUE(has(o.err, "(PCE_A)")) << o.err;
     char root[PATH_MAX];
     ASSERT_NE(realpath(a.m.mountpoint.c_str(), root), nullptr);
