@@ -228,7 +228,6 @@ void startAll(std::vector<ReaderRun>& runs, const std::vector<std::string>& flas
 
 // Waits for every program; the first stop request is passed on to each.
 void waitAll(std::vector<ReaderRun>& runs) {
-    InterruptGuard guard;
     bool passedOn = false;
     for (;;) {
         if (stopRequested() && !passedOn) {
@@ -268,8 +267,11 @@ int flashOnReaders(const Command& self, const std::vector<std::string>& args, bo
     // With --json stdout has the rows alone.
     std::FILE* lines = json ? stderr : stdout;
     std::mutex linesLock;
-    startAll(runs, flashArgs, lines, linesLock);
-    waitAll(runs);
+    {
+        InterruptGuard guard;
+        startAll(runs, flashArgs, lines, linesLock);
+        waitAll(runs);
+    }
     for (ReaderRun& run : runs)
         collect(run);
 
