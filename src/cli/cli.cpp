@@ -52,6 +52,8 @@ void printToolHelp(std::FILE* out) {
                  "device commands (info, dump, flash, update) need --device: without it\n"
                  "they list the readers and end with exit status 2, sending nothing.\n"
                  "Every device command names the reader it used (mount and label).\n"
+                 "flash alone takes several readers at once: --device more than once, or\n"
+                 "--all-readers for every attached one (see 'flash --help').\n"
                  "\n"
                  "Run '%s COMMAND --help' for a command's options; --version, also after\n"
                  "any command, prints the version.\n"
@@ -132,6 +134,10 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
 
 namespace {
 
+// The readers named on the command line, in order and each once.
+std::vector<std::string> g_devices;
+bool g_allReaders = false;
+
 // With --json, whatever happens, stdout gets one JSON object: the result, or
 // {"error": ...} with the message that ended the command.
 bool g_json = false;
@@ -154,6 +160,18 @@ void printJson(const std::string& json) {
 }
 
 bool jsonWanted() { return g_json; }
+
+const std::vector<std::string>& namedReaders() {
+    return g_devices;
+}
+
+bool allReadersWanted() {
+    return g_allReaders;
+}
+
+bool severalReaders() {
+    return g_allReaders || g_devices.size() > 1;
+}
 
 void noteMessage(const std::string& message) {
     if (!message.empty())
@@ -197,11 +215,17 @@ int runMain(int argc, char** argv) {
     std::vector<std::string> words;
     std::string deviceError;
     bool optionsEnded = false;
+    g_devices.clear();
+    g_allReaders = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         optionsEnded = optionsEnded || arg == "--";
         if (!optionsEnded && arg == "--wait") {
             quelpa::set_wait_for_reader(true);
+            continue;
+        }
+        if (!optionsEnded && arg == "--all-readers") {
+            g_allReaders = true;
             continue;
         }
         if (optionsEnded || (arg != "--device" && arg.rfind("--device=", 0) != 0)) {
@@ -213,9 +237,13 @@ int runMain(int argc, char** argv) {
             root = argv[++i];
         if (root.empty())
             deviceError = "option '--device' needs a mount point";
-        else
-            quelpa::platform::restrict_to(root);
+        else if (std::find(g_devices.begin(), g_devices.end(), root) == g_devices.end())
+            g_devices.push_back(root);
     }
+    // One reader: the volume list is cut down to it. Several: the flash
+    // starts one program per reader, each with its --device.
+    if (g_devices.size() == 1)
+        quelpa::platform::restrict_to(g_devices.front());
     if (words.empty()) {
         if (!deviceError.empty())
             std::fprintf(stderr, "%s: %s\n", kProgram, deviceError.c_str());
@@ -237,6 +265,12 @@ int runMain(int argc, char** argv) {
     }
     if (!deviceError.empty())
         return usageError(*command, deviceError);
+    if (g_allReaders && !g_devices.empty())
+        return usageError(*command, "--all-readers and --device exclude each other");
+    if (severalReaders() && name != "flash")
+        return usageError(*command, "only flash works on several reader/writers at once "
+                                    "(--device given more than once, --all-readers); " +
+                                        name + " takes one --device");
     const std::vector<std::string> args(words.begin() + 1, words.end());
     g_json = std::find(args.begin(), std::find(args.begin(), args.end(), "--"), "--json") !=
              std::find(args.begin(), args.end(), "--");

@@ -157,6 +157,12 @@ bool stopRequested();
 // Nothing is sent to any reader.
 int oneReader(const Command& command);
 
+// The readers given with --device (each once, in order); several only for
+// flash, which then runs on each of them (as with --all-readers).
+const std::vector<std::string>& namedReaders();
+bool allReadersWanted();
+bool severalReaders();
+
 // Adds "reader" to a --json object: the reader the last device operation
 // used, {"mount": ..., "label": ...}, or null when none was found.
 quelpa::JsonObject& addReader(quelpa::JsonObject& json);

@@ -129,7 +129,9 @@ SlotState look_at_slot(Reporter& reporter, Clock& clock) {
 CardRunOutcome run_cards(const CardRunRequest& request, Reporter& reporter, Clock& clock) {
     CardRunOutcome run;
     const int cards = std::max(0, request.cards);
-    if (look_at_slot(reporter, clock) != SlotState::Card) {
+    // Only an empty slot is waited for: with no reader, or one another program
+    // uses, the first card's flash says so and the run ends without waiting.
+    if (look_at_slot(reporter, clock) == SlotState::Empty) {
         reporter.show(QT_TRANSLATE_NOOP("CardRun", "Waiting for a card in the slot..."));
         if (!wait_for_slot(SlotState::Card, request.poll_ms, reporter, clock)) {
             run.stopped = true;
