@@ -56,9 +56,9 @@ EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock,
                              const char* timeout_text = kEraseTimeoutText);
 
 // Erases the card for an image of `size` bytes unless all of them already
-// read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and images above 4 MiB
-// on a chip that holds nothing past them, with a chip erase (then *chip_erased is set, when
-// given); otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
+// read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and a chip that holds
+// nothing past the image where the datasheet's figures make it quicker, with a chip erase (then
+// *chip_erased is set, when given); otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
 // reads empty, within one budget of 100 s for the whole erase; Stop works at every poll, and a card
 // that can no longer be read ends it (Gone). Waits first for a chip that is still busy. Reports
 // progress; on a time-out or a stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or
