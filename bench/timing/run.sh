@@ -5,6 +5,9 @@
 #   floor = bytes that must cross the link / bandwidth
 #         + mass-storage commands they take x the cost of a command
 #         + the chip time of the sectors that must change
+# and a flash's floor is that of its best plan: the sector erases of the
+# sectors that change and their writes, or (where the card reads empty past
+# the image) reading past it, one chip erase and the writing of every sector.
 # Every operation runs once (the model's sleeps dominate, so the machine's
 # load moves the ratios little); the reflash rows run beside --full-erase on
 # the same card in the same run.
@@ -101,10 +104,15 @@ def write(n):  # n image bytes in 8 KiB pieces, each one command file: a write a
     return n / bw + math.ceil(n / PIECE) * 2 * req_us / 1e6 + n * prog_us / 1e6
 if kind == "read":  # image bytes[, reads of them]
     t = read(args[0]) * (args[1] if len(args) > 1 else 1)
-elif kind == "flash":  # image bytes, bytes written, sectors erased
-    size, written, erased = args
-    # compare before (the blank check covers the range), write, read back
-    t = read(size) + write(written) + erased * sector_ms / 1000 + read(size)
+elif kind == "flash":  # image bytes, bytes written, sectors erased[, bytes past the image]
+    size, written, erased = args[:3]
+    # compare before (the blank check covers the range), erase and write, read back
+    erase = write(written) + erased * sector_ms / 1000
+    if erased > 0 and len(args) > 3:
+        # The best plan: a chip erase where it is quicker, seeing the card
+        # empty past the image first.
+        erase = min(erase, read(args[3]) + chip_ms / 1000 + write(size))
+    t = read(size) + erase + read(size)
 elif kind == "update":  # firmware bytes: written and read back a page at a time, two restarts
     n = args[0]
     pages = n / 1024
@@ -237,7 +245,7 @@ stop_emu
 start_emu --card=flash-v3 --image="$work/other.pce"
 t=$(timed "$(flash "$work/image.pce")")
 stop_emu
-full_floor=$(floor flash $S $S 40)
+full_floor=$(floor flash $S $S 40 $((8388608 - S)))
 old=$(today --card=flash-v3 --image="$work/other.pce" "$work/image.pce")
 row "flash 2.5 MiB onto a full card" "$t" "$full_floor" 1.10 "$full" "$old"
 start_emu --card=flash-v3 --image="$work/image.pce"
@@ -258,7 +266,7 @@ t=$(timed "$(flash "$work/multi2.pce")")
 stop_emu
 old=$(today --card=flash-v3 --image="$work/multi1.pce" "$work/multi2.pce")
 row "flash a 63-game image with 256 KiB changed (vs the full floor)" "$t" \
-  "$(floor flash "$multi_size" "$multi_size" $(((multi_size + 65535) / 65536)))" 0.25 "$multi_full" "$old"
+  "$(floor flash "$multi_size" "$multi_size" $(((multi_size + 65535) / 65536)) $((8388608 - multi_size)))" 0.25 "$multi_full" "$old"
 
 # Firmware update from an older version
 start_emu --firmware-version=300 --restart-ms="$(awk -v r=$restart_ms -v s="$scale" 'BEGIN { printf "%d", r * s }')"
@@ -270,7 +278,8 @@ fi
 echo "Time model: usb-full-speed, $bw bytes/s, $req_us us a command of at most $unit bytes,"
 echo "$prog_us us a programmed byte, $sector_ms ms a sector erase, $chip_ms ms a chip erase,"
 echo "device restart $restart_ms ms; time scale $scale. 63-game image: $multi_size bytes,"
-echo "$changed_sectors sectors of it changed."
+echo "$changed_sectors sectors of it changed. A flash's floor is that of its best plan (sector"
+echo "erases, or a look past the image and one chip erase, whichever is quicker by the model)."
 echo
 echo "| operation | ours | floor | ours / floor | goal | --full-erase on the same card (ours / it) | earlier procedure (ours / it) |"
 echo "|---|---|---|---|---|---|---|"

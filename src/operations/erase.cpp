@@ -119,7 +119,7 @@ namespace {
 // Erases the sectors `sectors` marks Erase one by one, or with `chip` the
 // whole chip. `size` is the range the progress covers.
 EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, bool chip, int size,
-                          Reporter& reporter, Clock& clock, bool& chip_erased) {
+                          Reporter& reporter, Clock& clock, bool& chip_erased, EraseTook& took) {
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Cartridge is not empty,please wait erase..."));
     const std::int64_t start = clock.now_ms();
     auto elapsed = [&] { return static_cast<int>(clock.now_ms() - start); };
@@ -164,8 +164,11 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, bo
                 break;
             }
         }
+        took.chip_ms = elapsed();
     } else {
         int window = -1;
+        std::int64_t sectors_ms = 0;
+        int erased = 0;
         for (std::size_t i = 0; i < sectors.size(); ++i) {
             if (sectors[i] != SectorAction::Erase)
                 continue;
@@ -196,9 +199,13 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, bo
                     break;
                 }
             }
+            sectors_ms += clock.now_ms() - began;
+            ++erased;
             if (reporter.cancelled())
                 return cancelled();
         }
+        if (erased > 0)
+            took.sector_ms = static_cast<int>(sectors_ms / erased);
     }
 
     reporter.progress(100, 100);
@@ -247,7 +254,8 @@ int erase_poll_step_ms(std::int64_t elapsed_ms, int cap_ms) {
     return static_cast<int>(std::clamp<std::int64_t>(step, kErasePollMinMs, cap_ms));
 }
 
-CardContents read_card_contents(const std::uint8_t* image, int type, int size, bool full_erase) {
+CardContents read_card_contents(const std::uint8_t* image, int type, int size, bool full_erase,
+                                const EraseTimes* times) {
     CardContents card;
     if (full_erase) {
         // A programmed first 1 KiB decides at once; behind an empty one the
@@ -267,7 +275,9 @@ CardContents read_card_contents(const std::uint8_t* image, int type, int size, b
     }
     if (!card.read)
         card.bytes.clear();
-    if (erase_choice_looks_past(type, plan_flash(image, size, type, card, full_erase).erased()))
+    const FlashPlan plan = plan_flash(image, size, type, card, full_erase,
+                                      times ? *times : datasheet_erase_times(type));
+    if (erase_choice_looks_past(type, plan.erased(), plan.estimate, bytes_past(size)))
         card.empty_past = reads_empty_past(sectors_of(size) * kEraseSectorSize);
     return card;
 }
@@ -278,12 +288,17 @@ ReflashPlan plan_reflash(const std::uint8_t* image, int size) {
 }
 
 EraseOutcome erase_planned(const FlashPlan& plan, Reporter& reporter, Clock& clock,
-                           bool& chip_erased) {
+                           bool& chip_erased, EraseTook* took) {
     if (plan.erase == EraseChoice::None)
         return EraseOutcome::Erased;
-    return erase_marked(plan.type, plan.sectors, plan.erase == EraseChoice::Chip,
-                        static_cast<int>(plan.sectors.size()) * kEraseSectorSize, reporter, clock,
-                        chip_erased);
+    EraseTook timed;
+    const EraseOutcome outcome = erase_marked(
+        plan.type, plan.sectors, plan.erase == EraseChoice::Chip,
+        static_cast<int>(plan.sectors.size()) * kEraseSectorSize, reporter, clock, chip_erased,
+        timed);
+    if (took && outcome == EraseOutcome::Erased)
+        *took = timed;
+    return outcome;
 }
 
 EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock, bool* chip_erased) {

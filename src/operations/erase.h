@@ -56,9 +56,9 @@ EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock,
                              const char* timeout_text = kEraseTimeoutText);
 
 // Erases the card for an image of `size` bytes unless all of them already
-// read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and images above 4 MiB
-// on a chip that holds nothing past them, with a chip erase (then *chip_erased is set, when
-// given); otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
+// read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and a chip that holds
+// nothing past the image where the datasheet's figures make it quicker, with a chip erase (then
+// *chip_erased is set, when given); otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
 // reads empty, within one budget of 100 s for the whole erase; Stop works at every poll, and a card
 // that can no longer be read ends it (Gone). Waits first for a chip that is still busy. Reports
 // progress; on a time-out or a stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or
@@ -72,9 +72,11 @@ using ReflashPlan = FlashPlan;
 // Reads what the card holds for a flash of `size` bytes of `image`: for a
 // reflash the whole range, window by window; for a full erase the first
 // 1 KiB, and the rest of the range only while it reads empty. Then, where the
-// erase choice for a chip of `type` depends on it, whether the card reads
-// empty past the range's sectors. A read that fails leaves `read` false. Leaves the window at 0.
-CardContents read_card_contents(const std::uint8_t* image, int type, int size, bool full_erase);
+// erase choice for a chip of `type` by `times` (null: the datasheet's)
+// depends on it, whether the card reads empty past the range's sectors. A
+// read that fails leaves `read` false. Leaves the window at 0.
+CardContents read_card_contents(const std::uint8_t* image, int type, int size, bool full_erase,
+                                const EraseTimes* times = nullptr);
 
 // Reads the card from offset `from` (a multiple of 128 KiB) up to `to`
 // through 1 MiB windows and hands each to `each` (its bytes, card offset and
@@ -89,9 +91,11 @@ ReflashPlan plan_reflash(const std::uint8_t* image, int size);
 
 // Erases what `plan` says: nothing, the sectors it marks Erase one by one,
 // or the whole chip (then *chip_erased is set once the chip erase was sent).
-// Time limit, Stop and a device that goes away as in erase_flash.
+// Time limit, Stop and a device that goes away as in erase_flash. When the
+// erase ends Erased, `took` (when given) gets what it took: the mean of the
+// sector erases, or the chip erase.
 EraseOutcome erase_planned(const FlashPlan& plan, Reporter& reporter, Clock& clock,
-                           bool& chip_erased);
+                           bool& chip_erased, EraseTook* took = nullptr);
 
 // The next poll step of an erase that has run `elapsed_ms`, at most `cap_ms`.
 int erase_poll_step_ms(std::int64_t elapsed_ms, int cap_ms);

@@ -47,19 +47,36 @@ SectorAction sector_action(const std::uint8_t* card, const std::uint8_t* image, 
     return same ? SectorAction::Keep : SectorAction::Write;
 }
 
-bool erase_choice_looks_past(int type, int to_erase) {
-    return type != FLASH_TYPE_V1 && to_erase > kChipEraseThreshold / kEraseSectorSize;
+EraseEstimate estimate_erase(const EraseTimes& times, int to_erase, long sector_bytes,
+                             long all_bytes) {
+    EraseEstimate e;
+    e.sectors_ms = static_cast<std::int64_t>(to_erase) * (times.sector_ms + kSectorEraseCommandMs) +
+                   static_cast<std::int64_t>(sector_bytes) * kWriteNsPerByte / 1000000;
+    e.chip_ms =
+        times.chip_ms + static_cast<std::int64_t>(all_bytes) * kWriteNsPerByte / 1000000;
+    return e;
 }
 
-EraseChoice choose_erase(int type, int to_erase, bool empty_past) {
+bool erase_choice_looks_past(int type, int to_erase, const EraseEstimate& estimate,
+                             long past_bytes) {
+    const std::int64_t look_ms = static_cast<std::int64_t>(past_bytes) * kReadNsPerByte / 1000000;
+    return type != FLASH_TYPE_V1 && to_erase > 0 &&
+           estimate.chip_ms + look_ms < estimate.sectors_ms;
+}
+
+EraseChoice choose_erase(int type, int to_erase, const EraseEstimate& estimate, bool empty_past) {
     if (to_erase == 0)
         return EraseChoice::None;
-    // A chip erase is quicker for many sectors, but takes everything past
-    // the image with it: only a chip that holds nothing there gets one (a
-    // V1 chip knows no other erase).
-    if (type == FLASH_TYPE_V1 || (erase_choice_looks_past(type, to_erase) && empty_past))
+    // A chip erase takes everything past the image with it: only a chip
+    // that holds nothing there gets one (a V1 chip knows no other erase).
+    if (type == FLASH_TYPE_V1 || (empty_past && estimate.chip_ms < estimate.sectors_ms))
         return EraseChoice::Chip;
     return EraseChoice::Sectors;
+}
+
+long bytes_past(int size) {
+    return std::max(0L, static_cast<long>(kChipCheckEnd) -
+                            static_cast<long>(sectors_of(size)) * kEraseSectorSize);
 }
 
 int FlashPlan::count(SectorAction action) const {
@@ -109,7 +126,14 @@ bool FlashPlan::operator==(const FlashPlan& other) const {
 
 FlashPlan plan_flash(const std::uint8_t* image, int size, int type, const CardContents& card,
                      bool full_erase) {
+    return plan_flash(image, size, type, card, full_erase, datasheet_erase_times(type));
+}
+
+FlashPlan plan_flash(const std::uint8_t* image, int size, int type, const CardContents& card,
+                     bool full_erase, const EraseTimes& times) {
     FlashPlan plan;
+    plan.times = times;
+    plan.empty_past = card.empty_past;
     plan.type = type;
     plan.size = size;
     plan.full_erase = full_erase;
@@ -131,7 +155,8 @@ FlashPlan plan_flash(const std::uint8_t* image, int size, int type, const CardCo
     } else {
         plan.read = false;
     }
-    plan.erase = choose_erase(type, plan.erased(), card.empty_past);
+    plan.estimate = estimate_erase(times, plan.erased(), plan.bytes_to_write(), size);
+    plan.erase = choose_erase(type, plan.erased(), plan.estimate, card.empty_past);
     // The chip erase clears every sector: each is written again.
     if (plan.erase == EraseChoice::Chip)
         std::fill(plan.sectors.begin(), plan.sectors.end(), SectorAction::Erase);

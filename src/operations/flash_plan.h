@@ -9,15 +9,27 @@
 #include <string>
 #include <vector>
 
+#include "operations/erase_times.h"
+
 namespace quelpa {
 
 constexpr int kEraseSectorSize = 65536;
-// More sectors to erase than this many bytes hold get one chip erase on a V3
-// chip, when the card reads empty past the image up to kChipCheckEnd (a chip
-// erase takes everything there with it); fewer are erased sector by sector.
-// A V1 chip knows only the chip erase.
-constexpr int kChipEraseThreshold = 4194304;
+// A chip erase takes everything on the card with it: a V3 chip gets one only
+// when the card reads empty past the image up to kChipCheckEnd, and only
+// when it is expected to be quicker than erasing the sectors one by one. A
+// V1 chip knows only the chip erase.
 constexpr int kChipCheckEnd = 8388608;
+// What writing a byte costs, for the estimates: 7 us to program it (5 V
+// JEDEC flash of the 29F040 class, Am29F040B: 7 us typical) and about
+// 1.25 us to send it in 8 KiB pieces over a USB full-speed link (1 MB/s,
+// two 1 ms commands a piece).
+constexpr int kWriteNsPerByte = 8250;
+// What sending one sector erase costs beside the erase itself: a command
+// file and its close, two 1 ms commands. It makes a chip erase win where
+// the sectors' erase times add up to the chip's.
+constexpr int kSectorEraseCommandMs = 2;
+// What reading a byte of the card costs (the look past the image): 1 us.
+constexpr int kReadNsPerByte = 1000;
 
 // What a flash does with one 64 KiB sector of the range an image covers.
 enum class SectorAction : std::uint8_t {
@@ -35,12 +47,29 @@ enum class EraseChoice {
     Chip     // one chip erase: every sector of the card, also past the image
 };
 
-// How `to_erase` sectors are erased on a chip of `type` (FLASH_TYPE_*);
-// `empty_past` says the card reads 0xFF from the image's range up to
-// kChipCheckEnd, and counts only where erase_choice_looks_past says so.
-EraseChoice choose_erase(int type, int to_erase, bool empty_past);
-// Whether choose_erase needs to know what the card holds past the image.
-bool erase_choice_looks_past(int type, int to_erase);
+// The expected milliseconds of the two ways to erase and write a card.
+struct EraseEstimate {
+    // The sectors to erase one by one, then the bytes that change written.
+    std::int64_t sectors_ms = 0;
+    // One chip erase, then every byte of the image written.
+    std::int64_t chip_ms = 0;
+};
+
+// The estimate for `to_erase` sectors by `times`, where a sector-by-sector
+// erase writes `sector_bytes` and a chip erase `all_bytes`.
+EraseEstimate estimate_erase(const EraseTimes& times, int to_erase, long sector_bytes,
+                             long all_bytes);
+
+// How `to_erase` sectors are erased on a chip of `type` (FLASH_TYPE_*): the
+// way with the shorter estimate, a chip erase only where `empty_past` (the
+// card reads 0xFF past the image's sectors up to kChipCheckEnd); a V1 chip
+// always with a chip erase.
+EraseChoice choose_erase(int type, int to_erase, const EraseEstimate& estimate, bool empty_past);
+// Whether the choice needs to know what the card holds past the image:
+// only where a chip erase, with reading the `past_bytes` past the image to
+// see them empty, could still be the quicker way.
+bool erase_choice_looks_past(int type, int to_erase, const EraseEstimate& estimate,
+                             long past_bytes);
 
 // What was read of the card before planning.
 struct CardContents {
@@ -67,6 +96,13 @@ struct FlashPlan {
     // chip erase marks every sector Erase.
     std::vector<SectorAction> sectors;
     EraseChoice erase = EraseChoice::None;
+    // The figures the choice was made by, and its estimates.
+    EraseTimes times;
+    EraseEstimate estimate;
+    // The card reads empty past the image (when it was looked at).
+    bool empty_past = false;
+    // The kept erase times could not be read: the datasheet's were used.
+    bool kept_times_damaged = false;
 
     int count(SectorAction action) const;
     bool must_write(int sector) const {
@@ -90,6 +126,11 @@ struct FlashPlan {
 // without an erase one the image only clears bits of; a full erase erases
 // and writes every sector unless the whole range reads empty.
 FlashPlan plan_flash(const std::uint8_t* image, int size, int type, const CardContents& card,
+                     bool full_erase, const EraseTimes& times);
+// The same by the datasheet's figures for the chip.
+FlashPlan plan_flash(const std::uint8_t* image, int size, int type, const CardContents& card,
                      bool full_erase);
+// Bytes past the image's sectors up to kChipCheckEnd.
+long bytes_past(int size);
 
 } // namespace quelpa

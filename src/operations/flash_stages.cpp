@@ -11,6 +11,7 @@
 #include "device/protocol.h"
 #include "operations/buffers.h"
 #include "operations/card_check.h"
+#include "operations/erase_times.h"
 #include "operations/flash_chip.h"
 #include "operations/reader_choice.h"
 #include "operations/unmounted_hint.h"
@@ -83,6 +84,55 @@ StageEnd failed(Reporter& reporter, const char* text, const std::string& detail 
     reporter.show(text, detail);
     reporter.progress(total, total);
     return StageEnd{false};
+}
+
+// Whole seconds, rounded, of an estimate.
+std::string seconds(std::int64_t ms) {
+    return std::to_string((ms + 500) / 1000);
+}
+
+// Where the figures of an erase choice came from.
+Text figures_source(bool chip_measured, bool sector_measured) {
+    if (chip_measured && sector_measured)
+        return Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "by this chip's times"));
+    if (chip_measured || sector_measured)
+        return Text("FlashThread",
+                    QT_TRANSLATE_NOOP("FlashThread", "by this chip's times and datasheet figures"));
+    return Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "by datasheet figures"));
+}
+
+// Says which erase the plan chose and why, before it begins. A V1 chip has
+// no choice; its chip erase is said once it is done.
+void report_erase_choice(const FlashPlan& plan, Reporter& reporter) {
+    if (plan.erase == EraseChoice::None || plan.type == FLASH_TYPE_V1)
+        return;
+    const std::string sectors = std::to_string(plan.erased());
+    const std::string by_sectors = seconds(plan.estimate.sectors_ms);
+    const std::string by_chip = seconds(plan.estimate.chip_ms);
+    const Text source = figures_source(plan.times.chip_measured, plan.times.sector_measured);
+    if (plan.erase == EraseChoice::Chip) {
+        reporter.show_text(Text("FlashThread",
+                                QT_TRANSLATE_NOOP("FlashThread",
+                                                  "One chip erase, about %1 s, instead of %2 "
+                                                  "sector erases, about %3 s, %4. The card "
+                                                  "reads empty past the image: nothing there "
+                                                  "is lost."),
+                                {by_chip, sectors, by_sectors, source}));
+    } else if (!plan.empty_past && erase_choice_looks_past(plan.type, plan.erased(), plan.estimate,
+                                                           bytes_past(plan.size))) {
+        reporter.show_text(Text("FlashThread",
+                                QT_TRANSLATE_NOOP("FlashThread",
+                                                  "%1 sector erases, about %2 s, and not one "
+                                                  "chip erase, about %3 s, %4: a chip erase "
+                                                  "would also clear the data past the image."),
+                                {sectors, by_sectors, by_chip, source}));
+    } else {
+        reporter.show_text(Text("FlashThread",
+                                QT_TRANSLATE_NOOP("FlashThread",
+                                                  "%1 sector erases, about %2 s, instead of one "
+                                                  "chip erase, about %3 s, %4."),
+                                {sectors, by_sectors, by_chip, source}));
+    }
 }
 
 } // namespace
@@ -164,8 +214,13 @@ void fit_flash_image(FlashImage& image, const FlashChip& chip, const FlashReques
 }
 
 FlashPlan plan_flash_run(const FlashImage& image, const FlashChip& chip, bool full_erase) {
-    const CardContents card = read_card_contents(image.bytes, chip.type, image.size, full_erase);
-    return plan_flash(image.bytes, image.size, chip.type, card, full_erase);
+    const EraseLog kept = load_erase_log(erase_times_path());
+    const EraseTimes times = kept.times(chip.type);
+    const CardContents card =
+        read_card_contents(image.bytes, chip.type, image.size, full_erase, &times);
+    FlashPlan plan = plan_flash(image.bytes, image.size, chip.type, card, full_erase, times);
+    plan.kept_times_damaged = kept.damaged;
+    return plan;
 }
 
 void count_sectors(const FlashPlan& plan, FlashOutcome& outcome) {
@@ -176,8 +231,17 @@ void count_sectors(const FlashPlan& plan, FlashOutcome& outcome) {
 }
 
 StageEnd erase_stage(const FlashPlan& plan, Reporter& reporter, Clock& clock, bool& chip_erased) {
-    switch (erase_planned(plan, reporter, clock, chip_erased)) {
+    if (plan.kept_times_damaged)
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "The kept erase times could not be read; the "
+                                        "datasheet's figures are used, and the file is "
+                                        "replaced after this erase: "),
+                      html_escape(erase_times_path()));
+    report_erase_choice(plan, reporter);
+    EraseTook took;
+    switch (erase_planned(plan, reporter, clock, chip_erased, &took)) {
     case EraseOutcome::Erased:
+        keep_erase_time(erase_times_path(), plan.type, took);
         break;
     case EraseOutcome::Cancelled:
         return report_stopped(reporter, 0, plan.size);

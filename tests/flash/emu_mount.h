@@ -36,6 +36,9 @@ class EmuMount {
             base = templ;
             mountpoint = base + "/mnt";
             mkdir(mountpoint.c_str(), 0755);
+            // What the programs keep (learned cards, erase times) stays in
+            // the test's folder, never in the user's data folder.
+            setenv("XDG_DATA_HOME", (base + "/xdg-data").c_str(), 1);
         }
     }
     // Takes the test's files in the folder (images, traces, outputs) with

@@ -116,7 +116,9 @@ TEST(EraseFlash, ChipOrSectorEraseByFamilyAndSize) {
         {ChipFamily::V1, 0x20000, true, 2000, "Erase finish. Time: 2s"},
         {ChipFamily::V1, 0x800000, true, 1000, "Erase finish. Time: 1s"},
         {ChipFamily::V3, 0x400000, false, 2000, "Erase finish. Time: 6s"}, // 64 sectors of 100 ms
-        {ChipFamily::V3, 0x400000 + 8192, true, 2500, "Erase finish. Time: 2s"},
+        // Past the old 64-sector line: by the datasheet's figures the chip
+        // erase of a whole 8 MiB chip still takes longer.
+        {ChipFamily::V3, 0x410000, false, 2500, "Erase finish. Time: 6s"},
     };
     for (const Row& row : rows) {
         FlashCardConfig config;

@@ -91,8 +91,8 @@ TEST(FlashPlan, SectorsAndEraseFromImageAndCard) {
          actions(24, A::Erase), EraseChoice::Sectors},
         {"over 4 MiB to erase, data past the image", big, FLASH_TYPE_V3, card_of(zeros), false,
          actions(80, A::Erase), EraseChoice::Sectors},
-        {"over 4 MiB to erase, nothing past: chip erase", big, FLASH_TYPE_V3, card_of(zeros, true),
-         false, actions(80, A::Erase), EraseChoice::Chip},
+        {"80 sectors to erase, nothing past: sector by sector by the datasheet", big,
+         FLASH_TYPE_V3, card_of(zeros, true), false, actions(80, A::Erase), EraseChoice::Sectors},
         {"full erase, programmed card", image, FLASH_TYPE_V3, card_of(Bytes(1024, 0x12)), true,
          actions(24, A::Erase), EraseChoice::Sectors},
         {"full erase, empty range: written only", image, FLASH_TYPE_V3, card_of(blank), true,
@@ -153,27 +153,70 @@ TEST(FlashPlan, PlansTheImageAfterTheSizeRules) {
     }
 }
 
-TEST(FlashPlan, EraseChoiceAtItsThresholds) {
-    const int many = kChipEraseThreshold / kEraseSectorSize;
+EraseTimes measured(int sector_ms, int chip_ms) {
+    EraseTimes t;
+    t.sector_ms = sector_ms;
+    t.chip_ms = chip_ms;
+    t.sector_measured = t.chip_measured = true;
+    return t;
+}
+
+// The erase with the shorter expected time: sector erases and the writes of
+// the sectors that change, or one chip erase and the writes of every sector.
+TEST(FlashPlan, TheEraseByTheShorterExpectedTime) {
+    const Bytes image = pattern(40 * kSector, 4); // 2.5 MiB
+    Bytes few = image;
+    for (int s : {3, 17, 30})
+        few = with_sector(few, s, other);
+    const Bytes all(40 * kSector, 0x00);
+    const EraseTimes datasheet = datasheet_erase_times(FLASH_TYPE_V3);
+    const EraseTimes slow_sectors = [] {
+        EraseTimes t = datasheet_erase_times(FLASH_TYPE_V3);
+        t.sector_ms = 4000;
+        t.sector_measured = true;
+        return t;
+    }();
     const struct {
+        const char* name;
         int type;
-        int to_erase;
+        const Bytes& card;
         bool empty_past;
+        EraseTimes times;
         EraseChoice choice;
         bool looks_past;
     } rows[] = {
-        {FLASH_TYPE_V3, 0, true, EraseChoice::None, false},
-        {FLASH_TYPE_V1, 0, false, EraseChoice::None, false},
-        {FLASH_TYPE_V1, 1, false, EraseChoice::Chip, false},
-        {FLASH_TYPE_V3, many, true, EraseChoice::Sectors, false},
-        {FLASH_TYPE_V3, many + 1, true, EraseChoice::Chip, true},
-        {FLASH_TYPE_V3, many + 1, false, EraseChoice::Sectors, true},
+        {"few changed, quick chip erase: sectors", FLASH_TYPE_V3, few, true, measured(1000, 8000),
+         EraseChoice::Sectors, false},
+        {"all changed, datasheet: sectors", FLASH_TYPE_V3, all, true, datasheet,
+         EraseChoice::Sectors, false},
+        {"all changed, slow sector erase: chip", FLASH_TYPE_V3, all, true, slow_sectors,
+         EraseChoice::Chip, true},
+        {"measured quick chip erase reverses the datasheet", FLASH_TYPE_V3, all, true,
+         measured(1000, 8000), EraseChoice::Chip, true},
+        {"quicker chip erase, data past the image: sectors", FLASH_TYPE_V3, all, false,
+         measured(1000, 8000), EraseChoice::Sectors, true},
+        {"chip erase quicker only without the look past: sectors", FLASH_TYPE_V3, all, false,
+         measured(1000, 36000), EraseChoice::Sectors, false},
+        {"V1: only the chip erase", FLASH_TYPE_V1, few, false, measured(1, 100000),
+         EraseChoice::Chip, false},
+        {"nothing to erase", FLASH_TYPE_V3, image, true, measured(100000, 1), EraseChoice::None,
+         false},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::to_string(row.type) + " " + std::to_string(row.to_erase));
-        EXPECT_EQ(choose_erase(row.type, row.to_erase, row.empty_past), row.choice);
-        EXPECT_EQ(erase_choice_looks_past(row.type, row.to_erase), row.looks_past);
+        SCOPED_TRACE(row.name);
+        const FlashPlan plan = plan_flash(image.data(), 40 * kSector, row.type,
+                                          card_of(row.card, row.empty_past), false, row.times);
+        EXPECT_EQ(plan.erase, row.choice) << plan.to_string();
+        EXPECT_EQ(erase_choice_looks_past(row.type, plan.erased(), plan.estimate,
+                                          bytes_past(plan.size)),
+                  row.looks_past);
     }
+    // The estimates: 40 sectors of 1 s (and 2 ms to send each) and 2.5 MiB
+    // written at 8.25 us a byte, beside one chip erase of 8 s and the same
+    // writes.
+    const EraseEstimate e = estimate_erase(measured(1000, 8000), 40, 2621440, 2621440);
+    EXPECT_EQ(e.sectors_ms, 40000 + 80 + 21626);
+    EXPECT_EQ(e.chip_ms, 8000 + 21626);
 }
 
 TEST(FlashPlan, PrintsAndComparesAsAValue) {
@@ -211,8 +254,8 @@ TEST(FlashPlan, TheRunPlansFromWhatItReadsOfTheCard) {
     } rows[] = {
         {"one sector changed", emu::ChipFamily::V3, changed, false,
          actions(80, A::Keep, {{7, A::Erase}}), EraseChoice::Sectors},
-        {"all to erase, nothing past", emu::ChipFamily::V3, Bytes(5 * 1048576, 0x00), false,
-         actions(80, A::Erase), EraseChoice::Chip},
+        {"all to erase, nothing past: sector by sector by the datasheet", emu::ChipFamily::V3,
+         Bytes(5 * 1048576, 0x00), false, actions(80, A::Erase), EraseChoice::Sectors},
         {"all to erase, data past", emu::ChipFamily::V3, Bytes(6 * 1048576, 0x00), false,
          actions(80, A::Erase), EraseChoice::Sectors},
         {"full erase, blank card",
@@ -221,8 +264,8 @@ TEST(FlashPlan, TheRunPlansFromWhatItReadsOfTheCard) {
          true,
          actions(80, A::Write),
          EraseChoice::None},
-        {"full erase, nothing past: chip erase", emu::ChipFamily::V3, changed, true,
-         actions(80, A::Erase), EraseChoice::Chip},
+        {"full erase, nothing past: sector by sector by the datasheet", emu::ChipFamily::V3,
+         changed, true, actions(80, A::Erase), EraseChoice::Sectors},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -17,6 +18,7 @@
 #include "installed_emulator.h"
 #include "operations/buffers.h"
 #include "operations/erase.h"
+#include "operations/erase_times.h"
 #include "operations/flash.h"
 #include "operations/flash_chip.h"
 #include "recorder.h"
@@ -136,7 +138,7 @@ TEST(FlashImage, SizeRules) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        // More than 4 MiB of sectors to erase takes the chip erase.
+        // Every sector of an 8 MiB chip to erase takes the chip erase.
         Rig rig(row.family, row.chip_erase ? pattern(8 * MiB, 9) : Bytes{});
         Recorder r;
         const FlashOutcome out = rig.flash(write_image(row.file), r);
@@ -489,9 +491,12 @@ TEST(Reflash, ErasesAndWritesOnlyTheSectorsThatChange) {
     }
 }
 
-// More than 4 MiB of sectors to erase on a V3 chip: one chip erase is
-// quicker, but only a chip that holds nothing past the image gets it.
+// Many sectors to erase on a V3 chip whose kept times make one chip erase
+// quicker: only a chip that holds nothing past the image gets it.
 TEST(Reflash, AChipEraseOnlyWhereItLosesNothingPastTheImage) {
+    const std::string data = ::testing::TempDir() + "quelpa-flash-test-" +
+                             std::to_string(::getpid()) + "-kept-times";
+
     const Bytes image = pattern(5 * MiB, 4);
     const struct {
         const char* name;
@@ -505,10 +510,22 @@ TEST(Reflash, AChipEraseOnlyWhereItLosesNothingPastTheImage) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const Bytes card = pattern(row.card_data, 9);
+        // This chip's chip erase was timed at 8 s; its sectors never were.
+        std::filesystem::remove_all(data);
+        ASSERT_TRUE(
+            keep_erase_time(data + "/erase-times.json", FLASH_TYPE_V3, EraseTook{0, 8000}));
         Rig rig(ChipFamily::V3, card);
+        rig.emu->platform().set_data_dir(data);
         Recorder r;
         const FlashOutcome out = rig.flash(path, r);
         ASSERT_TRUE(out.ok) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_EQ(r.saw(row.chip ? "One chip erase, about 51 s, instead of 80 sector erases, "
+                                   "about 123 s, by this chip's times and datasheet figures. "
+                                   "The card reads empty past the image: nothing there is lost."
+                                 : "80 sector erases, about 123 s, and not one chip erase, "
+                                   "about 51 s, by this chip's times and datasheet figures: a "
+                                   "chip erase would also clear the data past the image."),
+                  true);
         EXPECT_EQ(rig.flash_bytes(0, image.size()), image);
         const Touched t = touched(rig.trace());
         EXPECT_EQ(t.chip, row.chip);
@@ -523,6 +540,7 @@ TEST(Reflash, AChipEraseOnlyWhereItLosesNothingPastTheImage) {
                       Bytes(card.begin() + static_cast<long>(image.size()), card.end()));
         }
     }
+    std::filesystem::remove_all(data);
 }
 
 TEST(Reflash, SectorActionByTheBytesOfCardAndImage) {
