@@ -13,7 +13,7 @@
 #include "operations/clock.h"
 #include "operations/flash.h"
 #include "operations/reporter.h"
-#include "operations/text.h"
+#include "romtools/text.h"
 
 namespace quelpa {
 

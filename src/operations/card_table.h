@@ -6,7 +6,7 @@
 #include <string>
 
 #include "operations/card_run.h"
-#include "operations/text.h"
+#include "romtools/text.h"
 
 namespace quelpa {
 

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalog/user_file_lock.h"
+#include "catalog/user_files.h"
 #include "operations/flash_chip.h"
-#include "operations/host_files.h"
-#include "operations/user_file_lock.h"
-#include "operations/user_files.h"
+#include "romtools/host_files.h"
 #include "romtools/utf8_path.h"
 
 namespace quelpa {
@@ -99,8 +99,8 @@ EraseLog parse_erase_log(const std::string& text) {
     if (ok) {
         for (const auto& [name, chip] : j["chips"].items()) {
             EraseLog::Chip c;
-            ok = chip.is_object() && read_times(chip.value("sector_ms", nlohmann::json::array()),
-                                                c.sector_ms) &&
+            ok = chip.is_object() &&
+                 read_times(chip.value("sector_ms", nlohmann::json::array()), c.sector_ms) &&
                  read_times(chip.value("chip_ms", nlohmann::json::array()), c.chip_ms);
             if (!ok)
                 break;

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "catalog/identify.h"
 #include "console.h"
-#include "device/identify.h"
 #include "dialogs.h"
 #include "flash_card.h"
 #include "gui.h"
