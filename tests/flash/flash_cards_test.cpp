@@ -124,10 +124,14 @@ struct Box {
     }
 };
 
-// The table's row of card `k`: its line from "k " on.
+// The table's row of card `k`: its line from "k " on, below the table's head
+// (the flash's own lines may begin with a number too).
 std::string row(const std::string& out, int k) {
     const std::string head = "\n" + std::to_string(k) + " ";
-    const std::size_t at = out.find(head);
+    const std::size_t table = out.find("card  chip");
+    if (table == std::string::npos)
+        return {};
+    const std::size_t at = out.find(head, table);
     if (at == std::string::npos)
         return {};
     return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
