@@ -125,7 +125,7 @@ def draw(files, lines, arrows, out):
     rows = collections.defaultdict(list)
     for layer in sorted(files, key=lambda l: (floor[l], l)):
         rows[floor[layer]].append(layer)
-    box_w, box_h, gap_x, gap_y, margin = 330, 74, 40, 56, 30
+    box_w, box_h, gap_x, gap_y, margin = 400, 74, 40, 56, 30
     widest = max(len(r) for r in rows.values())
     width = margin * 2 + widest * box_w + (widest - 1) * gap_x + 150 + 60
     height = margin * 2 + top * box_h + (top - 1) * gap_y
