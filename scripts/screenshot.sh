@@ -166,12 +166,32 @@ settle() { # SECONDS: waits until the window has looked the same for a second
   return 1
 }
 press() { # CAPTION-INDEX: presses the button of the right-hand column (0 Info, 1 Dump)
-  # The column's buttons are 33 pixels high with 6 between them, the first
-  # one below the menu bar; their width follows the longest caption, so the
-  # click goes near the right-hand edge.
-  local width
+  # The buttons are found in the window's picture: down a line of pixels
+  # just inside the column's right-hand edge, each button is a light face
+  # between two dark borders (their height follows the system's font, which
+  # differs between Linux and wine). The caption stays clear of that line.
+  local width y
   width=$(DISPLAY="$display" xdotool getwindowgeometry --shell "$win" | sed -n 's/^WIDTH=//p')
-  DISPLAY="$display" xdotool mousemove --window "$win" $((width - 30)) $((58 + $1 * 39)) click 1
+  y=$(DISPLAY="$display" import -window "$win" -depth 8 ppm:- 2>/dev/null | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+magic, size, top, pixels = data.split(b"\n", 3)
+w, h = map(int, size.split())
+x, want = w - 14, int(sys.argv[1])
+dark = [sum(pixels[(y * w + x) * 3:(y * w + x) * 3 + 3]) < 3 * 205 for y in range(h // 2)]
+runs, start = [], None
+for y, d in enumerate(dark + [False]):
+    if d and start is None:
+        start = y
+    elif not d and start is not None:
+        runs.append((start, y - 1))
+        start = None
+faces = [(a[1] + b[0]) // 2 for a, b in zip(runs, runs[1:]) if b[0] - a[1] > 15]
+print(faces[want] if want < len(faces) else "")
+' "$1")
+  # As the column is laid out on Linux, should the picture say nothing.
+  [[ -n $y ]] || y=$((58 + $1 * 39))
+  DISPLAY="$display" xdotool mousemove --window "$win" $((width - 30)) "$y" click 1
 }
 # At the top left (wine centres it), tall enough for what Info and Dump
 # print together.

@@ -85,6 +85,10 @@ void delay_ms(Clock& clock, int ms) {
 
 const char* const kEraseTimeoutText = QT_TRANSLATE_NOOP("FlashThread", "Erase chip time out...");
 
+int chip_erase_timeout_ms(int type) {
+    return type == FLASH_TYPE_V3 ? kV3ChipEraseTimeoutMs : kEraseTimeoutMs;
+}
+
 EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock, const char* timeout_text) {
     const std::int64_t start = clock.now_ms();
     GoneWatch watch;
@@ -150,12 +154,13 @@ EraseOutcome erase_marked(int type, const std::vector<SectorAction>& sectors, bo
         if (!sent(erase_chip(type), 7))
             return EraseOutcome::SendFailed;
         chip_erased = true;
+        const int limit = chip_erase_timeout_ms(type);
         for (;;) {
             const int t = elapsed();
-            reporter.progress(t, kEraseTimeoutMs);
+            reporter.progress(t, limit);
             // A chip still busy at the limit has not been erased: writing
             // now would be lost.
-            if (t > kEraseTimeoutMs)
+            if (t > limit)
                 return timed_out();
             delay_ms(clock, erase_poll_step_ms(t, kChipErasePollMs));
             if (const std::optional<EraseOutcome> end = poll(0)) {
@@ -292,10 +297,10 @@ EraseOutcome erase_planned(const FlashPlan& plan, Reporter& reporter, Clock& clo
     if (plan.erase == EraseChoice::None)
         return EraseOutcome::Erased;
     EraseTook timed;
-    const EraseOutcome outcome = erase_marked(
-        plan.type, plan.sectors, plan.erase == EraseChoice::Chip,
-        static_cast<int>(plan.sectors.size()) * kEraseSectorSize, reporter, clock, chip_erased,
-        timed);
+    const EraseOutcome outcome =
+        erase_marked(plan.type, plan.sectors, plan.erase == EraseChoice::Chip,
+                     static_cast<int>(plan.sectors.size()) * kEraseSectorSize, reporter, clock,
+                     chip_erased, timed);
     if (took && outcome == EraseOutcome::Erased)
         *took = timed;
     return outcome;

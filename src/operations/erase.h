@@ -15,6 +15,12 @@ namespace quelpa {
 
 // The erase gives up when the card has not read empty this long after it began.
 constexpr int kEraseTimeoutMs = 100000;
+// A chip erase of a V3 card's 8 MiB chip erases its 128 sectors in turn: about
+// a second each by the datasheets, so it may take longer than kEraseTimeoutMs;
+// it is given twice that (a second a sector, doubled).
+constexpr int kV3ChipEraseTimeoutMs = 2 * 128 * 1000;
+// How long a chip erase of a chip of `type` (FLASH_TYPE_V1, FLASH_TYPE_V3) may take.
+int chip_erase_timeout_ms(int type);
 // An erase is polled in steps of a twelfth of the time it has taken so far,
 // so the wait ends at most about a tenth after the chip is done, never in
 // steps shorter than kErasePollMinMs (each poll is a read over USB) nor

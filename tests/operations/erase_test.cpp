@@ -139,7 +139,7 @@ TEST(EraseFlash, ChipOrSectorEraseByFamilyAndSize) {
         EXPECT_TRUE(std::all_of(c.card->array().begin(), c.card->array().begin() + 0x100000,
                                 [](std::uint8_t b) { return b == 0xFF; }));
         if (row.chip) {
-            EXPECT_EQ(r.progresses.front(), std::make_pair(0, kEraseTimeoutMs));
+            EXPECT_EQ(r.progresses.front(), std::make_pair(0, chip_erase_timeout_ms(c.type())));
             const std::string first = row.family == ChipFamily::V1 ? "0x000555" : "0x000AAA";
             EXPECT_EQ(matching(trace, is_chip_erase).front(), "BUS_WRITE " + first + " 0x10");
         }
