@@ -139,10 +139,10 @@ before=$(visible_windows)
 env "${env_for_program[@]}" "${program[@]}" --language "$language" >"$work/program.log" 2>&1 &
 app=$!
 # The main window: the first visible window with the program's title (the
-# same in every language). Wine sets up its window system first: allow it
-# longer.
+# same in every language). Wine sets up its window system first, slowly on
+# a busy machine: allow it three minutes.
 win=
-for _ in $(seq 300); do
+for _ in $(seq 900); do
   win=$(DISPLAY="$display" xdotool search --onlyvisible --name "Quelpa 2.0" 2>/dev/null | head -1 || true)
   [[ -n $win ]] && break
   sleep 0.2

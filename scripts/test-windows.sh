@@ -13,7 +13,8 @@
 # The native build must be there already (./test.sh builds it): it has the
 # command-line tests and quelpa-emu. Needs no display. Without Qt for Windows
 # in the cache the window is left out, unless QUELPA_WINDOWS_WINDOW=required.
-# QUELPA_WINDOWS_WORDS_TEST=ON also builds and runs test_gui_words.
+# QUELPA_WINDOWS_WORDS_TEST=OFF leaves out test_gui_words (built with the
+# in-process emulator, run under wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -56,7 +57,7 @@ fi
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DQUELPA_BUILD_GUI="$gui" -DCMAKE_PREFIX_PATH="$(paste -sd';' <<<"$prefix")" \
   -DQUELPA_BUILD_EMULATOR=OFF -DQUELPA_WERROR="$werror" \
-  -DQUELPA_WINDOWS_WORDS_TEST="${QUELPA_WINDOWS_WORDS_TEST:-OFF}" \
+  -DQUELPA_WINDOWS_WORDS_TEST="${QUELPA_WINDOWS_WORDS_TEST:-ON}" \
   -DQUELPA_FIRMWARE_PACKAGE="$native/src/firmware/package/firmware_package.bin" >/dev/null
 cmake --build "$win" -j"$(nproc)"
 stage "cross build"
@@ -159,9 +160,8 @@ stage "emulated drive $drive: and wine started"
 # --- Unit tests of the layers and the window ---------------------------------
 # Not here: the Linux platform layer and the FUSE mounts (Linux only), the
 # operations and emulator tests (the emulator is not part of the Windows build;
-# with QUELPA_WINDOWS_WORDS_TEST=ON in the environment, test_gui_words is
-# built with the in-process one and runs here, to read the window in Chinese
-# and Japanese as Windows shows it).
+# test_gui_words is built with the in-process one and runs here, to read the
+# window in Chinese and Japanese as Windows shows it).
 # Every test program of the Windows build; test_win32_drive and test_gui_drive
 # run below, on the drive. The window's (Qt Test) ones run offscreen.
 for exe in "$win"/bin/test_*.exe "$win"/bin/*_tests.exe; do

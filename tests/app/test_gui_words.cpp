@@ -114,7 +114,8 @@ QString stripped(QString line, const QStringList& values) {
         line.remove(QRegularExpression("\\b" + QRegularExpression::escape(name) + "\\b"));
     line.remove(QRegularExpression("<[^>]*>"));  // HTML tags
     line.remove(QRegularExpression("&[a-z]+;")); // and entities
-    line.remove(QRegularExpression("\\S+\\.(pce|sgx|dat|txt|bin)\\b",
+    // File names, and a program's (the lock's holder: test_gui_words.exe on Windows).
+    line.remove(QRegularExpression("\\S+\\.(pce|sgx|dat|txt|bin|exe)\\b",
                                    QRegularExpression::CaseInsensitiveOption));
     line.remove(QRegularExpression("\\b(0x)?[0-9a-fA-F]{8,}\\b")); // hashes
     // Paths, and codes: a token with a digit or an underscore (the device's

@@ -119,6 +119,9 @@ TEST(EraseFlash, ChipOrSectorEraseByFamilyAndSize) {
         // Past the old 64-sector line: by the datasheet's figures the chip
         // erase of a whole 8 MiB chip still takes longer.
         {ChipFamily::V3, 0x410000, false, 2500, "Erase finish. Time: 6s"},
+        // A whole 8 MiB chip erases its 128 sectors in turn: longer than the
+        // sector erases' limit, not a time-out.
+        {ChipFamily::V3, 0x800000, true, 128000, "Erase finish. Time: 128s"},
     };
     for (const Row& row : rows) {
         FlashCardConfig config;
