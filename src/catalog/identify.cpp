@@ -61,6 +61,11 @@ bool identify_card(std::uint8_t* image, CardInfo& info) {
         if (row < 0)
             return false;
     }
+    fill_card_info(info, row);
+    return true;
+}
+
+void fill_card_info(CardInfo& info, int row) {
     const CardRecord rec = card_record(row);
     info.title = rec.title;
     info.year = rec.year;
@@ -69,7 +74,6 @@ bool identify_card(std::uint8_t* image, CardInfo& info) {
     info.size = rec.size;
     info.row = row;
     info.region = rec.region;
-    return true;
 }
 
 } // namespace quelpa

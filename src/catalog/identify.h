@@ -56,4 +56,8 @@ Digests digests(const std::uint8_t* data, std::size_t count);
 // `form` as the caller set it. Of two rows with the same CRC the lower wins.
 bool identify_card(std::uint8_t* image, CardInfo& info);
 
+// The card-table row `row` in `info` (title, year, company, local title, size,
+// region and the row), keeping the form already worked out.
+void fill_card_info(CardInfo& info, int row);
+
 } // namespace quelpa

@@ -76,18 +76,6 @@ void show_card_lines(Reporter& r, const CardInfo& card) {
             joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "Region: ")), region_word(card.region)));
 }
 
-// The card-table row as a CardInfo, keeping the form already worked out.
-void fill_from_row(CardInfo& card, int row) {
-    const CardRecord rec = card_record(row);
-    card.title = rec.title;
-    card.year = rec.year;
-    card.company = rec.company;
-    card.title_local = rec.title_local;
-    card.size = rec.size;
-    card.row = row;
-    card.region = rec.region;
-}
-
 bool all_bytes(const std::uint8_t* data, std::size_t length, std::uint8_t value) {
     return std::all_of(data, data + length, [value](std::uint8_t b) { return b == value; });
 }
@@ -292,7 +280,7 @@ bool identify_by_learned_stage(Reporter& r, InfoReport& report, const FirstBlock
         return false;
     report.identified = true;
     report.identified_by = IdentifiedBy::Learned;
-    fill_from_row(report.card, learned);
+    fill_card_info(report.card, learned);
     show_card_lines(r, report.card);
     // Only the first 8 KiB were read: the rest of the card may differ from
     // the card learned, which a dump (it checks the whole image) would tell.
@@ -407,7 +395,7 @@ void identify_contents_stage(Reporter& r, InfoReport& report, const CardRead& re
     }
     report.identified = true;
     report.identified_by = IdentifiedBy::Contents;
-    fill_from_row(report.card, read.match.row);
+    fill_card_info(report.card, read.match.row);
     const std::array<std::uint8_t, 20> digest =
         pce_form_sha1(rom_buffer(), read.size, read.match.reversed);
     report.sha1_agrees = digest == card_sha1(read.match.row);
