@@ -112,6 +112,11 @@ else
   fi
   # The Windows UI fonts for Japanese and Chinese are not there: the
   # replacements name the Debian fonts wine finds through fontconfig.
+  # A wine server started by programs without a display (the offscreen
+  # tests before this) has no window system for the window: a fresh one
+  # starts its desktop on this display.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   case "$language" in
     ja) cjk=IPAGothic ;;
     zh_CN) cjk="WenQuanYi Micro Hei" ;;
