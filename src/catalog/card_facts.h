@@ -5,8 +5,11 @@
 // Plain C++17, no Qt.
 
 #include "catalog/card_database.h"
+#include "catalog/user_dats.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quelpa {
@@ -24,6 +27,21 @@ struct IdentifyOptions {
     // the learned cards by the CRC-32 of its first 8 KiB. Off unless asked:
     // a learned row speaks for the first 8 KiB only.
     bool use_learned = false;
+};
+
+// The whole image checked against the built-in list's known good dumps. The
+// list holds images in the PC Engine form: the image is looked up first in
+// the form its reset vector shows (bit-reversed when that is the
+// TurboGrafx-16 form), then in the other, since a card's reset vector can
+// read as valid either way.
+struct ListCheck {
+    std::uint32_t crc32 = 0;             // of the image as given
+    std::array<std::uint8_t, 20> sha1{}; // in the PC Engine form; only to confirm a row
+    bool sha1_known = false;
+    int row = -1;              // the list row with this size and CRC-32, or -1
+    bool sha1_matches = false; // that row's SHA-1 is the image's too
+    bool reversed = false;     // matched in the bit-reversed (TurboGrafx-16) form
+    bool known_good() const { return row >= 0 && sha1_matches; }
 };
 
 // How far the image is vouched for, the strongest first.
@@ -55,6 +73,11 @@ struct CardFacts {
     std::string dat_name;    // Voucher::Dat, or a DatBadDump: the DAT's name
     std::string dat_version; // and its version
 
+    // The details behind the verdict, as reports show them: the list's
+    // whole-image check and the DAT entry that names the image, if any.
+    ListCheck list;
+    std::optional<DatMatch> dat;
+
     // The name the image would be saved under: the DAT's (when its checksums
     // agree), else the list row's, else "Unknown card ..." (as a dump names it).
     std::string file_name;
@@ -65,6 +88,9 @@ struct CardFacts {
 const char* verdict_name(Verdict verdict);
 // "list", "dat", "learned", "none".
 const char* voucher_name(Voucher voucher);
+
+// The list's check of `size` (> 0) bytes of `image`. `image` is not changed.
+ListCheck check_list(const std::uint8_t* image, std::int32_t size);
 
 // What the `size` bytes of `image` (without a header) are. `image` is not
 // changed. `size` must be more than 0.

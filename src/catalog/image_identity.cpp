@@ -13,23 +13,6 @@ namespace quelpa {
 
 namespace {
 
-// The whole image looked up in the card table, as it is and bit-reversed;
-// may leave the image bit-reversed.
-void findDump(std::vector<std::uint8_t>& image, ImageIdentity& id) {
-    const std::int32_t length = id.size;
-    for (int pass = 0; pass < 2 && id.dump_row < 0; ++pass) {
-        if (pass == 1)
-            reverseBits(image.data(), length);
-        id.dump_row =
-            find_card_by_image(length, crc32(static_cast<std::size_t>(length), image.data()));
-        if (id.dump_row >= 0) {
-            id.dump_reversed = pass == 1;
-            id.dump_sha1_matches =
-                sha1(image.data(), static_cast<std::size_t>(length)) == card_sha1(id.dump_row);
-        }
-    }
-}
-
 // The learned row of the image's first 8 KiB (padded as an erased card
 // reads), -1 when none or when the learned-cards file is not usable.
 int learnedRow(const std::uint8_t* image, std::int32_t length) {
@@ -42,9 +25,11 @@ int learnedRow(const std::uint8_t* image, std::int32_t length) {
 }
 
 // The facts of an examined image: the list's whole-image match first, then
-// the DAT's, then what names only the first blocks. `learned` is the learned
+// the DAT's, then what names only the first blocks. `list` is the list's
+// check of the whole image (id.dump_row ... come from it); `learned` is the learned
 // row of the first 8 KiB, -1 when none was looked up or found.
-catalog::CardFacts factsOf(const ImageIdentity& id, int learned) {
+catalog::CardFacts factsOf(const ImageIdentity& id, const catalog::ListCheck& list,
+                           int learned) {
     using catalog::Verdict;
     using catalog::Voucher;
     catalog::CardFacts f;
@@ -67,6 +52,8 @@ catalog::CardFacts factsOf(const ImageIdentity& id, int learned) {
     } else if (id.identified) {
         f.verdict = Verdict::Named;
     }
+    f.list = list;
+    f.dat = id.dat;
     if (id.dat) {
         f.dat_name = id.dat->dat;
         f.dat_version = id.dat->version;
@@ -96,26 +83,23 @@ catalog::CardFacts factsOf(const ImageIdentity& id, int learned) {
 
 namespace catalog {
 
-ImageIdentity examine(const std::uint8_t* bytes, std::int32_t length,
+ImageIdentity examine(const std::uint8_t* image, std::int32_t length,
                       const IdentifyOptions& options) {
     ImageIdentity id;
-    std::vector<std::uint8_t> image(bytes, bytes + length);
     id.size = length;
-    id.form = detectRomForm(image.data(), length);
-    id.crc32 = crc32(static_cast<std::size_t>(length), image.data());
-    id.sha1 = sha1(image.data(), static_cast<std::size_t>(length));
+    id.form = detectRomForm(image, length);
+    id.crc32 = crc32(static_cast<std::size_t>(length), image);
+    id.sha1 = sha1(image, static_cast<std::size_t>(length));
 
     // identify_card reads 8 KiB and may reverse them: give it a copy, padded
     // the way an erased card reads when the image is shorter.
     std::vector<std::uint8_t> head(static_cast<std::size_t>(kIdentifyBytes), 0xFF);
-    std::copy_n(image.begin(), std::min<std::int32_t>(length, kIdentifyBytes), head.begin());
+    std::copy_n(image, std::min<std::int32_t>(length, kIdentifyBytes), head.begin());
     id.identified = identify_card(head.data(), id.card);
     const int learned =
-        options.use_learned && !id.identified ? learnedRow(image.data(), length) : -1;
+        options.use_learned && !id.identified ? learnedRow(image, length) : -1;
 
-    // The region checks and the user's DATs before findDump, which may leave
-    // the image bit-reversed.
-    id.region_checks = findRegionChecks(image.data(), length, id.region_offsets,
+    id.region_checks = findRegionChecks(image, length, id.region_offsets,
                                         ImageIdentity::kListedRegionChecks);
     if (options.use_dats) {
         DatStore loaded;
@@ -124,12 +108,15 @@ ImageIdentity examine(const std::uint8_t* bytes, std::int32_t length,
         const DatStore& dats = options.dats ? *options.dats : loaded;
         id.dats_not_used = dats.not_used();
         id.have_dats = dats.usable() && !dats.dats.empty();
-        id.dat = match_dats(dats, image.data(), length);
+        id.dat = match_dats(dats, image, length);
     }
 
-    findDump(image, id);
+    const catalog::ListCheck list = catalog::check_list(image, length);
+    id.dump_row = list.row;
+    id.dump_sha1_matches = list.sha1_matches;
+    id.dump_reversed = list.reversed;
     id.disagreement = dat_list_disagreement(id.dat, id.dump_row, id.dump_sha1_matches);
-    id.facts = factsOf(id, learned);
+    id.facts = factsOf(id, list, learned);
     return id;
 }
 

@@ -38,9 +38,11 @@ struct ImageIdentity {
     bool identified = false; // the first 512 bytes name a card of the table
     CardInfo card;
 
-    int dump_row = -1; // the table row whose whole-image CRC-32 matches
+    // The list's check of the whole image (facts.list): the row whose size and
+    // CRC-32 it has, whether its SHA-1 agrees and in which form it matched.
+    int dump_row = -1;
     bool dump_sha1_matches = false;
-    bool dump_reversed = false; // matched after bit-reversing the whole image
+    bool dump_reversed = false; // matched in the bit-reversed (TurboGrafx-16) form
     bool known_dump() const { return dump_row >= 0 && dump_sha1_matches; }
 
     bool dats_not_used = false; // the DATs file is damaged or not ours

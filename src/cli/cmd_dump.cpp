@@ -122,16 +122,17 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
         cli::printJson(dump_report_json(result));
         return cli::kExitOk;
     }
-    std::string sums = "CRC32 " + hex(result.check.crc32, 8);
-    if (result.check.sha1_known || result.dat) {
+    const catalog::ListCheck& list = result.facts.list;
+    const std::optional<DatMatch>& dat = result.facts.dat;
+    std::string sums = "CRC32 " + hex(list.crc32, 8);
+    if (list.sha1_known || dat) {
         sums += ", SHA-1 ";
-        for (std::uint8_t b : result.check.sha1_known ? result.check.sha1 : result.digests.sha1)
+        for (std::uint8_t b : list.sha1_known ? list.sha1 : result.digests.sha1)
             sums += hex(b, 2);
     }
-    const bool dat_good = result.dat && result.dat->good();
-    std::string verdict = result.check.known_good() ? "known good dump"
-                          : dat_good                ? "good dump in your DAT \"" +
-                                                          result.dat->dat + "\""
+    const bool dat_good = dat && dat->good();
+    std::string verdict = list.known_good() ? "known good dump"
+                          : dat_good        ? "good dump in your DAT \"" + dat->dat + "\""
                           : result.verdict == DumpVerdict::Stable
                               ? "not a known good dump, stable (read twice)"
                               : "not a known good dump, UNSTABLE (saved with --keep-unstable)";

@@ -35,45 +35,6 @@
 
 namespace quelpa {
 
-namespace {
-
-// CRC-32 of the bit-reversed bytes, without changing them.
-std::uint32_t reversed_crc32(const std::uint8_t* data, std::size_t size) {
-    std::array<std::uint8_t, 0x4000> piece;
-    std::uint32_t crc = 0;
-    for (std::size_t at = 0; at < size; at += piece.size()) {
-        const std::size_t n = std::min(piece.size(), size - at);
-        for (std::size_t i = 0; i < n; ++i)
-            piece[i] = reverseBits(data[at + i]);
-        crc = crc32_update(crc, piece.data(), n);
-    }
-    return crc;
-}
-
-} // namespace
-
-DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size) {
-    DumpCheck check;
-    const auto n = static_cast<std::size_t>(size);
-    // The list holds images in the PC Engine form: a TurboGrafx-16 image is
-    // looked up bit-reversed, one whose form is unclear both ways.
-    const RomForm form = detectRomForm(image, size);
-    check.crc32 = crc32(n, image);
-    if (form != RomForm::Tgx)
-        check.row = find_card_by_image(size, check.crc32);
-    if (check.row < 0 && form != RomForm::Pce) {
-        check.row = find_card_by_image(size, reversed_crc32(image, n));
-        check.reversed = check.row >= 0;
-    }
-    // The SHA-1 confirms a match; without one there is nothing to confirm.
-    if (check.row < 0)
-        return check;
-    check.sha1 = pce_form_sha1(image, size, check.reversed);
-    check.sha1_known = true;
-    check.sha1_matches = check.sha1 == card_sha1(check.row);
-    return check;
-}
-
 const char* verdict_name(DumpVerdict verdict) {
     switch (verdict) {
     case DumpVerdict::Confirmed:
@@ -162,14 +123,11 @@ Text report_word(const std::string& name) {
 } // namespace
 
 std::string dump_file_name(const DumpResult& d) {
-    if (d.dat && d.dat->hashes_agree)
-        return dat_file_name(*d.dat);
-    if (d.check.row >= 0)
-        return card_file_name(d.check.row);
-    return unknown_card_file_name(d.size, d.check.crc32);
+    return d.facts.file_name;
 }
 
 std::string dump_report_json(const DumpResult& d) {
+    const catalog::ListCheck& list = d.facts.list;
     JsonObject j;
     j.add("tool", std::string("quelpa ") + version_text())
         .add("date", utc_now())
@@ -202,26 +160,27 @@ std::string dump_report_json(const DumpResult& d) {
         .add("md5", hex_bytes(d.digests.md5.data(), d.digests.md5.size()))
         .add("sha1", hex_bytes(d.digests.sha1.data(), d.digests.sha1.size()))
         .add("sha256", hex_bytes(d.digests.sha256.data(), d.digests.sha256.size()))
-        .add("known_good", d.check.known_good());
-    if (d.check.row >= 0) {
-        const CardRecord rec = card_record(d.check.row);
-        j.add("list_row", d.check.row)
+        .add("known_good", list.known_good());
+    if (list.row >= 0) {
+        const CardRecord rec = card_record(list.row);
+        j.add("list_row", list.row)
             .add("list_title", rec.title)
             .add("list_region", card_region_name(rec.region))
-            .add("list_sha1_matches", d.check.sha1_matches)
-            .add("list_form", d.check.reversed ? "tgx" : "pce");
+            .add("list_sha1_matches", list.sha1_matches)
+            .add("list_form", list.reversed ? "tgx" : "pce");
     }
     j.add("confirmed_by", d.confirmed_by);
-    if (d.dat)
-        j.add("dat_name", d.dat->dat)
-            .add("dat_version", d.dat->version)
-            .add("dat_game", d.dat->entry.game)
-            .add("dat_rom", d.dat->entry.rom)
-            .add("dat_status", d.dat->entry.status)
-            .add("dat_hashes_agree", d.dat->hashes_agree)
-            .add("dat_good", d.dat->good())
-            .add("dat_form", d.dat->reversed ? "tgx" : "pce");
-    const std::string disagreement = dat_list_disagreement(d.dat, d.check.row, d.check.known_good());
+    if (const std::optional<DatMatch>& dat = d.facts.dat)
+        j.add("dat_name", dat->dat)
+            .add("dat_version", dat->version)
+            .add("dat_game", dat->entry.game)
+            .add("dat_rom", dat->entry.rom)
+            .add("dat_status", dat->entry.status)
+            .add("dat_hashes_agree", dat->hashes_agree)
+            .add("dat_good", dat->good())
+            .add("dat_form", dat->reversed ? "tgx" : "pce");
+    const std::string disagreement =
+        dat_list_disagreement(d.facts.dat, list.row, list.known_good());
     if (!disagreement.empty())
         j.add("disagreement", disagreement);
     return j.str();

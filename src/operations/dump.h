@@ -13,26 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/card_facts.h"
 #include "catalog/identify.h"
 #include "operations/card_read.h"
 #include "operations/reporter.h"
 
 namespace quelpa {
-
-// A saved image checked against the list of known good dumps.
-struct DumpCheck {
-    std::uint32_t crc32 = 0;
-    std::array<std::uint8_t, 20> sha1{}; // computed only to confirm a CRC-32 match
-    bool sha1_known = false;
-    int row = -1;              // the card-table row with this size and CRC-32, or -1
-    bool sha1_matches = false; // that row's SHA-1 is the image's too
-    bool reversed = false;     // matched in the bit-reversed (TurboGrafx-16) form
-    bool known_good() const { return row >= 0 && sha1_matches; }
-};
-
-// Checks `size` bytes of `image` against the known good dumps, in the byte
-// form its reset vector shows (both when unclear). `image` is not changed.
-DumpCheck check_known_dump(const std::uint8_t* image, std::int32_t size);
 
 // How far a dump is proven.
 enum class DumpVerdict {
@@ -73,9 +59,10 @@ struct DumpResult {
     bool identified = false;      // the card table named the card
     bool size_worked_out = false; // unknown card, size taken from its data
     std::int32_t size = 0;        // bytes saved
-    DumpCheck check;              // of the bytes saved
-    // The entry of the user's DATs that names the bytes saved, if any.
-    std::optional<DatMatch> dat;
+    // What the catalog says of the bytes saved (catalog::identify with the
+    // dump's DATs): its verdict, the list's check (facts.list) and the entry
+    // of the user's DATs that names them (facts.dat), and their file name.
+    catalog::CardFacts facts;
     // What confirmed the dump: "list" or "dat"; empty when nothing did.
     std::string confirmed_by;
     std::string path;             // the file written (the name made in a folder)
@@ -108,10 +95,10 @@ struct DumpResult {
 // saved image, and the list's verdict with the row's name and region.
 std::string dump_report_json(const DumpResult& result);
 
-// The name the dump gives the card it read, from this dump's own
-// identification: the ROM name of the DAT entry whose checksums the image
-// has, else the list row's the image is (card_file_name), else the unknown
-// card's by its size and CRC-32.
+// The name the dump gives the card it read, the catalog's for the bytes
+// saved (facts.file_name): the ROM name of the DAT entry whose checksums the
+// image has, else the list row's the image is (card_file_name), else the
+// unknown card's by its size and CRC-32.
 std::string dump_file_name(const DumpResult& result);
 
 // The same facts as a few console lines.

@@ -138,7 +138,7 @@ std::string folder_file(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-void show_check(Reporter& r, const DumpCheck& check, const std::optional<DatMatch>& dat) {
+void show_check(Reporter& r, const catalog::ListCheck& check, const std::optional<DatMatch>& dat) {
     if (check.row < 0) {
         // A card of the user's DATs only: their line says what it is.
         if (dat)
@@ -407,14 +407,17 @@ StageEnd read_stage(Reporter& r, const DatStore& dats, const ReadOptions& read_o
 }
 
 bool confirm_stage(const DatStore& dats, const DumpRead& read, DumpResult& result) {
-    // The DATs are asked also for a card the list confirms: for the name
-    // they give it, and to say where they disagree.
-    result.check = check_known_dump(read.rom, read.size);
-    result.dat = match_dats(dats, read.rom, read.size);
-    if (!result.check.known_good() && !(result.dat && result.dat->good()))
+    // The catalog's one question, as the window and quelpa-cli identify ask
+    // it of a file; the DATs are asked also for a card the list confirms:
+    // for the name they give it, and to say where they disagree.
+    catalog::IdentifyOptions ask;
+    ask.dats = &dats;
+    result.facts = catalog::identify(read.rom, read.size, ask);
+    const catalog::Verdict verdict = result.facts.verdict;
+    if (verdict != catalog::Verdict::ListGood && verdict != catalog::Verdict::DatGood)
         return false;
     result.verdict = DumpVerdict::Confirmed;
-    result.confirmed_by = result.check.known_good() ? "list" : "dat";
+    result.confirmed_by = catalog::voucher_name(result.facts.vouched_by);
     return true;
 }
 
@@ -460,9 +463,10 @@ void size_stage(Reporter& r, const DumpRead& read, DumpResult& result) {
     const CardRead& card = read.card;
     // A first block that named the card, disproved only by a read the
     // re-reads then settled: the whole card is the list's known good dump.
-    if (card.first_block_disproved && result.check.known_good() &&
-        card_record(result.check.row).title == card.info.title &&
-        card_record(result.check.row).size == card.info.size) {
+    const catalog::ListCheck& list = result.facts.list;
+    if (card.first_block_disproved && list.known_good() &&
+        card_record(list.row).title == card.info.title &&
+        card_record(list.row).size == card.info.size) {
         result.identified = true;
         result.size_rule = SizeRule::ListFirstBlock;
     }
@@ -582,13 +586,14 @@ StageEnd report_stage(Reporter& r, const DumpOptions& options, const DumpRead& r
     if (options.into_folder)
         r.show(QT_TRANSLATE_NOOP("DumpThread", "Saved as: "), html_escape(result.path));
     show_dump_report(r, result);
-    show_check(r, result.check, result.dat);
-    show_dat_lines(r, DatWords::Dump, result.dat, result.check.row, result.check.known_good());
-    if (!result.identified && read.card.match.row >= 0 && result.check.row == read.card.match.row)
+    const catalog::ListCheck& list = result.facts.list;
+    show_check(r, list, result.facts.dat);
+    show_dat_lines(r, DatWords::Dump, result.facts.dat, list.row, list.known_good());
+    if (!result.identified && read.card.match.row >= 0 && list.row == read.card.match.row)
         learn_stage(r,
                     QT_TRANSLATE_NOOP("DumpThread", "Learned: the next Info names this card "
                                                     "without reading it whole."),
-                    read.card.first_crc32, read.card.match.row, result.check.sha1);
+                    read.card.first_crc32, read.card.match.row, list.sha1);
     if (!options.report.empty() && !write_report(options.report, result, r)) {
         result.ok = false;
         return StageEnd::Failed;

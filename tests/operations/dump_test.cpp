@@ -113,8 +113,8 @@ TEST_F(Dump, BankedCardSelectsEachBankBeforeItsRead) {
     EXPECT_EQ(result.verdict, DumpVerdict::Stable);
     EXPECT_EQ(r.lines.back(), "Dump rom success!");
     // Made-up bytes with a forged CRC-32: the SHA-1 cannot agree.
-    EXPECT_EQ(result.check.row, 264);
-    EXPECT_FALSE(result.check.sha1_matches);
+    EXPECT_EQ(result.facts.list.row, 264);
+    EXPECT_FALSE(result.facts.list.sha1_matches);
     EXPECT_EQ(r.lines[r.lines.size() - 2].rfind("Not a known good dump: the size and CRC32", 0),
               0u);
 }
@@ -507,9 +507,9 @@ TEST_F(Dump, UnknownCardOfAKnownSizeIsSavedAtThatSize) {
         ASSERT_TRUE(result.ok);
         EXPECT_TRUE(result.size_worked_out);
         EXPECT_EQ(read_file(out), on_card);
-        EXPECT_EQ(result.check.row, row);
-        EXPECT_EQ(result.check.reversed, c.tgx);
-        EXPECT_FALSE(result.check.sha1_matches) << "made-up bytes never have the real SHA-1";
+        EXPECT_EQ(result.facts.list.row, row);
+        EXPECT_EQ(result.facts.list.reversed, c.tgx);
+        EXPECT_FALSE(result.facts.list.sha1_matches) << "made-up bytes never have the real SHA-1";
         std::vector<std::string> selects;
         if (c.layout == HuCardLayout::Banked)
             for (int pass = 0; pass < 2; ++pass)

@@ -174,8 +174,8 @@ TEST_F(InfoByContents, ACardThatOnlyBeginsAsALearnedOneIsCheckedWholeByTheDump) 
     ASSERT_TRUE(d.ok);
     EXPECT_FALSE(d.size_worked_out);
     EXPECT_EQ(d.size, 0x100000) << "the learned row does not give the size";
-    EXPECT_LT(d.check.row, 0);
-    EXPECT_FALSE(d.check.known_good());
+    EXPECT_LT(d.facts.list.row, 0);
+    EXPECT_FALSE(d.facts.list.known_good());
     EXPECT_TRUE(has_prefix(dump.lines, "Not a known good dump"));
 }
 
@@ -186,8 +186,8 @@ TEST_F(InfoByContents, ADumpWhoseSha1DiffersTeachesNothing) {
     fs::create_directories(data_);
     const DumpResult d = dump_card((data_ / "card.pce").string(), dump);
     ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.check.row, row);
-    EXPECT_FALSE(d.check.sha1_matches);
+    EXPECT_EQ(d.facts.list.row, row);
+    EXPECT_FALSE(d.facts.list.sha1_matches);
     EXPECT_FALSE(has_prefix(dump.lines, "Learned:"));
     EXPECT_FALSE(fs::exists(data_ / "learned-cards.tsv"));
     test::RecordingReporter info;
