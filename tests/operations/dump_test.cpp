@@ -482,10 +482,15 @@ TEST_F(Dump, UnknownCardOfAKnownSizeIsSavedAtThatSize) {
         std::int32_t size;
         HuCardLayout layout;
         bool tgx;
+        // The reset vector (0xFF00, its handler not starting with SEI) reads
+        // as a valid one in both forms.
+        bool vector_both_ways = false;
     };
     const Case cases[] = {
         {"256 KiB mirrored", 0x40000, HuCardLayout::Linear, false},
         {"256 KiB mirrored, TurboGrafx-16 form", 0x40000, HuCardLayout::Linear, true},
+        {"256 KiB, TurboGrafx-16 form, its vector valid both ways", 0x40000, HuCardLayout::Linear,
+         true, true},
         {"768 KiB", 0xC0000, HuCardLayout::Linear, false},
         {"384 KiB split", kSplitCardSize, HuCardLayout::Split384, false},
         {"2.5 MiB banked, announced", kBankedCardSize, HuCardLayout::Banked, false},
@@ -497,6 +502,11 @@ TEST_F(Dump, UnknownCardOfAKnownSizeIsSavedAtThatSize) {
         Image image = test::made_up_image(static_cast<std::size_t>(c.size), 14);
         if (c.layout == HuCardLayout::Banked)
             std::memcpy(&image[0x7FFF9], "NEC HE", 6);
+        if (c.vector_both_ways) {
+            image[0x1FFE] = 0x00;
+            image[0x1FFF] = 0xFF;
+            image[0x1F00] = 0xD4; // CSH
+        }
         test::force_image_crc(image, row);
         Image on_card = image;
         if (c.tgx)
