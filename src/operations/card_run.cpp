@@ -92,8 +92,8 @@ CardRow flash_run_card(const CardRunRequest& request, int number, Reporter& repo
     CardRow row;
     row.number = number;
     const std::int64_t started = clock.now_ms();
-    row.outcome = flash_cartridge(request.flash,
-                                  request.stop_ends_card ? reporter : card_reporter, clock);
+    row.outcome =
+        flash_cartridge(request.flash, request.stop_ends_card ? reporter : card_reporter, clock);
     row.ms = clock.now_ms() - started;
     return row;
 }

@@ -13,8 +13,8 @@
 #include <atomic>
 
 #include "catalog/identify.h"
-#include "device/reader_lock.h"
 #include "console.h"
+#include "device/reader_lock.h"
 #include "dialogs.h"
 #include "flash_card.h"
 #include "gui.h"
@@ -231,13 +231,13 @@ class TestGuiNextCard : public QObject {
 
         // The stop comes once the first piece of the second card is written.
         bool clicked = false;
-        const auto once = connect(g->flashThread, &Worker::set_progress, g.get(),
-                                  [&](int ile, int max) {
-                                      if (!clicked && max == kImageSize && ile > 0) {
-                                          clicked = true;
-                                          g->stopButton->click();
-                                      }
-                                  });
+        const auto once =
+            connect(g->flashThread, &Worker::set_progress, g.get(), [&](int ile, int max) {
+                if (!clicked && max == kImageSize && ile > 0) {
+                    clicked = true;
+                    g->stopButton->click();
+                }
+            });
         g->nextCardButton->click();
         changeCard(clock);
         QTRY_VERIFY_WITH_TIMEOUT(idle(*g), 30000);

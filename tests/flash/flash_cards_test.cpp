@@ -68,7 +68,7 @@ TEST(FlashCards, ThreeCardsInARowWithAFaultyOneInTheMiddle) {
     EXPECT_NE(o.err.find("1 of 3 cards failed"), std::string::npos) << o.err;
     // The reader's firmware line comes once a card, as a single flash gives
     // it, not on every look at the slot while the cards are changed.
-    EXPECT_EQ(count(o.out, "\nFW:") + (o.out.rfind("FW:", 0) == 0 ? 1 : 0), 3) << o.out;
+    EXPECT_EQ(count(o.out, "FW:"), 3) << o.out;
 
     const std::string crc = crc_hex(box.image);
     EXPECT_NE(o.out.find("card  chip   erased written    kept verify"), std::string::npos) << o.out;
@@ -113,8 +113,7 @@ TEST(FlashCards, JsonIsAnArrayOfTheRows) {
 TEST(FlashCards, StopOnFailureEndsAtTheFaultyCard) {
     Box box;
     ASSERT_EQ(box.start(), "");
-    const CliRun o =
-        run_cli(box.m, {"flash", box.image_path, "--cards", "3", "--stop-on-failure"});
+    const CliRun o = run_cli(box.m, {"flash", box.image_path, "--cards", "3", "--stop-on-failure"});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     EXPECT_NE(o.out.find("Card 2 of 3: failed. The run stops here."), std::string::npos) << o.out;
     EXPECT_NE(row(o.out, 2).find(" differs "), std::string::npos) << o.out;

@@ -137,7 +137,8 @@ TEST(FlashCli, CtrlCSigtermAndSighupStopLikeTheStopButton) {
         SCOPED_TRACE(signal);
         EmuMount m;
         const std::string trace = m.base + "/trace.txt";
-        ASSERT_TRUE(m.start({"--card=flash-v3", "--write-delay-ms=20", "--trace=" + trace}).empty());
+        ASSERT_TRUE(
+            m.start({"--card=flash-v3", "--write-delay-ms=20", "--trace=" + trace}).empty());
         const std::string image = write_file(m, "image.pce", pattern(1048576, 3));
         const CliRun o = run_cli(m, {"flash", image}, {"", 1, 1500, signal});
         EXPECT_EQ(o.status, 1) << o.out << o.err;

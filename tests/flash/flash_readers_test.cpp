@@ -52,17 +52,15 @@ struct TwoReaders : ::testing::Test {
     std::string image_path;
     std::string crc;
 
-    void SetUp() override {
-        image_path = write_file(a.m.base, "image.pce", image);
-    }
+    void SetUp() override { image_path = write_file(a.m.base, "image.pce", image); }
 };
 
 TEST_F(TwoReaders, TwoCardsOnEachWithAFaultyOneOnTheSecondReader) {
     ASSERT_EQ(a.start("PCE_A", "blank"), "");
     ASSERT_EQ(b.start("PCE_B", "faulty:1"), "");
     const CliRun o = run_cli(a.m.base, a.m.mountpoint,
-                              {"flash", image_path, "--cards", "2", "--device", a.m.mountpoint,
-                               "--device", b.m.mountpoint});
+                             {"flash", image_path, "--cards", "2", "--device", a.m.mountpoint,
+                              "--device", b.m.mountpoint});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     const std::string pa = "[" + a.m.mountpoint + "] ", pb = "[" + b.m.mountpoint + "] ";
     // Each reader's lines, after its mount.
@@ -94,8 +92,8 @@ TEST_F(TwoReaders, JsonIsOneArrayWithTheReaderInEveryRow) {
     ASSERT_EQ(a.start("PCE_A", "blank"), "");
     ASSERT_EQ(b.start("PCE_B", "blank"), "");
     const CliRun o = run_cli(a.m.base, a.m.mountpoint,
-                              {"--device=" + a.m.mountpoint, "flash", image_path, "--cards=2",
-                               "--json", "--device", b.m.mountpoint});
+                             {"--device=" + a.m.mountpoint, "flash", image_path, "--cards=2",
+                              "--json", "--device", b.m.mountpoint});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     ASSERT_FALSE(o.out.empty());
     EXPECT_EQ(o.out.front(), '[') << o.out;
@@ -126,8 +124,8 @@ TEST_F(TwoReaders, ABusyAndAnAbsentReaderAreFailedRowsAndTheOtherFlashes) {
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     const std::string absent = b.m.base + "/nothing-mounted-here";
     const CliRun o = run_cli(a.m.base, a.m.mountpoint,
-                              {"flash", image_path, "--json", "--device", a.m.mountpoint,
-                               "--device", b.m.mountpoint, "--device", absent});
+                             {"flash", image_path, "--json", "--device", a.m.mountpoint, "--device",
+                              b.m.mountpoint, "--device", absent});
     close(held);
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     EXPECT_TRUE(has(o.out, "{\"reader\": \"" + a.m.mountpoint + "\", \"card\": 1, \"ok\": true"))
@@ -152,9 +150,9 @@ TEST_F(TwoReaders, CtrlCIsPassedOnAndEachEndsAfterItsCurrentCard) {
     ASSERT_EQ(a.start("PCE_A", "blank", {"--write-delay-ms=15"}), "");
     ASSERT_EQ(b.start("PCE_B", "blank", {"--write-delay-ms=15"}), "");
     const CliRun o = run_cli(a.m.base, a.m.mountpoint,
-                              {"flash", image_path, "--cards", "3", "--device", a.m.mountpoint,
-                               "--device", b.m.mountpoint},
-                              {"Card 1 of 3: flashing.", 2});
+                             {"flash", image_path, "--cards", "3", "--device", a.m.mountpoint,
+                              "--device", b.m.mountpoint},
+                             {"Card 1 of 3: flashing.", 2});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     for (const Reader* r : {&a, &b}) {
         EXPECT_TRUE(has(o.out, "[" + r->m.mountpoint +
