@@ -119,6 +119,10 @@ void set_discovery_lines(bool on) {
     g_discovery_lines = on;
 }
 
+bool discovery_lines() {
+    return g_discovery_lines;
+}
+
 const std::string& boot_loader_seen() {
     return g_boot_loader_seen;
 }

@@ -53,6 +53,7 @@ bool find_device(const char* id);
 // that finds the device a second time turns them off meanwhile, so that the
 // line is printed once.
 void set_discovery_lines(bool on);
+bool discovery_lines();
 
 // The identity of a reader/writer the last find_device saw in its boot
 // loader (identity "BOOT..."; an update that did not finish leaves it so),

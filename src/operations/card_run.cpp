@@ -50,6 +50,19 @@ class CardReporter : public Reporter {
     Reporter& outer_;
 };
 
+// Discovery's "FW:" line off while it lives: the slot is looked at four
+// times a second between cards, and the line would flood the output.
+class NoDiscoveryLines {
+  public:
+    NoDiscoveryLines() : was_(discovery_lines()) { set_discovery_lines(false); }
+    ~NoDiscoveryLines() { set_discovery_lines(was_); }
+    NoDiscoveryLines(const NoDiscoveryLines&) = delete;
+    NoDiscoveryLines& operator=(const NoDiscoveryLines&) = delete;
+
+  private:
+    bool was_;
+};
+
 // Waits until the slot is in `wanted`, looking every `poll_ms`. False when
 // a stop came first.
 bool wait_for_slot(SlotState wanted, int poll_ms, Reporter& reporter, Clock& clock) {
@@ -79,7 +92,8 @@ CardRow flash_run_card(const CardRunRequest& request, int number, Reporter& repo
     CardRow row;
     row.number = number;
     const std::int64_t started = clock.now_ms();
-    row.outcome = flash_cartridge(request.flash, card_reporter, clock);
+    row.outcome =
+        flash_cartridge(request.flash, request.stop_ends_card ? reporter : card_reporter, clock);
     row.ms = clock.now_ms() - started;
     return row;
 }
@@ -108,6 +122,7 @@ bool CardRunOutcome::all_verified(int cards) const {
 
 SlotState look_at_slot(Reporter& reporter, Clock& clock) {
     QuietReporter quiet(reporter);
+    const NoDiscoveryLines no_lines;
     if (find_reader(quiet, false) != ReaderSearch::Found)
         return SlotState::Unknown;
     ReaderLock lock;

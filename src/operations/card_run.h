@@ -27,6 +27,10 @@ struct CardRunRequest {
     int cards = 1;
     // End the run at the first card that fails instead of going on.
     bool stop_on_failure = false;
+    // A stop request during a card: false lets the card finish its verify
+    // (the run ends after it); true stops the card where it is, as a single
+    // flash's stop does (the window's Stop).
+    bool stop_ends_card = false;
     int poll_ms = kCardRunPollMs;
 };
 
@@ -61,7 +65,8 @@ Text card_run_name(int number, int cards);
 
 // One card of a run: says "Card k of N: flashing.", flashes and verifies
 // the card in the slot, and times it. A stop request lets the card's verify
-// finish (the caller ends the run after it).
+// finish (the caller ends the run after it), unless the request's
+// stop_ends_card.
 CardRow flash_run_card(const CardRunRequest& request, int number, Reporter& reporter, Clock& clock);
 
 // The card holds the image as the run asked: verified, or written when the
@@ -83,7 +88,8 @@ enum class SlotState {
 };
 
 // Looks at the slot once (finds the reader and claims it for the look);
-// says nothing. `reporter` only gives the stop request.
+// says nothing, not even discovery's firmware line: each card's flash
+// prints that once. `reporter` only gives the stop request.
 SlotState look_at_slot(Reporter& reporter, Clock& clock);
 
 } // namespace quelpa

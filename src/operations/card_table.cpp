@@ -17,6 +17,8 @@ const char* card_verify_word(const FlashOutcome& o, bool verify) {
         return QT_TRANSLATE_NOOP("CardTable", "differs");
     if (!verify && o.ok)
         return QT_TRANSLATE_NOOP("CardTable", "not-verified");
+    if (o.stopped)
+        return QT_TRANSLATE_NOOP("CardTable", "stopped");
     return o.written_bytes > 0 && verify ? QT_TRANSLATE_NOOP("CardTable", "not-read")
                                          : QT_TRANSLATE_NOOP("CardTable", "not-reached");
 }

@@ -15,7 +15,9 @@ const char* card_chip_word(int type);
 
 // A card's verify as one word: verified, differs (read back, not the
 // image), not-read (the read-back failed), not-verified (the run does not
-// verify), or not-reached (the card's flash ended before the verify).
+// verify), stopped (a stop ended the card's flash once its erase had begun:
+// the card is partly written), or not-reached (the card's flash ended
+// before the verify otherwise).
 // Marked for translation under "CardTable"; the command line prints them as
 // they are.
 const char* card_verify_word(const FlashOutcome& outcome, bool verify);

@@ -52,7 +52,8 @@ struct FlashOutcome {
     int image_bytes = 0;
     int written_bytes = 0;
     // Sectors (64 KiB) of the image's range: all, erased, written and kept
-    // as they were. A full erase counts every sector erased and written.
+    // as they were. A full erase writes every sector, and erases them all
+    // unless the range read empty.
     int sectors = 0;
     int sectors_erased = 0;
     int sectors_written = 0;

@@ -227,7 +227,9 @@ void count_sectors(const FlashPlan& plan, FlashOutcome& outcome) {
     outcome.sectors = static_cast<int>(plan.sectors.size());
     outcome.sectors_written = plan.written();
     outcome.sectors_kept = plan.kept();
-    outcome.sectors_erased = plan.full_erase ? outcome.sectors : plan.erased();
+    // What was erased: a full erase of a range that reads empty erases
+    // nothing, and a chip erase marks every sector of the image erased.
+    outcome.sectors_erased = plan.erased();
 }
 
 StageEnd erase_stage(const FlashPlan& plan, Reporter& reporter, Clock& clock, bool& chip_erased) {

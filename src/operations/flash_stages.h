@@ -91,8 +91,8 @@ bool verify_stage(const FlashImage& image, const FlashRequest& request, FlashOut
 // written when the image was cut. True when the run succeeded.
 bool report_flash(const FlashImage& image, std::int64_t written_ms, Reporter& reporter);
 
-// The outcome's sector counts for `plan` (a full erase counts every sector
-// erased and written).
+// The outcome's sector counts for `plan`: the sectors it erases (none for a
+// full erase of a range that reads empty), writes and keeps.
 void count_sectors(const FlashPlan& plan, FlashOutcome& outcome);
 
 } // namespace quelpa

@@ -18,6 +18,8 @@ quelpa::CardRunRequest cardRequest(const QString& fileName) {
     request.flash.display_name = QDir::toNativeSeparators(fileName).toStdString();
     // A table without a count: "Card 2", not "Card 2 of N".
     request.cards = 0;
+    // Stop ends the card being flashed, as it ends a Flash.
+    request.stop_ends_card = true;
     return request;
 }
 

@@ -2,7 +2,8 @@
 // reader/writer whose card change the test makes: a Flash, then two next
 // cards (the first of them faulty), each waiting for the card in the slot
 // to be taken out and another put in; the table of the cards in the
-// console; the button's state; Stop while waiting.
+// console; the button's state; Stop while waiting, and Stop while the next
+// card is written.
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 
 #include "catalog/identify.h"
 #include "console.h"
+#include "device/reader_lock.h"
 #include "dialogs.h"
 #include "flash_card.h"
 #include "gui.h"
@@ -76,6 +78,26 @@ QStringList tableLines(const Gui& g) {
 class TestGuiNextCard : public QObject {
     Q_OBJECT
 
+    void installEmulator(const quelpa::emu::DeviceConfig& config = {}) {
+        g.reset();
+        emu.reset();
+        emu = std::make_unique<quelpa::emu::InstalledEmulator>(card(system), system, config);
+        emu->platform().set_data_dir(data.path().toStdString());
+    }
+
+    // The image in the test's folder, chosen for the next Flash.
+    Bytes chooseImage() {
+        Bytes image(kImageSize);
+        for (std::size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<std::uint8_t>(i * 13 + (i >> 9));
+        const QString path = data.filePath("game.pce");
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(reinterpret_cast<const char*>(image.data()), kImageSize);
+        chooser.answer = path;
+        return image;
+    }
+
     // Takes the card out, lets the worker see the empty slot (two waits
     // after the change: a whole look in between), and puts the next in.
     void changeCard(PollClock& clock) {
@@ -91,10 +113,7 @@ class TestGuiNextCard : public QObject {
 
   private slots:
     void init() {
-        g.reset();
-        emu.reset();
-        emu = std::make_unique<quelpa::emu::InstalledEmulator>(card(system), system);
-        emu->platform().set_data_dir(data.path().toStdString());
+        installEmulator();
         dialogs::install(&chooser);
     }
     void cleanup() {
@@ -104,15 +123,8 @@ class TestGuiNextCard : public QObject {
     }
 
     void nextCardsAfterAFlashKeepTheTable() {
-        Bytes image(kImageSize);
-        for (std::size_t i = 0; i < image.size(); ++i)
-            image[i] = static_cast<std::uint8_t>(i * 13 + (i >> 9));
-        const QString path = data.filePath("game.pce");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(reinterpret_cast<const char*>(image.data()), kImageSize);
-        f.close();
-        chooser.answer = path;
+        const Bytes image = chooseImage();
+        const QString path = chooser.answer;
         emu->device().queue_card(card(system, 1));
         emu->device().queue_card(card(system));
         PollClock clock;
@@ -198,6 +210,73 @@ class TestGuiNextCard : public QObject {
         QVERIFY(!g->nextCardButton->isEnabled());
         QVERIFY(g->flashThread->cards().empty());
         QFile::remove(path);
+    }
+
+    // Stop while the next card is written ends that card where it is, as
+    // Stop ends a Flash: its row says so, the reader is free again and the
+    // window can flash again.
+    void stopWhileTheNextCardIsWrittenEndsThatCard() {
+        // Slow commands: the stop lands while the card is being written.
+        quelpa::emu::DeviceConfig config;
+        config.faults.write_delay_ms = 30;
+        installEmulator(config);
+        const Bytes image = chooseImage();
+        emu->device().queue_card(card(system));
+        PollClock clock;
+        g = std::make_unique<Gui>();
+        g->flashThread->setClock(&clock);
+        g->flashButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(*g), 30000);
+        QVERIFY(g->nextCardButton->isEnabled());
+
+        // The stop comes once the first piece of the second card is written.
+        bool clicked = false;
+        const auto once =
+            connect(g->flashThread, &Worker::set_progress, g.get(), [&](int ile, int max) {
+                if (!clicked && max == kImageSize && ile > 0) {
+                    clicked = true;
+                    g->stopButton->click();
+                }
+            });
+        g->nextCardButton->click();
+        changeCard(clock);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(*g), 30000);
+        disconnect(once);
+        QVERIFY(clicked);
+        const QString text = g->console->toPlainText();
+        const QString card2 = text.mid(text.indexOf("Card 2: flashing.\n"));
+        const QRegularExpressionMatch stopped =
+            QRegularExpression("Stopped: the card is only partly written now\\. Bytes of the "
+                               "image on the card \\(from its start\\), bytes in the image: "
+                               "(\\d+), 131072\n")
+                .match(card2);
+        QVERIFY2(stopped.hasMatch(), qPrintable(text));
+        const int upto = stopped.captured(1).toInt();
+        QVERIFY2(upto > 0 && upto < kImageSize, qPrintable(stopped.captured(1)));
+        QVERIFY(card2.contains("What the card held before is gone from the sectors that were "
+                               "erased. Flash the image again to make the card whole."));
+        QVERIFY2(card2.contains("Card 2: failed.\n") && card2.contains(">Failure!"),
+                 qPrintable(card2));
+        QVERIFY(!card2.contains("Verified: the card matches the image."));
+        const QStringList rows = tableLines(*g);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(QRegularExpression("^2, V3, 0, 2, 0, stopped, \\d+\\.\\d s, -$")
+                     .match(rows[1])
+                     .hasMatch(),
+                 qPrintable(rows[1]));
+
+        // The window may flash again, and the reader is nobody's.
+        QVERIFY(g->flashButton->isEnabled() && g->nextCardButton->isEnabled());
+        QVERIFY(!g->stopButton->isEnabled());
+        QVERIFY(quelpa::ReaderLock::take("/emu").held());
+        {
+            const auto lock = emu->device().lock();
+            const Bytes held = head(emu->device().card());
+            QVERIFY(Bytes(held.begin(), held.begin() + upto) ==
+                    Bytes(image.begin(), image.begin() + upto));
+            QVERIFY(held != image);
+        }
+        QFile::remove(chooser.answer);
     }
 
   private:

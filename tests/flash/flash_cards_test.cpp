@@ -5,40 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <zlib.h>
 
-#include "emu_mount.h"
+#include "flash_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using flashtest::EmuMount;
+using namespace flashtest;
 
 constexpr std::size_t kImageSize = 0x20000; // two sectors
-
-Bytes pattern(std::size_t n, unsigned seed) {
-    Bytes v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<std::uint8_t>((i * 31 + (i >> 9) * 5 + seed * 53) & 0xFF);
-    return v;
-}
-
-std::string write_file(const EmuMount& m, const std::string& name, const Bytes& bytes) {
-    const std::string path = m.base + "/" + name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
-Bytes read_bytes(const std::string& path, std::size_t n) {
-    std::ifstream in(path, std::ios::binary);
-    Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    b.resize(std::min(b.size(), n));
-    return b;
-}
 
 std::string crc_hex(const Bytes& b) {
     char text[16];
@@ -46,82 +21,22 @@ std::string crc_hex(const Bytes& b) {
     return text;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs quelpa-cli on the test's own mount; with `interrupt_at` not empty it
-// gets SIGINT as soon as its stdout holds that text.
-Outcome run_cli(const EmuMount& m, const std::vector<std::string>& args,
-                const std::string& interrupt_at = {}) {
-    const std::string out = m.base + "/out.txt", err = m.base + "/err.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("QUELPA_DEVICE", m.mountpoint.c_str(), 1);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, STDOUT_FILENO);
-        dup2(e, STDERR_FILENO);
-        std::vector<std::string> all = {QUELPA_CLI};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (!interrupt_at.empty()) {
-        for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-            if (flashtest::read_text(out).find(interrupt_at) != std::string::npos) {
-                kill(pid, SIGINT);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    waitpid(pid, &status, 0);
-    Outcome o;
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = flashtest::read_text(out);
-    o.err = flashtest::read_text(err);
-    return o;
-}
-
 // A box of cards: a blank one in the slot, then a faulty one (its second
 // sector never takes the data) and a used one, changed by the emulator's
 // hand shortly after each verify.
 struct Box {
-    EmuMount m{"quelpa-cards-"};
+    CardBox box{"quelpa-cards-"};
+    EmuMount& m = box.m;
     Bytes image = pattern(kImageSize, 1);
     std::string image_path;
-    std::string cards_dir;
     bool faulty_second = true; // else the second card is blank too
 
     std::string start(std::vector<std::string> extra = {}) {
-        image_path = write_file(m, "image.pce", image);
-        const std::string old = write_file(m, "old.pce", pattern(kImageSize, 9));
-        cards_dir = m.base + "/cards";
-        mkdir(cards_dir.c_str(), 0755);
-        std::vector<std::string> options = {"--card=flash-v3",
-                                            "--capacity=256K",
-                                            "--erase-ms=30",
-                                            "--sector-erase-ms=20",
-                                            "--next-card=" +
-                                                std::string(faulty_second ? "faulty:1" : "blank"),
-                                            "--next-card=used:" + old,
-                                            "--auto-change=20,100",
-                                            "--removed-cards=" + cards_dir};
-        options.insert(options.end(), extra.begin(), extra.end());
-        return m.start(options);
+        image_path = write_file(m.base, "image.pce", image);
+        const std::string old = write_file(m.base, "old.pce", pattern(kImageSize, 9));
+        return box.start({faulty_second ? "faulty:1" : "blank", "used:" + old}, extra);
     }
-    // The card taken out k-th (1, 2, ...): its first bytes. The emulator
-    // must have been stopped for the last.
-    Bytes card(int k) {
-        return read_bytes(cards_dir + "/card-" + std::to_string(k) + ".bin", kImageSize);
-    }
+    Bytes card(int k) const { return box.card(k, kImageSize); }
 };
 
 // The table's row of card `k`: its line from "k " on, below the table's head
@@ -142,7 +57,7 @@ std::string row(const std::string& out, int k) {
 TEST(FlashCards, ThreeCardsInARowWithAFaultyOneInTheMiddle) {
     Box box;
     ASSERT_EQ(box.start(), "");
-    const Outcome o = run_cli(box.m, {"flash", box.image_path, "--cards", "3"});
+    const CliRun o = run_cli(box.m, {"flash", box.image_path, "--cards", "3"});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     EXPECT_NE(o.out.find("Card 1 of 3: verified. Take it out and put in the next card."),
               std::string::npos)
@@ -151,6 +66,9 @@ TEST(FlashCards, ThreeCardsInARowWithAFaultyOneInTheMiddle) {
               std::string::npos);
     EXPECT_NE(o.out.find("Card 3 of 3: verified."), std::string::npos);
     EXPECT_NE(o.err.find("1 of 3 cards failed"), std::string::npos) << o.err;
+    // The reader's firmware line comes once a card, as a single flash gives
+    // it, not on every look at the slot while the cards are changed.
+    EXPECT_EQ(count(o.out, "FW:"), 3) << o.out;
 
     const std::string crc = crc_hex(box.image);
     EXPECT_NE(o.out.find("card  chip   erased written    kept verify"), std::string::npos) << o.out;
@@ -176,7 +94,7 @@ TEST(FlashCards, ThreeCardsInARowWithAFaultyOneInTheMiddle) {
 TEST(FlashCards, JsonIsAnArrayOfTheRows) {
     Box box;
     ASSERT_EQ(box.start(), "");
-    const Outcome o = run_cli(box.m, {"flash", box.image_path, "--cards=3", "--json"});
+    const CliRun o = run_cli(box.m, {"flash", box.image_path, "--cards=3", "--json"});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     ASSERT_EQ(o.out.front(), '[') << o.out;
     const std::string crc = "\"crc32\": \"" + crc_hex(box.image) + "\"";
@@ -195,8 +113,7 @@ TEST(FlashCards, JsonIsAnArrayOfTheRows) {
 TEST(FlashCards, StopOnFailureEndsAtTheFaultyCard) {
     Box box;
     ASSERT_EQ(box.start(), "");
-    const Outcome o =
-        run_cli(box.m, {"flash", box.image_path, "--cards", "3", "--stop-on-failure"});
+    const CliRun o = run_cli(box.m, {"flash", box.image_path, "--cards", "3", "--stop-on-failure"});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     EXPECT_NE(o.out.find("Card 2 of 3: failed. The run stops here."), std::string::npos) << o.out;
     EXPECT_NE(row(o.out, 2).find(" differs "), std::string::npos) << o.out;
@@ -213,8 +130,8 @@ TEST(FlashCards, CtrlCDuringTheSecondCardEndsAfterItsVerify) {
     box.faulty_second = false;
     // Slow writes: the second card is still being flashed when the stop comes.
     ASSERT_EQ(box.start({"--write-delay-ms=15"}), "");
-    const Outcome o =
-        run_cli(box.m, {"flash", box.image_path, "--cards", "3"}, "Card 2 of 3: flashing.");
+    const CliRun o =
+        run_cli(box.m, {"flash", box.image_path, "--cards", "3"}, {"Card 2 of 3: flashing."});
     EXPECT_EQ(o.status, 1) << o.out << o.err;
     // The stop came while it was written: it was finished and verified all
     // the same, and the run ended there.
@@ -226,13 +143,62 @@ TEST(FlashCards, CtrlCDuringTheSecondCardEndsAfterItsVerify) {
     EXPECT_EQ(box.card(2), box.image);
 }
 
+// The erase commands in a trace: the sequence's setup (0x80) and, three
+// writes on, the sector (0x30) or chip (0x10) erase.
+int erases(const std::vector<std::string>& trace) {
+    auto value = [](const std::string& line, const char* v) {
+        return line.rfind("BUS_WRITE ", 0) == 0 && line.size() > 5 &&
+               line.compare(line.size() - 5, 5, v) == 0;
+    };
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < trace.size(); ++i)
+        n += value(trace[i], " 0x80") &&
+                     (value(trace[i + 3], " 0x30") || value(trace[i + 3], " 0x10"))
+                 ? 1
+                 : 0;
+    return n;
+}
+
+// --full-erase erases only what is not empty: the table counts the sectors
+// it erased, as the trace shows, not every sector of the image.
+TEST(FlashCards, FullEraseCountsTheSectorsItErased) {
+    Box box;
+    box.faulty_second = false;
+    const std::string trace = box.m.base + "/trace.txt";
+    ASSERT_EQ(box.start({"--trace=" + trace}), "");
+    const CliRun o = run_cli(box.m, {"flash", box.image_path, "--cards", "3", "--full-erase"});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    struct Row {
+        int card;
+        const char* counts; // chip, erased, written, kept, verify
+        int erase_commands;
+    };
+    const std::vector<std::string> lines = read_lines(trace);
+    // Each card's commands: from its flash's card start after the card went
+    // in to the next card's.
+    std::vector<std::vector<std::string>> per_card(1);
+    for (const std::string& line : lines) {
+        if (line.rfind("CARD_IN", 0) == 0)
+            per_card.emplace_back();
+        per_card.back().push_back(line);
+    }
+    ASSERT_EQ(per_card.size(), 3u) << lines.size();
+    for (const Row& r : {Row{1, "V3          0       2       0 verified", 0},
+                         Row{2, "V3          0       2       0 verified", 0},
+                         Row{3, "V3          2       2       0 verified", 2}}) {
+        EXPECT_TRUE(has(row(o.out, r.card), r.counts)) << row(o.out, r.card);
+        EXPECT_EQ(erases(per_card[static_cast<std::size_t>(r.card - 1)]), r.erase_commands)
+            << r.card;
+    }
+}
+
 TEST(FlashCards, Usage) {
     EmuMount m{"quelpa-cards-"};
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"flash", "x.pce", "--cards", "-1"},
           std::vector<std::string>{"flash", "x.pce", "--cards", "two"},
           std::vector<std::string>{"flash", "x.pce", "--stop-on-failure"}}) {
-        const Outcome o = run_cli(m, args);
+        const CliRun o = run_cli(m, args);
         EXPECT_EQ(o.status, 2) << args[2] << o.err;
     }
 }

@@ -460,6 +460,8 @@ TEST(Reflash, ErasesAndWritesOnlyTheSectorsThatChange) {
         {"bits only V3", ChipFamily::V3, &bits_only, false, false, {}, {9, 23}, "2, 24, 0, 2, 22"},
         {"full erase V3", ChipFamily::V3, &image, true, false, all, all, nullptr},
         {"full erase V1", ChipFamily::V1, &image, true, true, {}, all, nullptr},
+        {"full erase of a blank V3: nothing to erase", ChipFamily::V3, nullptr, true, false, {},
+         all, nullptr},
     };
     const std::string path = write_image(image);
     for (const Row& row : rows) {
@@ -486,6 +488,8 @@ TEST(Reflash, ErasesAndWritesOnlyTheSectorsThatChange) {
         else
             EXPECT_FALSE(r.saw_prefix(summary));
         EXPECT_EQ(out.sectors_written, static_cast<int>(row.written.size()));
+        // A chip erase counts every sector of the image erased.
+        EXPECT_EQ(out.sectors_erased, row.chip ? out.sectors : static_cast<int>(row.erased.size()));
         EXPECT_EQ(r.saw("Cartridge is not empty,please wait erase..."),
                   row.chip || !row.erased.empty());
     }
