@@ -1,5 +1,7 @@
 #include "catalog/card_database.h"
 
+#include "catalog/user_files.h"
+
 #include <cstring>
 
 #ifdef _WIN32
@@ -79,16 +81,6 @@ std::uint32_t field_word(const CardRowBytes& row, int offset) {
     return v;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
 bool valid_row(int row) {
     return row >= 0 && row < kCardCount;
 }
@@ -103,11 +95,8 @@ bool card_head_crc_known(int row) {
 
 std::array<std::uint8_t, 20> card_sha1(int row) {
     std::array<std::uint8_t, 20> out{};
-    if (!valid_row(row))
-        return out;
-    const char* hex = kSource[row].sha1;
-    for (std::size_t i = 0; i < out.size() && hex[2 * i] && hex[2 * i + 1]; ++i)
-        out[i] = static_cast<std::uint8_t>(hex_digit(hex[2 * i]) * 16 + hex_digit(hex[2 * i + 1]));
+    if (valid_row(row))
+        parse_hex_bytes(kSource[row].sha1, out.data(), out.size());
     return out;
 }
 
