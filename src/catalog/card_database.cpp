@@ -1,6 +1,7 @@
 #include "catalog/card_database.h"
 
 #include "catalog/user_files.h"
+#include "romtools/utf8_path.h"
 
 #include <cstring>
 
@@ -194,16 +195,7 @@ std::string gbk_to_utf8(std::string_view gbk) {
             ++i;
         }
     }
-    if (wide.empty())
-        return {};
-    const int wide_len = static_cast<int>(wide.size());
-    const int out_len =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
-    if (out_len <= 0)
-        return {};
-    std::string out(static_cast<std::size_t>(out_len), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, out.data(), out_len, nullptr, nullptr);
-    return out;
+    return narrow(wide);
 }
 
 #else
