@@ -1,6 +1,6 @@
 #pragma once
 // "Your DATs": the DAT files the user imported (reference lists of good
-// dumps, see operations/user_dats.h), with Import and Remove. Cards are
+// dumps, see catalog/user_dats.h), with Import and Remove. Cards are
 // checked against them after the built-in list. Outcomes are shown in a line
 // of the dialog itself; only Remove asks first.
 

@@ -1,5 +1,8 @@
 #include "catalog/card_database.h"
 
+#include "catalog/user_files.h"
+#include "romtools/utf8_path.h"
+
 #include <cstring>
 
 #ifdef _WIN32
@@ -79,16 +82,6 @@ std::uint32_t field_word(const CardRowBytes& row, int offset) {
     return v;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
 bool valid_row(int row) {
     return row >= 0 && row < kCardCount;
 }
@@ -103,11 +96,8 @@ bool card_head_crc_known(int row) {
 
 std::array<std::uint8_t, 20> card_sha1(int row) {
     std::array<std::uint8_t, 20> out{};
-    if (!valid_row(row))
-        return out;
-    const char* hex = kSource[row].sha1;
-    for (std::size_t i = 0; i < out.size() && hex[2 * i] && hex[2 * i + 1]; ++i)
-        out[i] = static_cast<std::uint8_t>(hex_digit(hex[2 * i]) * 16 + hex_digit(hex[2 * i + 1]));
+    if (valid_row(row))
+        parse_hex_bytes(kSource[row].sha1, out.data(), out.size());
     return out;
 }
 
@@ -205,16 +195,7 @@ std::string gbk_to_utf8(std::string_view gbk) {
             ++i;
         }
     }
-    if (wide.empty())
-        return {};
-    const int wide_len = static_cast<int>(wide.size());
-    const int out_len =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
-    if (out_len <= 0)
-        return {};
-    std::string out(static_cast<std::size_t>(out_len), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, out.data(), out_len, nullptr, nullptr);
-    return out;
+    return narrow(wide);
 }
 
 #else

@@ -175,42 +175,40 @@ class Reader {
                              {std::to_string(kMaxClrmameproDepth), std::to_string(line)}));
         Token t;
         for (;;) {
-            if (!lexer_.next(t, why_))
+            if (!next_in_block(t, line))
                 return false;
-            switch (t.kind) {
-            case Token::End:
-                return fail(Text(
-                    "Dats", QT_TRANSLATE_NOOP("Dats", "the block opened at line %1 is not closed"),
-                    {std::to_string(line)}));
-            case Token::Close:
+            if (t.kind == Token::Close)
                 return true;
-            case Token::Open:
+            if (t.kind == Token::Open) {
                 if (!skip(depth + 1, t.line))
                     return false;
                 continue;
-            case Token::Word:
-                break;
             }
             const std::string key = lower(t.text);
             const int key_line = t.line;
-            if (!lexer_.next(t, why_))
+            if (!next_in_block(t, line))
                 return false;
-            switch (t.kind) {
-            case Token::End:
-                return fail(Text(
-                    "Dats", QT_TRANSLATE_NOOP("Dats", "the block opened at line %1 is not closed"),
-                    {std::to_string(line)}));
-            case Token::Close:
+            if (t.kind == Token::Close)
                 return true;
-            case Token::Open:
+            if (t.kind == Token::Open) {
                 if (!on_block(key, key_line))
                     return false;
                 continue;
-            case Token::Word:
-                on_value(key, t.text);
-                continue;
             }
+            on_value(key, t.text);
         }
+    }
+
+    // The next token inside the block opened at `line`: false when the text
+    // is damaged or ends before the block is closed.
+    bool next_in_block(Token& t, int line) {
+        if (!lexer_.next(t, why_))
+            return false;
+        if (t.kind == Token::End)
+            return fail(Text("Dats",
+                             QT_TRANSLATE_NOOP("Dats", "the block opened at line %1 is not closed"),
+                             {std::to_string(line)}));
+        return true;
     }
 
     // A block read for nothing.
@@ -359,13 +357,8 @@ bool looks_like_clrmamepro(const char* data, std::size_t size) {
 DatReadResult parse_dat_clrmamepro(const char* data, std::size_t size,
                                    const std::string& fallback) {
     DatReadResult result;
-    if (size > static_cast<std::size_t>(kMaxDatBytes)) {
-        refuse(result,
-               Text("Dats",
-                    QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"),
-                    {std::to_string(kMaxDatBytes)}));
+    if (!fits_dat_limit(result, size))
         return result;
-    }
     if (starts_with(data, size, "\xEF\xBB\xBF")) {
         data += 3;
         size -= 3;

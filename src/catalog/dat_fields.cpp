@@ -196,6 +196,15 @@ bool read_bounded(const std::string& path, std::vector<char>& bytes, Text& why, 
     return false;
 }
 
+bool fits_dat_limit(DatReadResult& r, std::size_t size) {
+    if (size <= static_cast<std::size_t>(kMaxDatBytes))
+        return true;
+    refuse(r, Text("Dats",
+                   QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"),
+                   {std::to_string(kMaxDatBytes)}));
+    return false;
+}
+
 DatReadResult finish_read(DatReadResult& r, const std::string& fallback) {
     if (!r.error.empty()) {
         // A refusal with no translated reason of its own shows its English.

@@ -44,6 +44,10 @@ struct RomFields {
 // entry. False, with `why`, when the DAT already holds kMaxEntries.
 bool add_rom(DatReadResult& r, const std::string& game, const RomFields& fields, Text& why);
 
+// False, with `r` refused, when a DAT of `size` bytes is larger than the
+// kMaxDatBytes either reader takes.
+bool fits_dat_limit(DatReadResult& r, std::size_t size);
+
 // The end of reading either format: a DAT read with an error keeps nothing;
 // one without a name of its own is named after `fallback` (the file's name),
 // else "DAT".

@@ -157,13 +157,8 @@ const char* xml_error_words(XML_Error code) {
 
 DatReadResult parse_dat_xml(const char* data, std::size_t size, const std::string& fallback) {
     DatReadResult result;
-    if (size > static_cast<std::size_t>(kMaxDatBytes)) {
-        refuse(result,
-               Text("Dats",
-                    QT_TRANSLATE_NOOP("Dats", "is larger than the %1 bytes a DAT is read up to"),
-                    {std::to_string(kMaxDatBytes)}));
+    if (!fits_dat_limit(result, size))
         return result;
-    }
     XmlState state;
     state.result = &result;
     state.parser = XML_ParserCreate(nullptr);

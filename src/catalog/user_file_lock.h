@@ -1,11 +1,11 @@
 #pragma once
-// The user's kept files (the imported DATs, the learned cards) are changed
-// by reading them, changing them in memory and renaming a new file over
-// them. Two programs doing that at once would each write what they read
-// plus their own change, and the first change would be lost. So every such
-// change holds an exclusive lock on a lock file beside the kept file
-// ("dats.tsv.lock") from before it reads the file until the new one is in
-// place. Readers need no lock: the rename swaps whole files.
+// The user's kept files (the imported DATs, the learned cards, the erase
+// times) are changed by reading them, changing them in memory and renaming a
+// new file over them. Two programs doing that at once would each write what
+// they read plus their own change, and the first change would be lost. So
+// every such change holds an exclusive lock on a lock file beside the kept
+// file ("dats.tsv.lock") from before it reads the file until the new one is
+// in place. Readers need no lock: the rename swaps whole files.
 
 #include <chrono>
 #include <memory>

@@ -2,7 +2,8 @@
 // Another quelpa-cli started by this one, with its standard output collected
 // and its standard error handed over line by line as it comes (the way the
 // flash of several readers runs one program per reader). Its standard input
-// is empty. One file per operating system implements it.
+// is empty. child_process.cpp holds what every system shares, one file per
+// operating system the system calls beneath it (child_process_os.h).
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,6 @@
 #ifndef _WIN32
 #include "cli/child_process.h"
+#include "cli/child_process_os.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,37 +9,16 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace cli {
 
-struct ChildProcess::Impl {
-    pid_t pid = -1;
-    bool reaped = false;
-    int rawStatus = 0;
-    std::thread outReader;
-    std::thread errReader;
-    std::string output;
-    int status = -1;
-};
-
 namespace {
 
-// Reads `fd` to its end, handing each piece to `take`; closes it.
-template <typename Take> void readAll(int fd, Take take) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        take(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+int exitStatus(int rawStatus) {
+    return WIFEXITED(rawStatus) ? WEXITSTATUS(rawStatus) : -1;
 }
 
 } // namespace
@@ -51,14 +31,10 @@ std::string ownProgram() {
     return "quelpa-cli";
 }
 
-ChildProcess::ChildProcess() : impl_(std::make_unique<Impl>()) {}
+namespace os {
 
-ChildProcess::~ChildProcess() {
-    wait();
-}
-
-std::string ChildProcess::start(const std::string& program, const std::vector<std::string>& args,
-                                LineHandler onErrorLine) {
+std::string start(const std::string& program, const std::vector<std::string>& args,
+                  Started& started) {
     int out[2], err[2];
     if (::pipe(out) != 0)
         return std::strerror(errno);
@@ -91,70 +67,59 @@ std::string ChildProcess::start(const std::string& program, const std::vector<st
     for (std::string& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int failed = program.find('/') == std::string::npos
-                           ? posix_spawnp(&impl_->pid, program.c_str(), &actions, &attributes,
-                                          argv.data(), environ)
-                           : posix_spawn(&impl_->pid, program.c_str(), &actions, &attributes,
-                                         argv.data(), environ);
+    pid_t pid = -1;
+    const int failed =
+        program.find('/') == std::string::npos
+            ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
+            : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(out[1]);
     ::close(err[1]);
     if (failed != 0) {
-        impl_->pid = -1;
         ::close(out[0]);
         ::close(err[0]);
         return std::strerror(failed);
     }
-    Impl* impl = impl_.get();
-    impl->outReader = std::thread([impl, fd = out[0]] {
-        readAll(fd, [impl](const char* data, std::size_t n) { impl->output.append(data, n); });
-    });
-    impl->errReader = std::thread([fd = err[0], onErrorLine] {
-        std::string pending;
-        readAll(fd, [&](const char* data, std::size_t n) {
-            pending.append(data, n);
-            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                onErrorLine(pending.substr(0, end));
-                pending.erase(0, end + 1);
-            }
-        });
-        if (!pending.empty())
-            onErrorLine(pending);
-    });
+    started = {pid, out[0], err[0]};
     return {};
 }
 
-void ChildProcess::interrupt() {
-    if (impl_->pid > 0 && !impl_->reaped)
-        ::kill(impl_->pid, SIGINT);
-}
-
-bool ChildProcess::ended() {
-    if (impl_->pid <= 0 || impl_->reaped)
-        return true;
-    impl_->reaped = ::waitpid(impl_->pid, &impl_->rawStatus, WNOHANG) == impl_->pid;
-    return impl_->reaped;
-}
-
-int ChildProcess::wait() {
-    if (impl_->pid <= 0)
-        return impl_->status;
-    int status = impl_->rawStatus;
-    while (!impl_->reaped && ::waitpid(impl_->pid, &status, 0) < 0 && errno == EINTR) {
+std::size_t read(Handle pipe, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(pipe, buffer, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
-    impl_->pid = -1;
-    if (impl_->outReader.joinable())
-        impl_->outReader.join();
-    if (impl_->errReader.joinable())
-        impl_->errReader.join();
-    impl_->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return impl_->status;
 }
 
-const std::string& ChildProcess::output() const {
-    return impl_->output;
+void closePipe(Handle pipe) {
+    ::close(pipe);
 }
+
+void interrupt(Handle process) {
+    ::kill(process, SIGINT);
+}
+
+bool hasEnded(Handle process, int& status) {
+    int rawStatus = 0;
+    if (::waitpid(process, &rawStatus, WNOHANG) != process)
+        return false;
+    status = exitStatus(rawStatus);
+    return true;
+}
+
+int waitForEnd(Handle process) {
+    int rawStatus = 0;
+    while (::waitpid(process, &rawStatus, 0) < 0 && errno == EINTR) {
+    }
+    return exitStatus(rawStatus);
+}
+
+void release(Handle) {}
+
+} // namespace os
 
 } // namespace cli
 #endif

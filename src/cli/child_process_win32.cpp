@@ -1,5 +1,6 @@
 #ifdef _WIN32
 #include "cli/child_process.h"
+#include "cli/child_process_os.h"
 
 #include "romtools/utf8_path.h"
 
@@ -12,47 +13,10 @@
 #include <windows.h>
 
 #include <iterator>
-#include <thread>
 
 namespace cli {
 
-struct ChildProcess::Impl {
-    HANDLE process = nullptr;
-    std::thread outReader;
-    std::thread errReader;
-    std::string output;
-    int status = -1;
-};
-
 namespace {
-
-template <typename Take> void readAll(HANDLE pipe, Take take) {
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        take(buffer, static_cast<std::size_t>(n));
-    CloseHandle(pipe);
-}
-
-// One argument as the C runtime's command-line parser reads it back.
-std::wstring quoted(const std::wstring& arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
-        return arg;
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, L'\\');
-    out.push_back(L'"');
-    return out;
-}
 
 std::string lastError() {
     return "Windows error " + std::to_string(GetLastError());
@@ -68,14 +32,10 @@ std::string ownProgram() {
     return "quelpa-cli.exe";
 }
 
-ChildProcess::ChildProcess() : impl_(std::make_unique<Impl>()) {}
+namespace os {
 
-ChildProcess::~ChildProcess() {
-    wait();
-}
-
-std::string ChildProcess::start(const std::string& program, const std::vector<std::string>& args,
-                                LineHandler onErrorLine) {
+std::string start(const std::string& program, const std::vector<std::string>& args,
+                  Started& started) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
     if (!CreatePipe(&outRead, &outWrite, &inherit, 0))
@@ -91,9 +51,7 @@ std::string ChildProcess::start(const std::string& program, const std::vector<st
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, 0, nullptr);
 
-    std::wstring line = quoted(quelpa::widen(program));
-    for (const std::string& a : args)
-        line += L" " + quoted(quelpa::widen(a));
+    std::wstring line = quelpa::widen(commandLine(program, args));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -102,66 +60,56 @@ std::string ChildProcess::start(const std::string& program, const std::vector<st
     startup.hStdError = errWrite;
     PROCESS_INFORMATION info{};
     // The child shares the console, so Ctrl-C there reaches it as well.
-    const BOOL started = CreateProcessW(quelpa::widen(program).c_str(), line.data(), nullptr,
+    const BOOL created = CreateProcessW(quelpa::widen(program).c_str(), line.data(), nullptr,
                                         nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
-    const std::string why = started ? std::string() : lastError();
+    const std::string why = created ? std::string() : lastError();
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (nul != INVALID_HANDLE_VALUE)
         CloseHandle(nul);
-    if (!started) {
+    if (!created) {
         CloseHandle(outRead);
         CloseHandle(errRead);
         return why;
     }
     CloseHandle(info.hThread);
-    impl_->process = info.hProcess;
-    Impl* impl = impl_.get();
-    impl->outReader = std::thread([impl, outRead] {
-        readAll(outRead, [impl](const char* data, std::size_t n) { impl->output.append(data, n); });
-    });
-    impl->errReader = std::thread([errRead, onErrorLine] {
-        std::string pending;
-        readAll(errRead, [&](const char* data, std::size_t n) {
-            pending.append(data, n);
-            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                std::string text = pending.substr(0, end);
-                if (!text.empty() && text.back() == '\r')
-                    text.pop_back();
-                onErrorLine(text);
-                pending.erase(0, end + 1);
-            }
-        });
-        if (!pending.empty())
-            onErrorLine(pending);
-    });
+    started = {info.hProcess, outRead, errRead};
     return {};
 }
 
-void ChildProcess::interrupt() {}
-
-bool ChildProcess::ended() {
-    return !impl_->process || WaitForSingleObject(impl_->process, 0) == WAIT_OBJECT_0;
+std::size_t read(Handle pipe, char* buffer, std::size_t size) {
+    DWORD n = 0;
+    if (!ReadFile(pipe, buffer, static_cast<DWORD>(size), &n, nullptr))
+        return 0;
+    return n;
 }
 
-int ChildProcess::wait() {
-    if (!impl_->process)
-        return impl_->status;
-    WaitForSingleObject(impl_->process, INFINITE);
+void closePipe(Handle pipe) {
+    CloseHandle(pipe);
+}
+
+// The console delivers Ctrl-C to the child already.
+void interrupt(Handle) {}
+
+bool hasEnded(Handle process, int& status) {
+    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+        return false;
     DWORD code = 0;
-    impl_->status = GetExitCodeProcess(impl_->process, &code) ? static_cast<int>(code) : -1;
-    CloseHandle(impl_->process);
-    impl_->process = nullptr;
-    if (impl_->outReader.joinable())
-        impl_->outReader.join();
-    if (impl_->errReader.joinable())
-        impl_->errReader.join();
-    return impl_->status;
+    status = GetExitCodeProcess(process, &code) ? static_cast<int>(code) : -1;
+    return true;
 }
 
-const std::string& ChildProcess::output() const {
-    return impl_->output;
+int waitForEnd(Handle process) {
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    return GetExitCodeProcess(process, &code) ? static_cast<int>(code) : -1;
 }
+
+void release(Handle process) {
+    CloseHandle(process);
+}
+
+} // namespace os
 
 } // namespace cli
 #endif

@@ -7,7 +7,7 @@
 namespace quelpa {
 
 const char* card_chip_word(int type) {
-    return type == FLASH_TYPE_V1 ? "V1" : type == FLASH_TYPE_V3 ? "V3" : "none";
+    return flash_chip_name(type);
 }
 
 const char* card_verify_word(const FlashOutcome& o, bool verify) {

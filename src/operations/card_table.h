@@ -10,7 +10,7 @@
 
 namespace quelpa {
 
-// "V1", "V3" or "none".
+// "V1", "V3" or "none" (flash_chip_name).
 const char* card_chip_word(int type);
 
 // A card's verify as one word: verified, differs (read back, not the

@@ -60,10 +60,6 @@ void add_time(std::vector<int>& times, int ms) {
 
 } // namespace
 
-std::string chip_name(int type) {
-    return type == FLASH_TYPE_V1 ? "V1" : type == FLASH_TYPE_V3 ? "V3" : "none";
-}
-
 EraseTimes datasheet_erase_times(int type) {
     EraseTimes t;
     t.sector_ms = kTypicalSectorEraseMs;
@@ -73,7 +69,7 @@ EraseTimes datasheet_erase_times(int type) {
 
 EraseTimes EraseLog::times(int type) const {
     EraseTimes t = datasheet_erase_times(type);
-    const auto found = chips.find(chip_name(type));
+    const auto found = chips.find(flash_chip_name(type));
     if (found == chips.end())
         return t;
     if (!found->second.sector_ms.empty()) {
@@ -147,7 +143,7 @@ bool keep_erase_time(const std::string& path, int type, const EraseTook& took) {
     if (!lock.held())
         return false;
     EraseLog log = load_erase_log(path);
-    EraseLog::Chip& chip = log.chips[chip_name(type)];
+    EraseLog::Chip& chip = log.chips[flash_chip_name(type)];
     add_time(chip.sector_ms, took.sector_ms);
     add_time(chip.chip_ms, took.chip_ms);
     const std::string text = format_erase_log(log);

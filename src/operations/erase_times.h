@@ -36,7 +36,7 @@ struct EraseTimes {
 // The typical figures of the datasheets for a chip of `type` (FLASH_TYPE_*).
 EraseTimes datasheet_erase_times(int type);
 
-// The kept times of every chip family, by its name ("V1", "V3").
+// The kept times of every chip family, by its name (flash_chip_name).
 struct EraseLog {
     struct Chip {
         std::vector<int> sector_ms;
@@ -50,9 +50,6 @@ struct EraseLog {
     // datasheet's where nothing was.
     EraseTimes times(int type) const;
 };
-
-// The chip family's name in the file: "V1", "V3".
-std::string chip_name(int type);
 
 // The user's file; empty when the platform has no data folder.
 std::string erase_times_path();

@@ -7,6 +7,10 @@
 
 namespace quelpa {
 
+const char* flash_chip_name(int type) {
+    return type == FLASH_TYPE_V1 ? "V1" : type == FLASH_TYPE_V3 ? "V3" : "none";
+}
+
 namespace {
 
 struct AddressSet {

@@ -13,6 +13,10 @@ constexpr int FLASH_TYPE_V1 = 5;   // answers at address set A (0x555 / 0x2AA)
 constexpr int FLASH_TYPE_V3 = 3;   // answers at address set B (0xAAA / 0x555)
 constexpr int FLASH_TYPE_NONE = 0; // no flash chip answered
 
+// The family's name in logs, tables and the kept erase times: "V1", "V3", or
+// "none" for any other type.
+const char* flash_chip_name(int type);
+
 // Opens the card's register block: the five unlock bytes to 0xFFE4, in one
 // command file (the device runs its blocks in order). Returns false when a
 // command did not reach the device.

@@ -92,7 +92,8 @@ long FlashPlan::bytes_to_write() const {
 }
 
 std::string FlashPlan::to_string() const {
-    const char* chip = type == FLASH_TYPE_V1 ? "V1" : type == FLASH_TYPE_V3 ? "V3" : "no chip";
+    const char* chip =
+        type == FLASH_TYPE_V1 || type == FLASH_TYPE_V3 ? flash_chip_name(type) : "no chip";
     std::string out = std::string(chip) + ", " + std::to_string(size) + " bytes, " +
                       std::to_string(sectors.size()) + " sectors";
     if (full_erase)

@@ -117,6 +117,8 @@ struct FlashPlan {
     // erase 3, 17 (sector by sector); write 3, 9, 17, 23 (262144 bytes);
     // keep 0-2, 4-8, 10-16, 18-22".
     std::string to_string() const;
+    // The same actions on the same card: the figures the choice was made by
+    // are left out.
     bool operator==(const FlashPlan& other) const;
     bool operator!=(const FlashPlan& other) const { return !(*this == other); }
 };

@@ -119,16 +119,36 @@ std::FILE* createExclusive(const fs::path& path) {
 #endif
 }
 
+// Opens the regular file at `path` for reading, with `r.size` its length;
+// null, with `r.error` saying why, when it cannot be read.
+std::FILE* openForReading(const std::string& path, HostFileResult& r) {
+    std::int64_t size = 0;
+    std::FILE* f = openRegularFile(path, r.error, &size);
+    if (f)
+        r.size = size;
+    return f;
+}
+
+// Closes `f` after `count` bytes were read from it: `r` with them, or the
+// failure of the read when `good` is false or the file reports an error.
+HostFileResult closeRead(std::FILE* f, bool good, HostFileResult r, std::int64_t count) {
+    good = good && !std::ferror(f);
+    const int err = errno;
+    std::fclose(f);
+    if (!good)
+        return failure(errnoText(err ? err : EIO));
+    r.ok = true;
+    r.count = count;
+    return r;
+}
+
 } // namespace
 
 HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::int64_t maximum) {
-    std::string why;
-    std::int64_t size = 0;
-    std::FILE* f = openRegularFile(path, why, &size);
-    if (!f)
-        return failure(why);
     HostFileResult r;
-    r.size = size;
+    std::FILE* f = openForReading(path, r);
+    if (!f)
+        return r;
     std::int64_t total = 0;
     while (total < maximum) {
         const std::size_t want = static_cast<std::size_t>(maximum - total);
@@ -139,25 +159,16 @@ HostFileResult readHostFile(const std::string& path, std::uint8_t* buffer, std::
     }
     if (total == maximum && !std::ferror(f) && std::fgetc(f) != EOF)
         r.truncated = true;
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed)
-        return failure(errnoText(err));
-    r.ok = true;
-    r.count = total;
-    return r;
+    return closeRead(f, true, std::move(r), total);
 }
 
 HostFileResult readImageFile(const std::string& path, std::uint8_t* buffer, std::int64_t limit,
                              const std::string& holds) {
-    std::string why;
-    std::int64_t size = 0;
-    std::FILE* f = openRegularFile(path, why, &size);
-    if (!f)
-        return failure(why);
     HostFileResult r;
-    r.size = size;
+    std::FILE* f = openForReading(path, r);
+    if (!f)
+        return r;
+    const std::int64_t size = r.size;
     r.header = size % 4096 == kImageHeaderLength;
     const std::int64_t image = r.header ? size - kImageHeaderLength : size;
     if (image > limit) {
@@ -175,15 +186,8 @@ HostFileResult readImageFile(const std::string& path, std::uint8_t* buffer, std:
             break;
         total += static_cast<std::int64_t>(got);
     }
-    good = good && !std::ferror(f);
-    const int err = errno;
-    std::fclose(f);
-    if (!good)
-        return failure(errnoText(err ? err : EIO));
     // A file that shrank while it was read gives what it still held.
-    r.ok = true;
-    r.count = total;
-    return r;
+    return closeRead(f, good, std::move(r), total);
 }
 
 std::string outputProblem(const std::string& path) {

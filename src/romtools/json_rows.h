@@ -2,7 +2,8 @@
 // Reading back the flat rows the program's own JSON writer emits: an array
 // of objects whose members are null, true/false, whole numbers or texts (a
 // card run's table), or one such object (a result, or {"error": ...}). One
-// program reads another's --json output with it. Nested values are skipped.
+// program reads another's --json output with it. Other members (nested
+// values, fractional numbers) are left out.
 // Plain C++17, no Qt; nlohmann/json stays inside the romtools sources.
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 # Compiles the Qt-free device sources for Windows, with the Win32 platform
-# layer in place of the Linux one, and links them, so a change that breaks
-# the Windows build fails the tests. Run by CTest:
+# layer in place of the Linux one, and links them (with the command line's
+# child process, whose Windows side is not built on Linux either), so a change
+# that breaks the Windows build fails the tests. Run by CTest:
 #   cmake -DCOMPILER=... -DSOURCE_DIR=<repo>/src -DWORK_DIR=... -P win32_compile_check.cmake
 if(NOT COMPILER OR NOT EXISTS "${COMPILER}")
   message(FATAL_ERROR "x86_64-w64-mingw32-g++ was not found when the build was configured; "
@@ -12,6 +13,8 @@ list(APPEND sources ${SOURCE_DIR}/device/platform/platform.cpp
                     ${SOURCE_DIR}/device/platform/mountinfo.cpp
                     ${SOURCE_DIR}/device/platform/win32.cpp
                     ${SOURCE_DIR}/device/platform/file_lock_win32.cpp
+                    ${SOURCE_DIR}/cli/child_process.cpp
+                    ${SOURCE_DIR}/cli/child_process_win32.cpp
                     ${SOURCE_DIR}/romtools/transforms.cpp
                     ${SOURCE_DIR}/romtools/utf8_path.cpp
                     ${SOURCE_DIR}/romtools/utf8_text.cpp)
