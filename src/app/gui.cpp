@@ -253,11 +253,18 @@ void Gui::status() {
         return;
     // The first blocks are read at once; a card they do not name is read
     // whole on a worker, with progress and Stop.
-    const quelpa::InfoReport report = runInfoReport(*this);
+    quelpa::InfoSession session;
+    const quelpa::InfoReport report = runInfoReport(*this, session);
     // Completed by the read of the whole card.
     infoThread->report = report;
     if (!report.needs_read)
         return;
+    // The worker keeps the report's claim, so no other program sends the
+    // reader anything in between, and carries on with the card as the report
+    // left it; since it starts a moment later on another thread, it first
+    // checks that the card still gives the first 8 KiB reported.
+    session.check_card_again();
+    infoThread->session = std::move(session);
     setEnabledButtons(false);
     infoThread->startRun();
 }

@@ -38,9 +38,9 @@ class ConsoleReporter : public quelpa::Reporter {
 
 } // namespace
 
-quelpa::InfoReport runInfoReport(Gui& gui) {
+quelpa::InfoReport runInfoReport(Gui& gui, quelpa::InfoSession& session) {
     ConsoleReporter reporter(*gui.console);
-    return quelpa::info_report(reporter);
+    return quelpa::info_report(reporter, session);
 }
 
 quelpa::CardCheck runCardCheck(Gui& gui) {

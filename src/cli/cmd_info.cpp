@@ -83,13 +83,16 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
     bool read_ok = true;
     {
         cli::StdoutToStderr diagnostics;
-        report = info_report(reporter);
+        // The read of the whole card carries on from the report, under its
+        // claim and with the card as it left it.
+        InfoSession session;
+        report = info_report(reporter, session);
         if (report.needs_read && !a.has("--quick")) {
             cli::ProgressBar bar("info");
             reporter.bar = &bar;
             // The report printed the discovery line already.
             set_discovery_lines(false);
-            read_ok = identify_by_contents(reporter, report);
+            read_ok = identify_by_contents(reporter, report, session);
             set_discovery_lines(true);
             report.read_failed = report.read_failed || !read_ok;
             bar.finish();

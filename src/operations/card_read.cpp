@@ -541,8 +541,11 @@ namespace {
 
 // The first read: the first block, read into place, names the card when the
 // table knows it. Its size then (the unknown size when it names none).
-std::int32_t read_first_block(CardReader& card, std::uint8_t* rom, CardRead& result) {
-    if (!card.read(rom, static_cast<std::size_t>(kIdentifyBytes), 0))
+std::int32_t read_first_block(CardReader& card, std::uint8_t* rom, const std::uint8_t* known,
+                              CardRead& result) {
+    if (known)
+        std::memcpy(rom, known, static_cast<std::size_t>(kIdentifyBytes));
+    else if (!card.read(rom, static_cast<std::size_t>(kIdentifyBytes), 0))
         return 0;
     // identify_card judges the first 1 KiB and may turn its bytes around:
     // it gets a copy.
@@ -641,7 +644,7 @@ std::int32_t size_unknown_card(CardReader& card, std::uint8_t* rom, Reporter& r,
 CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
     CardRead result;
     CardReader card(r, options.stoppable);
-    std::int32_t size = read_first_block(card, rom, result);
+    std::int32_t size = read_first_block(card, rom, options.first_block, result);
     result.stopped = card.stopped();
     if (size == 0)
         return result;

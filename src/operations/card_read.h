@@ -157,6 +157,10 @@ struct ReadOptions {
     // operations/flash_chip.h), 0 for a card without one: a flash card is
     // sized by its erased tail, a V3 card read past 1 MiB where it holds more.
     int flash_type = 0;
+    // The card's first kIdentifyBytes, read already from card address 0 with
+    // the card started and its first window set (Info's report read them):
+    // copied in rather than read again.
+    const std::uint8_t* first_block = nullptr;
 };
 
 // One line for the console: which rule gave the size (marked under "DumpThread").

@@ -127,6 +127,18 @@ int learned_row(Reporter& r, std::uint32_t first_crc32) {
     return table.find(first_crc32);
 }
 
+// Starts the card and sets its first window, so it reads as a console sees it.
+void start_in_first_window() {
+    card_start();
+    select_first_window();
+}
+
+// Whether the card gives `first` again as its first 8 KiB.
+bool gives_first_block(const std::array<std::uint8_t, kCardWindow>& first) {
+    std::array<std::uint8_t, kCardWindow> now{};
+    return read_dump(now.data(), now.size(), 0) == now.size() && now == first;
+}
+
 bool is_flash(int flash_type) {
     return flash_type == FLASH_TYPE_V1 || flash_type == FLASH_TYPE_V3;
 }
@@ -344,20 +356,48 @@ void close_report_stage(Reporter& r, InfoReport& report, const FirstBlock& block
     r.show_raw("<hr><br>");
 }
 
-InfoReport info_report(Reporter& r) {
+InfoSession::InfoSession() = default;
+InfoSession::~InfoSession() = default;
+InfoSession::InfoSession(InfoSession&& other) noexcept = default;
+InfoSession& InfoSession::operator=(InfoSession&& other) noexcept = default;
+
+bool InfoSession::held() const {
+    return claim_ && claim_->held();
+}
+
+void InfoSession::release() {
+    claim_.reset();
+    check_again_ = false;
+}
+
+InfoReport info_report(Reporter& r, InfoSession& session) {
+    session.release();
     InfoReport report;
-    ReaderClaim claim;
-    if (!claim_info_reader(r, report, claim) || !identify_reader_stage(r, report))
+    auto claim = std::make_unique<ReaderClaim>();
+    if (!claim_info_reader(r, report, *claim) || !identify_reader_stage(r, report))
         return report;
     FirstBlock block = read_first_block_stage(report);
     identify_first_block_stage(r, report, block);
     close_report_stage(r, report, block);
+    // The card stays as the first block's read left it: started, in its first
+    // window. Only a card to be read whole keeps the reader.
+    if (report.needs_read) {
+        session.claim_ = std::move(claim);
+        session.first_ = block.first;
+    }
     return report;
 }
 
-bool read_contents_stage(Reporter& r, InfoReport& report, const DatStore& dats, CardRead& read) {
+InfoReport info_report(Reporter& r) {
+    InfoSession session;
+    return info_report(r, session);
+}
+
+bool read_contents_stage(Reporter& r, InfoReport& report, const DatStore& dats, CardRead& read,
+                         const std::uint8_t* first_block) {
     ReadOptions options;
     options.flash_type = report.flash_type;
+    options.first_block = first_block;
     read = read_whole_card(r, dats, options);
     r.progress(100, 100);
     if (read.stopped) {
@@ -418,25 +458,45 @@ void identify_contents_stage(Reporter& r, InfoReport& report, const CardRead& re
                 read.first_crc32, read.match.row, digest);
 }
 
-bool identify_by_contents(Reporter& r, InfoReport& report) {
-    // The report, the first part of Info, named the reader.
-    const ReaderClaim claim = claim_reader_stage(r, false);
-    if (claim.found == ReaderSearch::Missing)
-        r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
-    if (!claim.held())
-        return false;
-    // A run of its own: it holds the reader, and starts the card so it reads
-    // from the first window whatever ran between the report and this read.
-    card_start();
-    select_first_window();
+bool identify_by_contents(Reporter& r, InfoReport& report, InfoSession& session) {
+    // Used up by this run, whatever its end: a second run starts afresh.
+    InfoSession carried = std::move(session);
+    session.release();
+    const std::uint8_t* first_block = nullptr;
+    ReaderClaim claim;
+    if (carried.held()) {
+        // Nothing else had the reader since the report, which left the card
+        // started and in its first window. Asked to, the first 8 KiB are read
+        // again: a card that gives other bytes is not the card reported.
+        if (!carried.check_again_ || gives_first_block(carried.first_))
+            first_block = carried.first_.data();
+        else
+            start_in_first_window();
+    } else {
+        // The report, the first part of Info, named the reader.
+        claim = claim_reader_stage(r, false);
+        if (claim.found == ReaderSearch::Missing)
+            r.show(QT_TRANSLATE_NOOP("Gui", "Can not find device."));
+        if (!claim.held())
+            return false;
+        // A run of its own: it holds the reader, and starts the card so it
+        // reads from the first window whatever ran between the report and
+        // this read.
+        start_in_first_window();
+    }
     r.show(QT_TRANSLATE_NOOP("Gui", "Reading the whole card to identify it by its contents..."));
     const DatStore dats = load_dats_stage(
         r, QT_TRANSLATE_NOOP("Gui", "The DATs file is damaged or not ours and is not used: "));
     CardRead read;
-    if (!read_contents_stage(r, report, dats, read))
+    if (!read_contents_stage(r, report, dats, read, first_block))
         return false;
     identify_contents_stage(r, report, read);
     return true;
+}
+
+bool identify_by_contents(Reporter& r, InfoReport& report) {
+    InfoSession none;
+    return identify_by_contents(r, report, none);
 }
 
 } // namespace quelpa

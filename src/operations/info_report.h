@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,10 +77,47 @@ struct InfoReport {
 // mounted, one left in its boot loader (noted in `report`).
 void report_missing_reader(Reporter& reporter, InfoReport& report);
 
+struct ReaderClaim;
+
+// The reader and the card as the quick part of Info left them for the read of
+// the whole card: the claim on the reader, kept, and the card started, its
+// first window set and its first 8 KiB read. The read that carries on from
+// it sends no card start and no setup again, and does not read those 8 KiB
+// twice. It holds the reader until it is used, released or destroyed.
+class InfoSession {
+  public:
+    InfoSession();
+    ~InfoSession();
+    InfoSession(InfoSession&& other) noexcept;
+    InfoSession& operator=(InfoSession&& other) noexcept;
+
+    // The report left the reader claimed and the card ready to read on.
+    bool held() const;
+    // Gives the reader up; the read then starts the card afresh.
+    void release();
+    // For a read that does not follow the report at once (the window hands it
+    // to a worker): the first 8 KiB are read again before the rest, and a
+    // card that no longer gives the report's bytes is started afresh.
+    void check_card_again() { check_again_ = true; }
+
+  private:
+    friend InfoReport info_report(Reporter& reporter, InfoSession& session);
+    friend bool identify_by_contents(Reporter& reporter, InfoReport& report, InfoSession& session);
+
+    std::unique_ptr<ReaderClaim> claim_;
+    std::array<std::uint8_t, 8192> first_{};
+    bool check_again_ = false;
+};
+
 // The quick part of Info: finds the device and prints the report from the
 // card's first blocks (and the learned checksums), ending with the form line
 // and the closing rule. Runs in a moment; safe on the GUI thread.
 InfoReport info_report(Reporter& reporter);
+
+// The same, and when the card needs a read of the whole card (needs_read),
+// keeps the reader and the card's state in `session` for
+// identify_by_contents to carry on from.
+InfoReport info_report(Reporter& reporter, InfoSession& session);
 
 // The rest of Info, for a card the quick part could not name: reads the whole
 // card as the dump does and names it by its contents (learning its first
@@ -88,11 +126,15 @@ InfoReport info_report(Reporter& reporter);
 // read was stopped.
 bool identify_by_contents(Reporter& reporter, InfoReport& report);
 
+// The same, carrying on from the report's `session` when it holds the
+// reader (and using it up: the session is released whatever the outcome);
+// from the start, as above, when it does not.
+bool identify_by_contents(Reporter& reporter, InfoReport& report, InfoSession& session);
+
 // ---- The stages of Info ----
 // info_report and identify_by_contents run these in order; the claim, the
 // whole read and what the user's DATs say are the dump's (dump_stages.h).
 
-struct ReaderClaim;
 struct CardRead;
 
 // Finds and claims the reader (claim_reader_stage) and notes it in `report`,
@@ -134,10 +176,11 @@ void identify_first_block_stage(Reporter& reporter, InfoReport& report, FirstBlo
 void close_report_stage(Reporter& reporter, InfoReport& report, const FirstBlock& block);
 
 // Reads the whole card as the dump does (read_whole_card) into `read` and
-// notes its size, CRC-32 and the user's DAT entry. False, said, when the
-// read failed or was stopped.
+// notes its size, CRC-32 and the user's DAT entry; `first_block`, when
+// given, is the card's first 8 KiB as read already (ReadOptions). False,
+// said, when the read failed or was stopped.
 bool read_contents_stage(Reporter& reporter, InfoReport& report, const DatStore& dats,
-                         CardRead& read);
+                         CardRead& read, const std::uint8_t* first_block = nullptr);
 
 // Names the card read whole by the list (learning its first block) or says
 // it is not there.

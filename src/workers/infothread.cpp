@@ -3,6 +3,8 @@
 void InfoThread::run() {
     // The lines continue the window's Info report, whose texts belong to Gui.
     runOperation(
-        [this](quelpa::Reporter& r) { return quelpa::identify_by_contents(r, report) ? 1 : 0; },
+        [this](quelpa::Reporter& r) {
+            return quelpa::identify_by_contents(r, report, session) ? 1 : 0;
+        },
         "Gui");
 }

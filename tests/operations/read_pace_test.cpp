@@ -1,10 +1,13 @@
-// What a dump costs the link: the command files it sends and the DUMP.ROM
-// reads it makes, counted by the emulator. A card a DAT confirms is read
-// once, an unknown card that fills the window twice, both in pieces of one
-// mass-storage command (120 KiB) and with the card set up once.
+// What a dump and Info cost the link: the command files they send and the
+// DUMP.ROM reads they make, counted by the emulator. A card a DAT confirms is
+// read once, an unknown card that fills the window twice, both in pieces of
+// one mass-storage command (120 KiB) and with the card set up once. Info by
+// contents reads the card once, carrying on from the card as its report left
+// it: no card start or setup again, and the first block not read twice.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "operations/card_read.h"
 #include "operations/clock.h"
 #include "operations/dump.h"
+#include "operations/info_report.h"
 #include "recorder.h"
 
 namespace quelpa {
@@ -35,6 +39,8 @@ using emu::InstalledEmulator;
 constexpr long kSetupFiles = 10;
 // The busy check's two reads and the probe's three.
 constexpr long kSetupReads = 5;
+// Info's report: the card start before the probe has no window to set.
+constexpr long kInfoSetupFiles = kSetupFiles - 1;
 
 constexpr long pieces(std::int32_t bytes) {
     return (bytes + kReadPiece - 1) / kReadPiece;
@@ -84,9 +90,23 @@ class ReadPace : public ::testing::Test {
         return emu.device().stats();
     }
 
+    // An unknown card of 1 MiB, for Info.
+    std::unique_ptr<InstalledEmulator> install(std::uint32_t seed) {
+        auto emu = std::make_unique<InstalledEmulator>(
+            std::make_unique<HuCard>(test::made_up_image(kUnknownCardSize, seed),
+                                     HuCardLayout::Linear),
+            clock_);
+        emu->platform().set_data_dir((dir_ / "data").string());
+        return emu;
+    }
+
     fs::path dir_;
     ManualClock clock_;
 };
+
+long card_starts(const std::vector<std::string>& trace) {
+    return std::count(trace.begin(), trace.end(), "CARD_START");
+}
 
 TEST_F(ReadPace, ACardADatConfirmsIsReadOnceAndAnUnknownOneTwiceWithNoMoreSetup) {
     constexpr std::int32_t kWindow = kUnknownCardSize;
@@ -113,6 +133,78 @@ TEST_F(ReadPace, ACardADatConfirmsIsReadOnceAndAnUnknownOneTwiceWithNoMoreSetup)
         EXPECT_EQ(stats.dump_reads, kSetupReads + c.reads);
         EXPECT_EQ(pieces(kWindow), 9) << "1 MiB is nine commands";
     }
+}
+
+TEST_F(ReadPace, InfoByContentsCarriesOnFromTheReportWithNoSecondSetup) {
+    const long rest = pieces(kUnknownCardSize - kIdentifyBytes);
+    enum class Run { CarriedOn, CheckedAgain, OnItsOwn };
+    const struct {
+        const char* name;
+        Run run;
+        long files; // after the report
+        long reads; // after the report
+    } cases[] = {
+        {"carried on, as the command line runs it", Run::CarriedOn, 0, rest},
+        {"the first block checked again, as the window runs it", Run::CheckedAgain, 0, 1 + rest},
+        {"a run of its own, without the report's state", Run::OnItsOwn, 2, 1 + rest},
+    };
+    std::uint32_t seed = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::Image image = test::made_up_image(kUnknownCardSize, ++seed);
+        auto emu = install(seed);
+        test::Recorder r;
+        InfoSession session;
+        InfoReport report = info_report(r, session);
+        ASSERT_TRUE(report.needs_read);
+        EXPECT_TRUE(session.held()) << "the report keeps the reader for the read";
+        const emu::DeviceStats quick = emu->device().stats();
+        EXPECT_EQ(quick.command_writes, kInfoSetupFiles);
+        EXPECT_EQ(quick.dump_reads, kSetupReads + 1);
+        emu->device().clear_trace();
+
+        if (c.run == Run::OnItsOwn)
+            session.release();
+        if (c.run == Run::CheckedAgain)
+            session.check_card_again();
+        ASSERT_TRUE(identify_by_contents(r, report, session));
+        EXPECT_FALSE(session.held()) << "the read uses the session up";
+        const emu::DeviceStats stats = emu->device().stats();
+        EXPECT_EQ(stats.command_writes - quick.command_writes, c.files);
+        EXPECT_EQ(stats.dump_reads - quick.dump_reads, c.reads);
+        EXPECT_EQ(card_starts(emu->device().trace()), c.files / 2);
+        EXPECT_EQ(report.contents_size, kUnknownCardSize);
+        EXPECT_EQ(report.contents_crc32, crc32(image.size(), image.data()));
+        EXPECT_TRUE(r.saw_prefix("Not in the card list: CRC32 "));
+    }
+}
+
+TEST_F(ReadPace, InfoStartsACardAfreshWhenTheCheckFindsAnotherOne) {
+    auto emu = install(71);
+    test::Recorder r;
+    InfoSession session;
+    InfoReport report = info_report(r, session);
+    ASSERT_TRUE(report.needs_read);
+    const test::Image other = test::made_up_image(kUnknownCardSize, 72);
+    emu->device().insert_card(std::make_unique<HuCard>(other, HuCardLayout::Linear));
+    emu->device().clear_trace();
+
+    session.check_card_again();
+    ASSERT_TRUE(identify_by_contents(r, report, session));
+    EXPECT_EQ(card_starts(emu->device().trace()), 1);
+    EXPECT_EQ(report.contents_crc32, crc32(other.size(), other.data()))
+        << "the card in the slot is read whole, from its own first block";
+}
+
+TEST_F(ReadPace, OnlyACardToBeReadWholeKeepsTheReader) {
+    // A card that reads as all ones answers nothing worth reading.
+    auto emu = std::make_unique<InstalledEmulator>(
+        std::make_unique<HuCard>(test::Image(0x40000, 0xFF), HuCardLayout::Linear), clock_);
+    test::Recorder r;
+    InfoSession session;
+    const InfoReport report = info_report(r, session);
+    EXPECT_FALSE(report.needs_read);
+    EXPECT_FALSE(session.held());
 }
 
 } // namespace
