@@ -52,9 +52,10 @@ struct Outcome {
 };
 
 // Runs quelpa-cli on the test's own mount; with `interrupt_at` not empty it
-// gets SIGINT as soon as its stdout holds that text.
+// gets SIGINT as soon as its stdout holds that text; with `give_up_ms`
+// above 0, when it has not ended by then.
 Outcome run_cli(const EmuMount& m, const std::vector<std::string>& args,
-                const std::string& interrupt_at = {}) {
+                const std::string& interrupt_at = {}, int give_up_ms = 0) {
     const std::string out = m.base + "/out.txt", err = m.base + "/err.txt";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -73,16 +74,23 @@ Outcome run_cli(const EmuMount& m, const std::vector<std::string>& args,
         _exit(127);
     }
     int status = 0;
-    if (!interrupt_at.empty()) {
-        for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-            if (flashtest::read_text(out).find(interrupt_at) != std::string::npos) {
+    bool ended = false;
+    if (!interrupt_at.empty() || give_up_ms > 0) {
+        const int looks = give_up_ms > 0 ? give_up_ms / 10 : 3000;
+        for (int i = 0; i < looks && !ended; ++i) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended && !interrupt_at.empty() &&
+                flashtest::read_text(out).find(interrupt_at) != std::string::npos) {
                 kill(pid, SIGINT);
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (!ended && interrupt_at.empty())
+            kill(pid, SIGINT);
     }
-    waitpid(pid, &status, 0);
+    if (!ended)
+        waitpid(pid, &status, 0);
     Outcome o;
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     o.out = flashtest::read_text(out);
@@ -99,6 +107,7 @@ struct Box {
     std::string image_path;
     std::string cards_dir;
     bool faulty_second = true; // else the second card is blank too
+    std::string hand = "20,100"; // --auto-change
 
     std::string start(std::vector<std::string> extra = {}) {
         image_path = write_file(m, "image.pce", image);
@@ -112,7 +121,7 @@ struct Box {
                                             "--next-card=" +
                                                 std::string(faulty_second ? "faulty:1" : "blank"),
                                             "--next-card=used:" + old,
-                                            "--auto-change=20,100",
+                                            "--auto-change=" + hand,
                                             "--removed-cards=" + cards_dir};
         options.insert(options.end(), extra.begin(), extra.end());
         return m.start(options);
@@ -223,6 +232,30 @@ TEST(FlashCards, CtrlCDuringTheSecondCardEndsAfterItsVerify) {
     EXPECT_EQ(o.out.find("Card 3 of 3"), std::string::npos) << o.out;
     EXPECT_NE(o.err.find("stopped on request after 2 cards"), std::string::npos) << o.err;
     box.m.stop();
+    EXPECT_EQ(box.card(2), box.image);
+}
+
+// On the time model, with a hand that changes cards at once: the next card
+// goes in while the program still looks at the empty slot, and the run must
+// see the slot empty all the same, and then the new card.
+TEST(FlashCards, OnTheTimeModelAHandThatChangesCardsAtOnceIsFollowed) {
+    Box box;
+    box.faulty_second = false;
+    box.hand = "0,0";
+    ASSERT_EQ(box.start({"--timing=usb-full-speed", "--time-scale=0.02"}), "");
+    const Outcome o =
+        run_cli(box.m, {"flash", box.image_path, "--cards=2", "--json"}, {}, 30000);
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.err.find("Card 2 of 2: verified."), std::string::npos) << o.err;
+    for (const char* card : {"1", "2"}) {
+        const std::string part = std::string("{\"card\": ") + card +
+                                 ", \"ok\": true, \"chip\": \"V3\", \"sectors_erased\": 0, "
+                                 "\"sectors_written\": 2, \"sectors_kept\": 0, \"verified\": true, "
+                                 "\"verify\": \"verified\"";
+        EXPECT_NE(o.out.find(part), std::string::npos) << part << "\n" << o.out;
+    }
+    box.m.stop();
+    EXPECT_EQ(box.card(1), box.image);
     EXPECT_EQ(box.card(2), box.image);
 }
 
