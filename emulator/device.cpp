@@ -86,8 +86,8 @@ bool Device::chance(double rate) {
 }
 
 bool Device::check_unplugged() {
-    // Every file call passes here: the hand changes cards between them.
-    change_cards_when_due();
+    // Every file call passes here: the hand takes cards out between them.
+    take_card_out_when_due();
     if (!unplugged_) {
         const Faults& f = config_.faults;
         if (f.unplug_after_commands >= 0 && stats_.blocks_executed >= f.unplug_after_commands)
@@ -306,6 +306,7 @@ void Device::execute_block(const std::uint8_t* block) {
 void Device::execute_normal(std::uint16_t opcode, const std::uint8_t* block) {
     switch (opcode) {
     case OP_CARD_START:
+        put_next_card_in_when_due();
         card_->start();
         record("CARD_START");
         if (auto_out_ms_ >= 0 && card_read_back_ && out_at_ms_ < 0)
@@ -590,7 +591,8 @@ bool Device::insert_next_card() {
 
 bool Device::card_in_slot() {
     std::lock_guard<std::mutex> guard(mutex_);
-    change_cards_when_due();
+    take_card_out_when_due();
+    put_next_card_in_when_due();
     return !slot_empty_;
 }
 
@@ -630,13 +632,18 @@ bool Device::put_next_card_in() {
     return true;
 }
 
-void Device::change_cards_when_due() {
-    const std::int64_t now = clock_.now_ms();
-    if (out_at_ms_ >= 0 && now >= out_at_ms_)
+void Device::take_card_out_when_due() {
+    if (out_at_ms_ >= 0 && clock_.now_ms() >= out_at_ms_)
         take_card_out();
+}
+
+void Device::put_next_card_in_when_due() {
     // The next card goes in only after the program has read the empty
-    // slot, so however slowly it looks, it sees the card out.
-    if (in_at_ms_ >= 0 && now >= in_at_ms_)
+    // slot, so however slowly it looks, it sees the card out; and the
+    // reader notices it at a card start, so however quickly the hand
+    // moves, the look that read the empty slot (its chip probe included)
+    // ends before the card is there.
+    if (in_at_ms_ >= 0 && clock_.now_ms() >= in_at_ms_)
         put_next_card_in();
 }
 

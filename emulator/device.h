@@ -153,7 +153,8 @@ public:
     // that ends a read of the card following its programming (a flash's
     // verify; a card the flash had nothing to write to stays in), it is
     // taken out; `in_ms` after the program first reads the empty slot, the
-    // next queued card goes in. Negative: off (the default).
+    // next queued card goes in, noticed by the reader at its next card
+    // start. Negative: off (the default).
     void set_auto_change(int out_ms, int in_ms);
 
 private:
@@ -176,8 +177,11 @@ private:
     void record(const std::string& line);
     long read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offset);
     bool chance(double rate);
-    // Carries out the automatic card change that is due.
-    void change_cards_when_due();
+    // The automatic hand's moves once they are due: taking the card out
+    // (between any two file calls) and putting the next one in (at a card
+    // start, or when the slot is looked at from outside).
+    void take_card_out_when_due();
+    void put_next_card_in_when_due();
     void take_card_out();
     bool put_next_card_in();
 

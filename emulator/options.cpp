@@ -134,6 +134,7 @@ Changing cards:
                             that ends a read-back of a programmed card (a
                             flash's verify), the card comes out; IN ms after the slot
                             is first read empty, the next queued card goes in
+                            (the reader notices it at its next card start)
   --removed-cards=DIR       save each flash card taken out as DIR/card-N.bin
 Time model (off by default; a sleep in the file system calls, nothing else):
   --timing=PROFILE          none, or usb-full-speed: 1000000 bytes/s, 1000 us

@@ -268,6 +268,36 @@ old=$(today --card=flash-v3 --image="$work/multi1.pce" "$work/multi2.pce")
 row "flash a 63-game image with 256 KiB changed (vs the full floor)" "$t" \
   "$(floor flash "$multi_size" "$multi_size" $(((multi_size + 65535) / 65536)) $((8388608 - multi_size)))" 0.25 "$multi_full" "$old"
 
+# Ten blank 1 MiB cards in a row on one reader (--cards 10, the emulator's
+# hand taking each card out and putting the next in at once), against ten
+# separate runs and ten floors of one card. The waits for the hands are left
+# out of the run's time: it counts the cards' own times (its JSON's "ms") and
+# one program start (a separate run's wall time less its card's time).
+M=1048576
+blanks=()
+for _ in $(seq 9); do blanks+=(--next-card=blank); done
+start_emu --card=flash-v3 "${blanks[@]}" --auto-change=0,0
+run_wall=$(timed "exec $cli --device $mnt flash --cards 10 --json $work/card1m.pce >$work/cards.json")
+stop_emu
+separate=0 first=
+for _ in $(seq 10); do
+  start_emu --card=flash-v3
+  one=$(timed "$(flash "$work/card1m.pce")")
+  stop_emu
+  [[ -n $first ]] || first=$one
+  separate=$(awk -v a="$separate" -v b="$one" 'BEGIN { printf "%.3f", a + b }')
+done
+read -r cards_ms card1_ms < <(python3 -c '
+import json, sys
+rows = json.load(open(sys.argv[1]))
+assert len(rows) == 10 and all(r["verified"] for r in rows), rows
+print(sum(r["ms"] for r in rows), rows[0]["ms"])' "$work/cards.json")
+run=$(awk -v c="$cards_ms" -v f="$first" -v m="$card1_ms" 'BEGIN { printf "%.3f", c / 1000 + (f - m / 1000) }')
+echo "    the run's wall time, the waits for the hands in it: $run_wall s" >>"$work/pending.txt"
+ten_floors=$(awk -v f="$(floor flash $M $M 0)" 'BEGIN { printf "%.3f", 10 * f }')
+row "ten 1 MiB cards in a row (--cards 10; the hands' waits left out), beside ten separate runs" "$run" \
+  "$ten_floors" 1.05 "$separate"
+
 # Firmware update from an older version
 start_emu --firmware-version=300 --restart-ms="$(awk -v r=$restart_ms -v s="$scale" 'BEGIN { printf "%d", r * s }')"
 t=$(timed "exec $cli --device $mnt update --yes")

@@ -127,6 +127,29 @@ TEST_F(CardChangeTest, TheAutomaticHandFollowsTheVerifyAndWaitsForTheEmptySlotTo
     EXPECT_FALSE(device->card_in_slot());
 }
 
+TEST_F(CardChangeTest, AHandThatMovesAtOnceLetsTheLookAtTheEmptySlotEnd) {
+    device->queue_card(card());
+    device->set_auto_change(0, 0);
+    flash_and_verify(pattern(498, 1));
+
+    // The program's look at the slot: a card start, its first block, and
+    // (erased bytes) the chip probe. The card is out from the first read
+    // on, and the next one, due at once, stays out until the look's
+    // closing card start: the probe finds no chip, so the look says empty.
+    send(Commands().card_start());
+    EXPECT_EQ(dump(512), Bytes(512, 0xFF));
+    send(Commands().open_registers().identify(false));
+    EXPECT_EQ(dump(4), Bytes(4, 0xFF));
+    send(Commands().identify(true));
+    EXPECT_EQ(dump(4), Bytes(4, 0xFF));
+    EXPECT_EQ(device->queued_cards(), 1u);
+    send(Commands().bus_write(0, 0xF0).card_start());
+    EXPECT_EQ(device->queued_cards(), 0u);
+    // The next look finds the blank card's chip.
+    send(Commands().open_registers().identify(true));
+    EXPECT_NE(dump(4), Bytes(4, 0xFF));
+}
+
 TEST_F(CardChangeTest, AFaultyCardsBadSectorNeverTakesTheData) {
     device->insert_card(card({}, 1));
     const Bytes data = pattern(498, 5);

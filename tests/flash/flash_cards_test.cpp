@@ -192,6 +192,31 @@ TEST(FlashCards, FullEraseCountsTheSectorsItErased) {
     }
 }
 
+// On the time model, with a hand that changes cards at once: the next card
+// goes in while the program still looks at the empty slot, and the run must
+// see the slot empty all the same, and then the new card.
+TEST(FlashCards, OnTheTimeModelAHandThatChangesCardsAtOnceIsFollowed) {
+    Box box;
+    box.faulty_second = false;
+    box.box.hand = "0,0";
+    ASSERT_EQ(box.start({"--timing=usb-full-speed", "--time-scale=0.02"}), "");
+    Interrupt give_up;
+    give_up.give_up_ms = 30000;
+    const CliRun o = run_cli(box.m, {"flash", box.image_path, "--cards=2", "--json"}, give_up);
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.err.find("Card 2 of 2: verified."), std::string::npos) << o.err;
+    for (const char* card : {"1", "2"}) {
+        const std::string part = std::string("{\"card\": ") + card +
+                                 ", \"ok\": true, \"chip\": \"V3\", \"sectors_erased\": 0, "
+                                 "\"sectors_written\": 2, \"sectors_kept\": 0, \"verified\": true, "
+                                 "\"verify\": \"verified\"";
+        EXPECT_NE(o.out.find(part), std::string::npos) << part << "\n" << o.out;
+    }
+    box.m.stop();
+    EXPECT_EQ(box.card(1), box.image);
+    EXPECT_EQ(box.card(2), box.image);
+}
+
 TEST(FlashCards, Usage) {
     EmuMount m{"quelpa-cards-"};
     for (const std::vector<std::string>& args :

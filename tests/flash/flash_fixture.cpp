@@ -69,19 +69,27 @@ CliRun run_cli(const std::string& dir, const std::string& device,
         _exit(127);
     }
     int status = 0;
+    bool ended = false;
     if (interrupt.after_ms >= 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(interrupt.after_ms));
         kill(pid, interrupt.signal);
-    } else if (!interrupt.text.empty()) {
-        for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-            if (count(read_text(out), interrupt.text) >= interrupt.times) {
+    } else if (!interrupt.text.empty() || interrupt.give_up_ms > 0) {
+        const int looks = interrupt.give_up_ms > 0 ? interrupt.give_up_ms / 10 : 3000;
+        bool sent = false;
+        for (int i = 0; i < looks && !(ended = waitpid(pid, &status, WNOHANG) == pid); ++i) {
+            if (!interrupt.text.empty() &&
+                count(read_text(out), interrupt.text) >= interrupt.times) {
                 kill(pid, interrupt.signal);
+                sent = true;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (!ended && !sent && interrupt.give_up_ms > 0)
+            kill(pid, interrupt.signal);
     }
-    waitpid(pid, &status, 0);
+    if (!ended)
+        waitpid(pid, &status, 0);
     CliRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = read_text(out);
@@ -98,7 +106,7 @@ std::string CardBox::start(const std::vector<std::string>& next, std::vector<std
                                         "--sector-erase-ms=20"};
     for (const std::string& card : next)
         options.push_back("--next-card=" + card);
-    options.push_back("--auto-change=20,100");
+    options.push_back("--auto-change=" + hand);
     options.push_back("--removed-cards=" + cards_dir);
     options.insert(options.end(), extra.begin(), extra.end());
     return m.start(options);

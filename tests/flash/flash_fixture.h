@@ -35,11 +35,13 @@ struct CliRun {
 };
 
 // When a run gets a signal: once its stdout holds `text` `times` times, or
-// `after_ms` after its start.
+// `after_ms` after its start, or when it has not ended `give_up_ms` after its
+// start (a hang fails fast instead of holding the test).
 struct Interrupt {
     std::string text;
     int times = 1;
     int after_ms = -1;
+    int give_up_ms = 0;
     int signal = SIGINT;
 };
 
@@ -58,6 +60,7 @@ inline CliRun run_cli(const EmuMount& m, const std::vector<std::string>& args,
 struct CardBox {
     EmuMount m;
     std::string cards_dir;
+    std::string hand = "20,100"; // --auto-change: out after the verify, in after that
     explicit CardBox(const std::string& prefix) : m(prefix) {}
     // Empty on success, else why not.
     std::string start(const std::vector<std::string>& next, std::vector<std::string> extra = {});
