@@ -411,8 +411,12 @@ bool read_contents_stage(Reporter& r, InfoReport& report, const DatStore& dats, 
     const std::uint8_t* rom = rom_buffer();
     report.contents_read = true;
     report.contents_size = read.size;
-    report.contents_crc32 = crc32(static_cast<std::size_t>(read.size), rom);
-    report.dat = read.dat_match ? read.dat_match : match_dats(dats, rom, read.size);
+    // The catalog's one question, as the dump and quelpa-cli identify ask it.
+    catalog::IdentifyOptions ask;
+    ask.dats = &dats;
+    report.facts = catalog::identify(rom, read.size, ask);
+    report.contents_crc32 = report.facts.crc32;
+    report.dat = report.facts.dat;
     return true;
 }
 
@@ -425,7 +429,8 @@ void identify_contents_stage(Reporter& r, InfoReport& report, const CardRead& re
         show_card_lines(r, report.card);
         return;
     }
-    if (read.match.row < 0) {
+    const catalog::ListCheck& list = report.facts.list;
+    if (list.row < 0) {
         r.show_text(
             joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "Not in the card list: ")),
                    Text("Gui", QT_TRANSLATE_NOOP("Gui", "%1, %2 bytes"),
@@ -435,13 +440,11 @@ void identify_contents_stage(Reporter& r, InfoReport& report, const CardRead& re
     }
     report.identified = true;
     report.identified_by = IdentifiedBy::Contents;
-    fill_card_info(report.card, read.match.row);
-    const std::array<std::uint8_t, 20> digest =
-        pce_form_sha1(rom_buffer(), read.size, read.match.reversed);
-    report.sha1_agrees = digest == card_sha1(read.match.row);
+    fill_card_info(report.card, list.row);
+    report.sha1_agrees = list.sha1_matches;
     show_card_lines(r, report.card);
     // The list's CRC is of the PC Engine form.
-    report.contents_crc32 = card_record(read.match.row).image_crc32;
+    report.contents_crc32 = card_record(list.row).image_crc32;
     const std::string listed = "CRC32 " + hex_crc32(report.contents_crc32);
     if (report.sha1_agrees)
         r.show(QT_TRANSLATE_NOOP("Gui", "Recognised by its whole contents; the SHA-1 agrees: "),
@@ -450,12 +453,12 @@ void identify_contents_stage(Reporter& r, InfoReport& report, const CardRead& re
         r.show(QT_TRANSLATE_NOOP("Gui", "Recognised by its whole contents (CRC32), but the SHA-1 "
                                         "differs from the list's: "),
                listed);
-    show_dat_lines(r, DatWords::Info, report.dat, read.match.row, report.sha1_agrees);
+    show_dat_lines(r, DatWords::Info, report.dat, list.row, report.sha1_agrees);
     // Only a card whose SHA-1 agrees is learned (learn_card checks it).
     learn_stage(r,
                 QT_TRANSLATE_NOOP("Gui", "Learned: the next Info names this card without reading "
                                          "it whole."),
-                read.first_crc32, read.match.row, digest);
+                read.first_crc32, list.row, list.sha1);
 }
 
 bool identify_by_contents(Reporter& r, InfoReport& report, InfoSession& session) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/card_facts.h"
 #include "catalog/identify.h"
 #include "catalog/user_dats.h"
 #include "operations/reporter.h"
@@ -64,6 +65,10 @@ struct InfoReport {
     // After identify_by_contents: the entry of the user's DATs that names the
     // image read, if any (checked after the list).
     std::optional<DatMatch> dat;
+    // After identify_by_contents: the catalog's answer for the image read
+    // (catalog::identify with the same DATs, as the dump asks it); what Info
+    // says of the image comes from it.
+    catalog::CardFacts facts;
     // The card could not be read (a failed or short read of DUMP.ROM): what
     // the report says of it is not to be trusted.
     bool read_failed = false;

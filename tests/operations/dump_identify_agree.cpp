@@ -1,7 +1,8 @@
-// The dump and quelpa-cli identify ask the catalog the same question of the
-// same bytes: the dump reads a card from the in-process emulator into a
-// folder, quelpa-cli identify looks at the file it saved, and the two must
-// give the same verdict, voucher, file name and list and DAT details. Made-up
+// The dump, Info by contents and quelpa-cli identify ask the catalog the same
+// question of the same bytes: the dump reads a card from the in-process
+// emulator into a folder, quelpa-cli identify looks at the file it saved,
+// Info reads the card again, and all must give the same verdict, voucher,
+// file name and list and DAT details. Made-up
 // cards with forced CRC-32s stand for the list's cards; no game data.
 
 #include "../support/cli_test.h"
@@ -21,6 +22,7 @@
 #include "installed_emulator.h"
 #include "op_fixtures.h"
 #include "operations/dump.h"
+#include "operations/info_report.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -176,6 +178,18 @@ TEST_F(DumpAndIdentify, GiveTheSameAnswerForTheSameBytes) {
         EXPECT_EQ(json_value(id.out, "dump_form"), *c.list_form ? c.list_form : "(absent)");
         for (const char* key : {"dat_name", "dat_rom", "dat_good", "dat_form", "disagreement"})
             EXPECT_EQ(json_value(report, key), json_value(id.out, key)) << key;
+
+        // Info by contents reads the same card and says the same of it.
+        test::RecordingReporter ri;
+        InfoReport info;
+        ASSERT_TRUE(identify_by_contents(ri, info)) << ::testing::PrintToString(ri.lines);
+        EXPECT_EQ(info.contents_size, dumped.size);
+        EXPECT_EQ(catalog::verdict_name(info.facts.verdict), json_value(id.out, "verdict"));
+        EXPECT_EQ(info.identified ? card_record(info.card.row).title : "(absent)",
+                  json_value(id.out, "dump_title"));
+        EXPECT_EQ(!info.identified ? "(absent)" : info.sha1_agrees ? "true" : "false",
+                  json_value(id.out, "dump_sha1_matches"));
+        EXPECT_EQ(info.dat ? info.dat->dat : "(absent)", json_value(id.out, "dat_name"));
     }
 }
 
