@@ -421,7 +421,10 @@ bool read_contents_stage(Reporter& r, InfoReport& report, const DatStore& dats, 
 }
 
 void identify_contents_stage(Reporter& r, InfoReport& report, const CardRead& read) {
-    if (read.identified) {
+    const catalog::ListCheck& list = report.facts.list;
+    // Two rows of the list may begin alike: the first block names the first
+    // of them, the whole image the one it is.
+    if (read.identified && list.row == read.info.row) {
         // The card was changed since the first part of the report.
         report.identified = true;
         report.identified_by = IdentifiedBy::FirstBlock;
@@ -429,7 +432,6 @@ void identify_contents_stage(Reporter& r, InfoReport& report, const CardRead& re
         show_card_lines(r, report.card);
         return;
     }
-    const catalog::ListCheck& list = report.facts.list;
     if (list.row < 0) {
         r.show_text(
             joined(Text("Gui", QT_TRANSLATE_NOOP("Gui", "Not in the card list: ")),

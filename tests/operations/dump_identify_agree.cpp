@@ -120,6 +120,24 @@ TEST_F(DumpAndIdentify, GiveTheSameAnswerForTheSameBytes) {
     test::force_image_crc(both_ways, row_256k);
     both_ways = reversed(both_ways);
     ASSERT_EQ(detectRomForm(both_ways.data(), 0x40000), RomForm::Pce);
+    // Two rows of the list whose first 512 bytes are alike and whose sizes
+    // are the same: a card of the second, which its first block names as the
+    // first.
+    int first_alike = -1, second_alike = -1;
+    for (int a = 0; a < kCardCount && second_alike < 0; ++a)
+        for (int b = a + 1; b < kCardCount && second_alike < 0; ++b) {
+            const CardRecord ra = card_record(a), rb = card_record(b);
+            if (ra.head_crc_known && rb.head_crc_known && ra.head_crc32 == rb.head_crc32 &&
+                ra.size == rb.size && ra.title != rb.title) {
+                first_alike = a;
+                second_alike = b;
+            }
+        }
+    ASSERT_GE(second_alike, 0);
+    Image second_of_two =
+        test::made_up_image(static_cast<std::size_t>(card_record(second_alike).size), 38);
+    test::force_head_crc(second_of_two, card_record(first_alike).head_crc32);
+    test::force_image_crc(second_of_two, second_alike);
 
     const Case cases[] = {
         {"the list's size and CRC-32, another SHA-1", listed(row_256k, 33), false,
@@ -132,6 +150,8 @@ TEST_F(DumpAndIdentify, GiveTheSameAnswerForTheSameBytes) {
          "list-sha1-differs", "none", "stable", "tgx"},
         {"a TurboGrafx-16 card whose reset vector reads valid both ways", both_ways, false,
          "list-sha1-differs", "none", "stable", "tgx"},
+        {"the second of two rows that begin alike", second_of_two, false, "list-sha1-differs",
+         "none", "stable", "pce"},
         {"mirrored, its copies in the window agreeing", test::made_up_image(0x40000, 37), false,
          "unknown", "none", "stable", ""},
     };
