@@ -58,16 +58,6 @@ CardRead read_whole_card(Reporter& r, const DatStore& dats, ReadOptions options)
     return read_card(rom_buffer(), r, options);
 }
 
-std::array<std::uint8_t, 20> pce_form_sha1(const std::uint8_t* image, std::int32_t size,
-                                           bool reversed) {
-    const auto n = static_cast<std::size_t>(size);
-    if (!reversed)
-        return sha1(image, n);
-    std::vector<std::uint8_t> copy(image, image + n);
-    reverseBits(copy.data(), size);
-    return sha1(copy.data(), n);
-}
-
 namespace {
 
 // The words of the lines that say what the user's DATs make of an image,

@@ -51,11 +51,6 @@ DatStore load_dats_stage(Reporter& r, const char* not_used);
 // `dats` asked, under the progress phase "Read %p%".
 CardRead read_whole_card(Reporter& r, const DatStore& dats, ReadOptions options);
 
-// The SHA-1 of `size` bytes of `image` in the PC Engine form (the list's):
-// bit-reversed first when `reversed`. `image` is not changed.
-std::array<std::uint8_t, 20> pce_form_sha1(const std::uint8_t* image, std::int32_t size,
-                                           bool reversed);
-
 // Whose words say what the user's DATs make of an image: the dump's
 // ("DumpThread") or Info's ("Gui").
 enum class DatWords { Dump, Info };
