@@ -85,8 +85,8 @@ struct DatRef {
 };
 
 struct DatIndex {
-    std::vector<DatRef> by_crc;    // entries with a CRC-32, by size, CRC, dat, rom
-    std::vector<DatRef> sha1_only; // the others (they have a SHA-1), by size, dat, rom
+    std::vector<DatRef> by_crc;      // entries with a CRC-32, by size, CRC, dat, rom
+    std::vector<DatRef> sha1_only;   // the others (they have a SHA-1), by size, dat, rom
     std::vector<std::int32_t> sizes; // distinct, smallest first
     std::vector<std::size_t> shape;  // entries per DAT, to tell the store is unchanged
 };
@@ -116,8 +116,7 @@ std::shared_ptr<const DatIndex> make_index(const std::vector<DatFile>& dats) {
     std::sort(index->by_crc.begin(), index->by_crc.end(), ref_before);
     std::sort(index->sha1_only.begin(), index->sha1_only.end(), ref_before);
     std::sort(index->sizes.begin(), index->sizes.end());
-    index->sizes.erase(std::unique(index->sizes.begin(), index->sizes.end()),
-                       index->sizes.end());
+    index->sizes.erase(std::unique(index->sizes.begin(), index->sizes.end()), index->sizes.end());
     return index;
 }
 
@@ -278,8 +277,7 @@ DatWindowMatch match_dats_in_window(const DatStore& store, const std::uint8_t* w
     std::vector<std::uint8_t> reversed(window, window + reach);
     reverseBits(reversed.data(), reach);
     const std::uint8_t* bytes[2] = {window, reversed.data()};
-    const bool sha1_sizes = !index->sha1_only.empty() &&
-                            index->sha1_only.front().size <= available;
+    const bool sha1_sizes = !index->sha1_only.empty() && index->sha1_only.front().size <= available;
     RunningSha1 sha[2];
     std::uint32_t crc[2] = {0, 0};
     std::int32_t done = 0;
@@ -403,6 +401,17 @@ std::string dat_file_name(const DatMatch& m) {
     const bool supergrafx =
         (rom.size() >= 4 && ends_with_nocase(rom, ".sgx")) || contains_nocase(m.dat, "supergrafx");
     return dat_rom_file_name(rom.empty() ? m.entry.game : rom, supergrafx);
+}
+
+void add_dat_match_keys(JsonObject& json, const DatMatch& match) {
+    json.add("dat_name", match.dat)
+        .add("dat_version", match.version)
+        .add("dat_game", match.entry.game)
+        .add("dat_rom", match.entry.rom)
+        .add("dat_status", match.entry.status)
+        .add("dat_hashes_agree", match.hashes_agree)
+        .add("dat_good", match.good())
+        .add("dat_form", match.reversed ? "tgx" : "pce");
 }
 
 } // namespace quelpa

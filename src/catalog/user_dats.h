@@ -46,6 +46,7 @@
 // (dat_fields.h), the kept file with imports and removals (dat_store.cpp),
 // and matching (dat_match.cpp).
 
+#include "romtools/json_writer.h"
 #include "romtools/text.h"
 #include <array>
 #include <cstdint>
@@ -64,8 +65,8 @@ constexpr std::int64_t kMaxDatRomBytes = 0x800000;
 constexpr std::int64_t kMaxDatStoreBytes = 64 << 20;
 
 struct DatRom {
-    std::string game;   // the game's name
-    std::string rom;    // the ROM's file name
+    std::string game; // the game's name
+    std::string rom;  // the ROM's file name
     std::int32_t size = 0;
     std::optional<std::uint32_t> crc32;
     std::optional<std::array<std::uint8_t, 16>> md5;
@@ -84,7 +85,7 @@ struct DatFile {
 
 struct DatReadResult {
     bool ok = false;
-    std::string error; // one line: why the file is not a DAT we can use
+    std::string error;          // one line: why the file is not a DAT we can use
     Text reason{std::string()}; // the same as the window translates it (text.h)
     DatFile dat;
     int nodump = 0;   // "nodump" entries, not kept
@@ -156,9 +157,9 @@ struct DatImportResult {
     bool ok = false;
     std::string error;
     Text reason{std::string()}; // `error` as the window translates it (text.h)
-    std::string name;  // of the DAT imported
+    std::string name;           // of the DAT imported
     std::string version;
-    int entries = 0;   // kept
+    int entries = 0; // kept
     int nodump = 0;
     int unusable = 0;
     bool replaced = false; // a DAT of the same name was there and was replaced
@@ -188,6 +189,11 @@ struct DatMatch {
     bool good() const { return hashes_agree && entry.good_status(); }
 };
 
+// Adds the keys that name `match` in a JSON answer (dat_name, dat_version,
+// dat_game, dat_rom, dat_status, dat_hashes_agree, dat_good, dat_form): the
+// dump's and identify's answers give the same.
+void add_dat_match_keys(JsonObject& json, const DatMatch& match);
+
 // The entry of the user's DATs that best names the `size` bytes of `image`
 // (a good entry before a bad dump, one whose checksums all agree before one
 // that agrees only in its CRC-32, the PC Engine form first), or nothing.
@@ -216,8 +222,7 @@ std::optional<DatMatch> dat_entry_for_row(const DatStore& store, int row);
 // empty when they do not: one calls it a good dump and the other names it
 // but does not (a bad dump, or other checksums). `list_row` is the row the
 // list's CRC-32 names (-1: none) and `list_good` whether its SHA-1 agrees.
-std::string dat_list_disagreement(const std::optional<DatMatch>& dat, int list_row,
-                                  bool list_good);
+std::string dat_list_disagreement(const std::optional<DatMatch>& dat, int list_row, bool list_good);
 // The same as one sentence the window translates (text.h); an empty value
 // when they agree.
 Text dat_list_disagreement_text(const std::optional<DatMatch>& dat, int list_row, bool list_good);

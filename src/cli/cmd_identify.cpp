@@ -118,14 +118,7 @@ int runIdentify(const cli::Command& self, const std::vector<std::string>& args) 
                 .add("dump_region", card_region_name(dumpCard.region));
         j.add("dat_match", dat.has_value());
         if (dat)
-            j.add("dat_name", dat->dat)
-                .add("dat_version", dat->version)
-                .add("dat_game", dat->entry.game)
-                .add("dat_rom", dat->entry.rom)
-                .add("dat_status", dat->entry.status)
-                .add("dat_hashes_agree", dat->hashes_agree)
-                .add("dat_good", dat->good())
-                .add("dat_form", dat->reversed ? "tgx" : "pce");
+            add_dat_match_keys(j, *dat);
         if (!disagreement.empty())
             j.add("disagreement", disagreement);
         // The one answer of the catalog: how far the image is vouched for,

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <vector>
 
 #include "catalog/card_database.h"
@@ -171,14 +171,7 @@ std::string dump_report_json(const DumpResult& d) {
     }
     j.add("confirmed_by", d.confirmed_by);
     if (const std::optional<DatMatch>& dat = d.facts.dat)
-        j.add("dat_name", dat->dat)
-            .add("dat_version", dat->version)
-            .add("dat_game", dat->entry.game)
-            .add("dat_rom", dat->entry.rom)
-            .add("dat_status", dat->entry.status)
-            .add("dat_hashes_agree", dat->hashes_agree)
-            .add("dat_good", dat->good())
-            .add("dat_form", dat->reversed ? "tgx" : "pce");
+        add_dat_match_keys(j, *dat);
     const std::string disagreement =
         dat_list_disagreement(d.facts.dat, list.row, list.known_good());
     if (!disagreement.empty())
