@@ -15,7 +15,8 @@ struct AddressSet {
 };
 
 AddressSet address_set(ChipFamily family) {
-    return family == ChipFamily::V1 ? AddressSet{0x555, 0x2AA} : AddressSet{0xAAA, 0x555};
+    const FlashFamily& f = family_row(family);
+    return AddressSet{f.first, f.second};
 }
 
 // The chip decodes only its low address lines for command cycles.
@@ -23,14 +24,20 @@ constexpr std::uint32_t kCommandAddressMask = 0xFFF;
 
 } // namespace
 
+const FlashFamily& family_row(ChipFamily family) {
+    return *flash_family(family == ChipFamily::V1 ? FLASH_TYPE_V1 : FLASH_TYPE_V3);
+}
+
 ChipIds chip_ids(ChipFamily family) {
-    // Distinct, plausible JEDEC ids for the two families.
-    return family == ChipFamily::V1 ? ChipIds{0x01, 0x7E} : ChipIds{0xC2, 0xCB};
+    const FlashFamily& f = family_row(family);
+    return ChipIds{f.manufacturer, f.device};
 }
 
 FlashCard::FlashCard(const FlashCardConfig& config, Clock& clock,
                      const std::vector<std::uint8_t>& initial)
     : config_(config), clock_(clock) {
+    if (config_.capacity == 0)
+        config_.capacity = family_row(config_.family).capacity;
     if (config_.capacity < kSectorSize)
         config_.capacity = kSectorSize;
     array_.assign(config_.capacity, 0xFF);
@@ -69,6 +76,16 @@ void FlashCard::read(std::uint32_t address, std::uint8_t* dst, std::size_t lengt
         for (std::size_t i = 0; i < length; ++i) {
             toggle_ ^= 0x44;
             dst[i] = static_cast<std::uint8_t>(0x08 | toggle_);
+        }
+        return;
+    }
+    if (query_) {
+        // An x8 chip answers query offset k at address k; an x16 chip in byte
+        // mode at 2k and 2k + 1.
+        const bool byte_mode = family_row(config_.family).cfi == CfiAddressing::ByteMode;
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::uint32_t a = static_cast<std::uint32_t>(address + i) & (kCardSpace - 1);
+            dst[i] = query_byte(byte_mode ? a / 2 : a);
         }
         return;
     }
@@ -118,11 +135,17 @@ void FlashCard::chip_command(std::uint32_t address, std::uint8_t value) {
     }
     if (value == 0xF0) {
         identify_ = false;
+        query_ = false;
         cycle_ = 0;
         return;
     }
     const AddressSet set = address_set(config_.family);
     const std::uint32_t a = address & kCommandAddressMask;
+    if (config_.cfi && cycle_ == 0 && value == 0x98 &&
+        a == family_row(config_.family).cfi_query_address) {
+        query_ = true;
+        return;
+    }
     const int cycle = cycle_;
     cycle_ = 0;
     switch (cycle) {
@@ -158,11 +181,57 @@ void FlashCard::chip_command(std::uint32_t address, std::uint8_t value) {
     }
 }
 
+std::uint8_t FlashCard::query_byte(std::uint32_t offset) const {
+    // The query structure of a single-region chip of 64 KiB sectors, AMD's
+    // command set (0x0002); its size is the largest 2^n the array holds.
+    unsigned n = 16;
+    while (n < 31 && (std::uint64_t{1} << (n + 1)) <= array_.size())
+        ++n;
+    const unsigned sectors = static_cast<unsigned>(array_.size() / kSectorSize) - 1;
+    const bool byte_mode = family_row(config_.family).cfi == CfiAddressing::ByteMode;
+    switch (offset) {
+    case 0x10:
+        return 'Q';
+    case 0x11:
+        return 'R';
+    case 0x12:
+        return 'Y';
+    case 0x13:
+        return 0x02; // AMD/Fujitsu standard command set
+    case 0x15:
+        return 0x40; // its extended table
+    case 0x1B:
+        return 0x45; // Vcc 4.5 V .. 5.5 V
+    case 0x1C:
+        return 0x55;
+    case 0x1F:
+        return 0x03; // a byte programs in 2^3 us
+    case 0x21:
+        return 0x0A; // a sector erases in 2^10 ms
+    case 0x27:
+        return static_cast<std::uint8_t>(n);
+    case 0x28:
+        return byte_mode ? 0x02 : 0x00; // x8/x16, or x8 only
+    case 0x2C:
+        return 0x01; // one erase region
+    case 0x2D:
+        return static_cast<std::uint8_t>(sectors & 0xFF);
+    case 0x2E:
+        return static_cast<std::uint8_t>(sectors >> 8);
+    case 0x30:
+        return 0x01; // sectors of 256 x 256 bytes
+    default:
+        return 0x00;
+    }
+}
+
 void FlashCard::start_erase(std::uint32_t offset, std::uint32_t length, int latency_ms) {
     // The array is cleared at once; reads show the busy status until the
     // latency has passed, so nobody sees the difference.
-    std::fill_n(array_.begin() + offset, std::min<std::size_t>(length, array_.size() - offset), 0xFF);
+    std::fill_n(array_.begin() + offset, std::min<std::size_t>(length, array_.size() - offset),
+                0xFF);
     identify_ = false;
+    query_ = false;
     ++erases_started_;
     if (config_.erase_never_finishes)
         busy_forever_ = true;
@@ -178,12 +247,13 @@ void FlashCard::start() {
     if (config_.start_keeps_window)
         registers_[0] = window;
     identify_ = false;
+    query_ = false;
     program_next_ = false;
     cycle_ = 0;
 }
 
-ProgramResult FlashCard::program(ChipFamily family, std::uint32_t address,
-                                 const std::uint8_t* data, std::size_t length) {
+ProgramResult FlashCard::program(ChipFamily family, std::uint32_t address, const std::uint8_t* data,
+                                 std::size_t length) {
     // The device drives the program sequence of the family the command
     // names; a chip of the other family never hears it.
     if (family != config_.family)
@@ -191,6 +261,7 @@ ProgramResult FlashCard::program(ChipFamily family, std::uint32_t address,
     if (erase_busy())
         return ProgramResult::Busy;
     identify_ = false;
+    query_ = false;
     cycle_ = 0;
     for (std::size_t i = 0; i < length; ++i)
         program_byte(flash_offset(static_cast<std::uint32_t>(address + i)), data[i]);
@@ -206,7 +277,7 @@ void FlashCard::program_byte(std::uint32_t offset, std::uint8_t value) {
 }
 
 std::string FlashCard::describe() const {
-    return std::string("flash card ") + (config_.family == ChipFamily::V1 ? "V1 " : "V3 ") +
+    return std::string("flash card ") + family_row(config_.family).name + " " +
            std::to_string(array_.size() / 1024) + " KiB";
 }
 

@@ -12,8 +12,11 @@
 // sequence (unlock, 0xFFE0 = unit, 0xFFE2 = 0x00) card address 0 reads the
 // game's first byte.
 //
-// The chip: identify (0x90) answers manufacturer and device id at card
-// address 0 and 1, repeating every 64 bytes; chip erase (0x80, 0x10) and
+// The chip (its family's row in device/flash_family.h gives its address set,
+// ids, default size and CFI addressing): identify (0x90) answers
+// manufacturer and device id at card address 0 and 1, repeating every 64
+// bytes; the CFI query (0x98 at the family's query address) answers the
+// query structure with the chip's size; chip erase (0x80, 0x10) and
 // sector erase (0x80, 0x30; 64 KiB sectors) take a configurable time during
 // which every read of the chip returns a toggling status byte that is never
 // 0xFF; programming only clears bits.
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "card.h"
+#include "device/flash_family.h"
 #include "operations/clock.h"
 
 namespace quelpa::emu {
@@ -33,12 +37,19 @@ struct ChipIds {
     std::uint8_t device;
 };
 
+// The family's row of the program's table.
+const FlashFamily& family_row(ChipFamily family);
+
 // The identification answer of each family.
 ChipIds chip_ids(ChipFamily family);
 
 struct FlashCardConfig {
     ChipFamily family = ChipFamily::V3;
-    std::uint32_t capacity = 8 * 1024 * 1024; // bytes, a multiple of 64 KiB
+    // Bytes, a multiple of 64 KiB; 0: the family's (1 MiB for V1, 8 MiB for V3).
+    std::uint32_t capacity = 0;
+    // The chip answers the CFI query; without it ('QRY' never answers) the
+    // program takes the family's capacity.
+    bool cfi = true;
     int chip_erase_ms = 2000;
     int sector_erase_ms = 100;
     bool erase_never_finishes = false; // fault: a started erase stays busy
@@ -50,7 +61,7 @@ struct FlashCardConfig {
 };
 
 class FlashCard : public Card {
-public:
+  public:
     static constexpr std::uint32_t kSectorSize = 0x10000;
     static constexpr std::uint32_t kWindowUnit = 0x20000;
 
@@ -75,15 +86,19 @@ public:
     std::uint32_t window_offset() const;
     bool work_mode() const { return registers_[2] == 0x80; }
     bool identify_mode() const { return identify_; }
+    bool query_mode() const { return query_; }
+    std::uint32_t capacity() const { return static_cast<std::uint32_t>(array_.size()); }
     bool erase_busy();
     int erases_started() const { return erases_started_; }
     // Bytes the chip has programmed so far (the time model charges for them).
     std::uint64_t programmed_bytes() const { return programmed_bytes_; }
 
-private:
+  private:
     void chip_command(std::uint32_t address, std::uint8_t value);
     void start_erase(std::uint32_t offset, std::uint32_t length, int latency_ms);
     std::uint32_t flash_offset(std::uint32_t address) const;
+    // Byte `offset` of the CFI query structure.
+    std::uint8_t query_byte(std::uint32_t offset) const;
     // Programs one byte (only clears bits), unless its sector is the bad one.
     void program_byte(std::uint32_t offset, std::uint8_t value);
 
@@ -97,8 +112,9 @@ private:
     std::array<std::uint8_t, 4> registers_{};
 
     // Chip command decoder.
-    int cycle_ = 0;           // position in a JEDEC unlock/command sequence
-    bool identify_ = false;   // answering ids instead of the array
+    int cycle_ = 0;             // position in a JEDEC unlock/command sequence
+    bool identify_ = false;     // answering ids instead of the array
+    bool query_ = false;        // answering the CFI query structure instead of the array
     bool program_next_ = false; // single-byte program (0xA0) armed
     std::int64_t busy_until_ms_ = 0;
     bool busy_forever_ = false;

@@ -118,7 +118,10 @@ Card:
   --demo-image              a small generated PC Engine program as the contents
   --layout=L                HuCard layout: auto, linear, split (384 KiB) or
                             banked (2.5 MiB) (default auto, by image size)
-  --capacity=SIZE           flash capacity, e.g. 8M or 1024K (default 8M)
+  --capacity=SIZE           flash capacity, e.g. 8M or 1024K (default: the
+                            family's, 1M for flash-v1, 8M for flash-v3)
+  --no-cfi                  the flash chip gives no answer to the CFI query
+                            (the program then takes the family's capacity)
   --erase-ms=MS             chip erase time (default 2000)
   --sector-erase-ms=MS      sector erase time (default 100)
 Changing cards:
@@ -195,15 +198,43 @@ Faults (random ones repeat with the same seed):
 }
 
 bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std::string& error) {
-    static const char* const kWithValue[] = {
-        "label", "identity", "key", "trace", "card", "image", "layout", "capacity",
-        "erase-ms", "sector-erase-ms", "seed", "unplug-after-commands", "unplug-after-ms",
-        "unplug-mode", "short-reads", "failing-reads", "bit-flips", "bit-flips-range",
-        "bit-flips-reads", "bit-flips-bits",
-        "write-delay-ms", "erase-running-ms",
-        "firmware-version", "boot-loader", "restart-ms", "bad-firmware-page",
-        "timing", "link-bytes-per-s", "request-us", "transfer-bytes", "program-us", "time-scale",
-        "bad-sector", "next-card", "control", "auto-change", "removed-cards"};
+    static const char* const kWithValue[] = {"label",
+                                             "identity",
+                                             "key",
+                                             "trace",
+                                             "card",
+                                             "image",
+                                             "layout",
+                                             "capacity",
+                                             "erase-ms",
+                                             "sector-erase-ms",
+                                             "seed",
+                                             "unplug-after-commands",
+                                             "unplug-after-ms",
+                                             "unplug-mode",
+                                             "short-reads",
+                                             "failing-reads",
+                                             "bit-flips",
+                                             "bit-flips-range",
+                                             "bit-flips-reads",
+                                             "bit-flips-bits",
+                                             "write-delay-ms",
+                                             "erase-running-ms",
+                                             "firmware-version",
+                                             "boot-loader",
+                                             "restart-ms",
+                                             "bad-firmware-page",
+                                             "timing",
+                                             "link-bytes-per-s",
+                                             "request-us",
+                                             "transfer-bytes",
+                                             "program-us",
+                                             "time-scale",
+                                             "bad-sector",
+                                             "next-card",
+                                             "control",
+                                             "auto-change",
+                                             "removed-cards"};
     bool chip_erase_given = false;
     bool sector_erase_given = false;
     std::string firmware_version;
@@ -263,29 +294,42 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         } else if (name == "trace") {
             o.device.trace_path = value;
         } else if (name == "card") {
-            if (value == "none") o.card = CardKind::None;
-            else if (value == "hucard") o.card = CardKind::HuCard;
-            else if (value == "flash-v1") o.card = CardKind::FlashV1;
-            else if (value == "flash-v3") o.card = CardKind::FlashV3;
-            else ok = false;
+            if (value == "none")
+                o.card = CardKind::None;
+            else if (value == "hucard")
+                o.card = CardKind::HuCard;
+            else if (value == "flash-v1")
+                o.card = CardKind::FlashV1;
+            else if (value == "flash-v3")
+                o.card = CardKind::FlashV3;
+            else
+                ok = false;
         } else if (name == "image") {
             ok = !value.empty();
             o.image_path = value;
         } else if (name == "demo-image") {
             o.demo_image = true;
+        } else if (name == "no-cfi") {
+            o.cfi = false;
         } else if (name == "layout") {
-            if (value == "auto") o.layout.reset();
-            else if (value == "linear") o.layout = HuCardLayout::Linear;
-            else if (value == "split") o.layout = HuCardLayout::Split384;
-            else if (value == "banked") o.layout = HuCardLayout::Banked;
-            else ok = false;
+            if (value == "auto")
+                o.layout.reset();
+            else if (value == "linear")
+                o.layout = HuCardLayout::Linear;
+            else if (value == "split")
+                o.layout = HuCardLayout::Split384;
+            else if (value == "banked")
+                o.layout = HuCardLayout::Banked;
+            else
+                ok = false;
         } else if (name == "capacity") {
             ok = parse_size(value, o.capacity) && o.capacity % FlashCard::kSectorSize == 0 &&
                  o.capacity <= 256u * 1024 * 1024;
         } else if (name == "erase-ms" || name == "sector-erase-ms" || name == "write-delay-ms") {
             ok = parse_long(value, 0, 3600 * 1000, number);
-            int& target = name == "erase-ms" ? o.chip_erase_ms
-                          : name == "sector-erase-ms" ? o.sector_erase_ms : f.write_delay_ms;
+            int& target = name == "erase-ms"          ? o.chip_erase_ms
+                          : name == "sector-erase-ms" ? o.sector_erase_ms
+                                                      : f.write_delay_ms;
             target = static_cast<int>(number);
             chip_erase_given = chip_erase_given || name == "erase-ms";
             sector_erase_given = sector_erase_given || name == "sector-erase-ms";
@@ -321,9 +365,12 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         } else if (name == "unplug-after-ms") {
             ok = parse_long(value, 0, 0x7FFFFFFFL, f.unplug_after_ms);
         } else if (name == "unplug-mode") {
-            if (value == "vanish") f.unplug_kind = UnplugKind::Vanish;
-            else if (value == "fail") f.unplug_kind = UnplugKind::Fail;
-            else ok = false;
+            if (value == "vanish")
+                f.unplug_kind = UnplugKind::Vanish;
+            else if (value == "fail")
+                f.unplug_kind = UnplugKind::Fail;
+            else
+                ok = false;
         } else if (name == "short-reads") {
             ok = parse_rate(value, f.short_read_rate);
         } else if (name == "failing-reads") {
@@ -451,7 +498,11 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         o.timing.sector_erase_ms = o.sector_erase_ms;
         if (!chip_erase_given)
             o.chip_erase_ms = chip_erase_ms_for(
-                o.timing, o.capacity != 0 ? o.capacity : FlashCardConfig{}.capacity);
+                o.timing, o.capacity != 0
+                              ? o.capacity
+                              : family_row(o.card_kind() == CardKind::FlashV1 ? ChipFamily::V1
+                                                                              : ChipFamily::V3)
+                                    .capacity);
         o.timing.chip_erase_ms = o.chip_erase_ms;
         o.timing.sector_erase_ms = o.sector_erase_ms;
         o.chip_erase_ms = static_cast<int>(o.chip_erase_ms * o.timing.scale + 0.5);
@@ -496,8 +547,8 @@ bool read_image(const std::string& path, std::vector<std::uint8_t>& image, std::
 FlashCardConfig flash_config(const EmulatorOptions& o, ChipFamily family) {
     FlashCardConfig config;
     config.family = family;
-    if (o.capacity != 0)
-        config.capacity = o.capacity;
+    config.capacity = o.capacity != 0 ? o.capacity : family_row(family).capacity;
+    config.cfi = o.cfi;
     config.chip_erase_ms = o.chip_erase_ms;
     config.sector_erase_ms = o.sector_erase_ms;
     config.erase_never_finishes = o.device.faults.erase_never_finishes;

@@ -33,6 +33,7 @@ struct EmulatorOptions {
     bool demo_image = false;
     std::optional<HuCardLayout> layout;
     std::uint32_t capacity = 0; // 0: the default of the chip family
+    bool cfi = true;            // the flash chip answers the CFI query
     int chip_erase_ms = 2000;
     int sector_erase_ms = 100;
     // The time model (--timing and its figures); off by default. With it on,

@@ -47,14 +47,6 @@ std::string hex32(std::uint32_t v) {
     return buf;
 }
 
-std::string flashName(int type) {
-    if (type == FLASH_TYPE_V1)
-        return "V1";
-    if (type == FLASH_TYPE_V3)
-        return "V3";
-    return "none";
-}
-
 // What a script needs to know first: whether the report can be trusted.
 const char* status(const InfoReport& report) {
     if (!report.device_found)
@@ -120,7 +112,10 @@ int runInfo(const cli::Command& self, const std::vector<std::string>& args) {
         if (report.boot_loader)
             j.add("boot_loader", report.identity);
         if (report.device_found && !report.reader_busy && !report.chip_busy) {
-            j.add("device", report.identity).add("flash_type", flashName(report.flash_type));
+            j.add("device", report.identity).add("flash_type", flash_chip_name(report.flash_type));
+            if (report.flash_type != FLASH_TYPE_NONE)
+                j.add("flash_capacity", static_cast<std::int64_t>(report.flash_capacity))
+                    .add("flash_cfi", report.flash_cfi);
             // A card only the user's DAT names is identified all the same.
             const bool byDat = !report.identified && report.dat.has_value();
             j.add("identified", report.identified || byDat);

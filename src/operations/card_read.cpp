@@ -9,6 +9,8 @@
 #include "device/commands.h"
 #include "device/protocol.h"
 #include "operations/flash_chip.h"
+#include "operations/image_record.h"
+#include "romtools/multirom.h"
 #include "romtools/transforms.h"
 
 namespace quelpa {
@@ -315,6 +317,24 @@ std::int32_t flash_image_size(const std::uint8_t* rom, std::int32_t read, SizeRu
     return read;
 }
 
+std::int32_t other_flash_size(const std::uint8_t* rom, std::int32_t read, std::int32_t size,
+                              SizeRule rule) {
+    if (rule == SizeRule::Split384)
+        return kUnknownCardSize; // a 1 MiB image in that layout
+    if (rule != SizeRule::FlashErasedTail || size <= 0)
+        return 0;
+    // A 384 KiB image whose last 128 KiB are erased: its layout's first
+    // 512 KiB are its first 256 KiB twice, the rest erased.
+    if (size == 0x80000 && read >= kUnknownCardSize && repeats(rom, 0x40000, 0x80000, 0x40000))
+        return kSplitCardSize;
+    std::int32_t end = std::min(read, size);
+    while (end > 0 && rom[end - 1] == 0xFF)
+        --end;
+    // The flash writes in 8 KiB pieces.
+    const std::int32_t pieces = (end + 0x1FFF) / 0x2000 * 0x2000;
+    return pieces < size ? pieces : 0;
+}
+
 std::int32_t cut_window(std::uint8_t* window, SizeRule& rule) {
     const std::int32_t size = size_by_mirrors(window, rule);
     if (rule == SizeRule::Split384)
@@ -359,8 +379,30 @@ const char* size_rule_text(SizeRule rule) {
                                  "Size found on the flash card: the smallest card size that holds "
                                  "every byte that is not erased (0xFF); the erased space after "
                                  "the image is not part of it.");
+    case SizeRule::FlashRecord:
+        return QT_TRANSLATE_NOOP("DumpThread",
+                                 "Size: that of the image record the flash wrote at the card's "
+                                 "end; the image's bytes have the CRC-32 it names.");
+    case SizeRule::FlashGameTable:
+        return QT_TRANSLATE_NOOP("DumpThread",
+                                 "Size found on the flash card: where the last game of its "
+                                 "multi-game table ends.");
     }
     return "";
+}
+
+const char* record_use_name(RecordUse use) {
+    switch (use) {
+    case RecordUse::Used:
+        return "used";
+    case RecordUse::Damaged:
+        return "damaged";
+    case RecordUse::Mismatch:
+        return "mismatch";
+    case RecordUse::None:
+        break;
+    }
+    return "none";
 }
 
 const char* size_rule_name(SizeRule rule) {
@@ -385,6 +427,10 @@ const char* size_rule_name(SizeRule rule) {
         return "full-window";
     case SizeRule::FlashErasedTail:
         return "flash-erased-tail";
+    case SizeRule::FlashRecord:
+        return "flash-record";
+    case SizeRule::FlashGameTable:
+        return "flash-game-table";
     }
     return "";
 }
@@ -396,8 +442,8 @@ bool read_by_plan(const ReadPlan& plan, std::uint8_t* image, Reporter& r, bool s
     return card.ok() && !card.stopped();
 }
 
-bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t offset,
-                  std::int32_t length, Reporter& r, bool stoppable) {
+bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t offset, std::int32_t length,
+                  Reporter& r, bool stoppable) {
     CardReader card(r, stoppable);
     bool windowed = false;
     for (const ReadSegment& s : plan) {
@@ -462,31 +508,98 @@ ImageMatch match_by_contents(const std::uint8_t* rom, std::int32_t available, st
 
 namespace {
 
-// A V3 card whose first window is full is read on, window after window, up
-// to kFlashReadLimit: until a window is erased, or repeats the card's start
-// (a chip smaller than the window's reach wraps around). Returns the bytes
-// of the card read from its start.
-std::int32_t read_further_windows(CardReader& card, std::uint8_t* rom, Reporter& r) {
+// A flash card read on past its first window, window after window, up to
+// its capacity. Returns the bytes of the card read from its start.
+std::int32_t read_further_windows(CardReader& card, std::uint8_t* rom, Reporter& r,
+                                  std::int32_t capacity) {
     std::int32_t read = kUnknownCardSize;
-    for (std::int32_t at = kUnknownCardSize; at < kFlashReadLimit && card.go_on();
+    for (std::int32_t at = kUnknownCardSize; at < capacity && card.go_on();
          at += kUnknownCardSize) {
-        std::uint8_t* window = rom + at;
-        read_segments(
-            card, {ReadSegment{-1, 0, 0, kUnknownCardSize, at / kWindowUnit}}, window,
-            [&](std::int32_t done, std::int32_t) { r.progress(at + done, kFlashReadLimit); });
-        if (!card.go_on() || all_erased(window, kUnknownCardSize) ||
-            std::memcmp(window, rom, kUnknownCardSize) == 0)
+        const std::int32_t length = std::min(kUnknownCardSize, capacity - at);
+        read_segments(card, {ReadSegment{-1, 0, at, length, at / kWindowUnit}}, rom,
+                      [&](std::int32_t done, std::int32_t) { r.progress(at + done, capacity); });
+        if (!card.go_on())
             break;
-        read = at + kUnknownCardSize;
+        read = at + length;
     }
     return read;
 }
 
-// A card on a flash chip the first block did not name: a known dump or a
-// DAT's within its first window, else what it holds before its erased tail.
-// Returns the size; the image is at the start of `rom`.
+// The image an image record names, read by its plan, when the card's bytes
+// have its CRC-32 (result.record says what became of the record). The size,
+// 0 when the record gives none.
+std::int32_t size_by_record(CardReader& card, std::uint8_t* rom, Reporter& r,
+                            std::uint32_t capacity, CardRead& result) {
+    if (capacity < 2 * kImageRecordSector)
+        return 0;
+    alignas(4096) std::uint8_t block[kBlockSize];
+    card.select_window(image_record_window(capacity));
+    card.read(block, kBlockSize, image_record_address(capacity));
+    card.select_window(0);
+    if (!card.go_on())
+        return 0;
+    ImageRecord record;
+    switch (decode_image_record(block, record)) {
+    case RecordState::None:
+        return 0;
+    case RecordState::Damaged:
+        result.record = RecordUse::Damaged;
+        return 0;
+    case RecordState::Valid:
+        break;
+    }
+    const std::int32_t size = static_cast<std::int32_t>(record.size);
+    if (record.size == 0 || !record_fits(card_range(record.size), capacity)) {
+        result.record = RecordUse::Damaged;
+        return 0;
+    }
+    result.record_size = size;
+    read_segments(card, plan_for(size, true), rom,
+                  [&](std::int32_t done, std::int32_t total) { r.progress(done, total); });
+    if (!card.go_on())
+        return 0;
+    if (crc32(static_cast<std::size_t>(size), rom) != record.crc32) {
+        result.record = RecordUse::Mismatch;
+        return 0;
+    }
+    result.record = RecordUse::Used;
+    return size;
+}
+
+// A multi-game image's size by its game table, in place at the start of
+// `rom` (its first window read), or 0 when the card has no table or its
+// games do not fit the chip. The rest of the image is read on.
+std::int32_t size_by_game_table(CardReader& card, std::uint8_t* rom, Reporter& r,
+                                std::int32_t capacity) {
+    const std::vector<GameTableEntry> table =
+        readGameTable(rom + kGameTableOffset, static_cast<std::size_t>(kIdentifyBytes));
+    const std::int32_t end = gameTableImageLength(table);
+    if (table.empty() || end > capacity)
+        return 0;
+    if (end == kSplitCardSize) {
+        // The flash holds a 384 KiB image in its 1 MiB layout.
+        if (!repeats(rom, 0x40000, 0x80000, 0x40000) ||
+            !repeats(rom, 0xA0000, kUnknownCardSize, 0x20000))
+            return 0;
+        std::memmove(rom + kSplitLow, rom + kUpperHalf, 0x20000);
+        return end;
+    }
+    if (end > kUnknownCardSize && read_further_windows(card, rom, r, end) < end)
+        return 0;
+    return end;
+}
+
+// A card on a flash chip the first block did not name (see the header): its
+// record, its game table, a known dump or a DAT's, else what it holds before
+// its erased tail. Returns the size; the image is at the start of `rom`.
 std::int32_t size_flash_card(CardReader& card, std::uint8_t* rom, Reporter& r,
-                             const ReadOptions& options, CardRead& result) {
+                             const ReadOptions& options, std::int32_t capacity, CardRead& result) {
+    if (const std::int32_t end = size_by_game_table(card, rom, r, capacity); end > 0) {
+        result.size_rule = SizeRule::FlashGameTable;
+        return end;
+    }
+    if (!card.go_on())
+        return kUnknownCardSize;
     std::int32_t matched = 0;
     result.match = match_by_contents(rom, kUnknownCardSize, matched);
     if (result.match.row >= 0) {
@@ -509,19 +622,37 @@ std::int32_t size_flash_card(CardReader& card, std::uint8_t* rom, Reporter& r,
         result.size_rule = SizeRule::FullWindow;
         return kUnknownCardSize;
     }
+    // Every window up to the capacity: a known dump or a DAT's larger than
+    // one window, else the erased tail.
+    const std::int32_t read = capacity > kUnknownCardSize
+                                  ? read_further_windows(card, rom, r, capacity)
+                                  : kUnknownCardSize;
+    if (!card.go_on())
+        return kUnknownCardSize;
+    if (read > kUnknownCardSize) {
+        result.match = match_by_contents(rom, read, matched);
+        if (result.match.row >= 0 && matched > kUnknownCardSize) {
+            result.size_rule = SizeRule::ListContents;
+            return matched;
+        }
+        result.match = {};
+        if (options.dats) {
+            const DatWindowMatch dat = match_dats_in_window(*options.dats, rom, read);
+            if (dat.size > kUnknownCardSize) {
+                result.size_rule = SizeRule::DatContents;
+                result.dat_match = dat.match;
+                return dat.size;
+            }
+        }
+    }
     SizeRule rule = SizeRule::FlashErasedTail;
-    std::int32_t read = kUnknownCardSize;
-    // Only a card whose image fills the window's last 256 KiB may go on past
-    // it; the split layout of a 384 KiB image fills it too, and ends there.
-    if (options.flash_type == FLASH_TYPE_V3 && !all_erased(rom + 0xC0000, 0x40000) &&
-        flash_image_size(rom, kUnknownCardSize, rule) != kSplitCardSize)
-        read = read_further_windows(card, rom, r);
     const std::int32_t size = flash_image_size(rom, read, rule);
     result.size_rule = rule;
     if (size == 0) {
         result.flash_blank = true;
         return kUnknownCardSize;
     }
+    result.other_size = other_flash_size(rom, read, size, rule);
     if (rule == SizeRule::Split384)
         std::memmove(rom + kSplitLow, rom + kUpperHalf, 0x20000);
     if (size > kUnknownCardSize) {
@@ -588,8 +719,8 @@ std::int32_t size_unknown_card(CardReader& card, std::uint8_t* rom, Reporter& r,
     std::int32_t size = kUnknownCardSize;
     result.banked_announced = announces_banked_card(rom);
     if (result.banked_announced) {
-        r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "The card announces the 2.5 MiB banked layout; reading its banks."));
+        r.show(QT_TRANSLATE_NOOP(
+            "DumpThread", "The card announces the 2.5 MiB banked layout; reading its banks."));
         std::uint8_t* scratch = rom + kScratch;
         read_announced_banks(card, rom, scratch);
         if (card.go_on()) {
@@ -641,6 +772,35 @@ std::int32_t size_unknown_card(CardReader& card, std::uint8_t* rom, Reporter& r,
 
 } // namespace
 
+namespace {
+
+// The read of a flash card its image record sized: the list names the card
+// only when its first block and its whole image agree with the record.
+CardRead finish_by_record(CardReader& card, const std::uint8_t* rom, std::int32_t size,
+                          CardRead& result) {
+    if (result.identified && (result.info.size != size || !proven_by_list(rom, size))) {
+        result.identified = false;
+        result.first_block_disproved = true;
+    }
+    if (result.identified) {
+        result.size_rule = SizeRule::ListFirstBlock;
+    } else {
+        result.size_rule = SizeRule::FlashRecord;
+        DualCrc crc;
+        crc.update(rom, static_cast<std::size_t>(size));
+        result.match = crc.lookup(size);
+    }
+    result.plan = plan_for(size, true);
+    result.ok = card.ok() && !card.stopped();
+    if (result.ok)
+        result.first_crc32 = crc32(static_cast<std::size_t>(kIdentifyBytes), rom);
+    result.stopped = card.stopped();
+    result.size = size;
+    return result;
+}
+
+} // namespace
+
 CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
     CardRead result;
     CardReader card(r, options.stoppable);
@@ -649,8 +809,21 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
     if (size == 0)
         return result;
 
-    // The rest of the card by the plan of that size.
+    // A flash card's image record names its image exactly.
     const bool flash = options.flash_type != 0;
+    const std::int32_t capacity =
+        !flash ? 0
+               : static_cast<std::int32_t>(options.flash_capacity > 0
+                                               ? options.flash_capacity
+                                               : usable_capacity(options.flash_type, 0));
+    if (flash && !options.full_window && card.go_on()) {
+        if (const std::int32_t recorded =
+                size_by_record(card, rom, r, static_cast<std::uint32_t>(capacity), result);
+            recorded > 0)
+            return finish_by_record(card, rom, recorded, result);
+    }
+
+    // The rest of the card by the plan of that size.
     if (size == kSplitCardSize) {
         read_split(card, rom, size, r, kIdentifyBytes);
     } else if (flash && size > kUnknownCardSize) {
@@ -675,7 +848,8 @@ CardRead read_card(std::uint8_t* rom, Reporter& r, const ReadOptions& options) {
     }
 
     if (!result.identified && card.go_on())
-        size = flash ? size_flash_card(card, rom, r, options, result)
+        size = flash ? size_flash_card(card, rom, r, options, std::max(capacity, kUnknownCardSize),
+                                       result)
                      : size_unknown_card(card, rom, r, options, result);
     else if (result.identified)
         result.size_rule = SizeRule::ListFirstBlock;

@@ -21,10 +21,16 @@
 //
 // A flash card (the probe found its chip) is not sized by the mask-ROM rules:
 // its address decoding does not repeat the card, and its erased space reads
-// 0xFF, a copy of nothing. Nothing on the card records the size the last
-// flash wrote, so its image is the smallest flash size (kFlashSizes) that
-// holds every byte that is not 0xFF; a 384 KiB image, which the flash holds
-// expanded over 1 MiB in the split layout, comes back as 384 KiB.
+// 0xFF, a copy of nothing. Its image is, in this order: the one the image
+// record the flash wrote names (image_record.h), when the card's bytes have
+// its CRC-32; a multi-game image's, where its game table says its last game
+// ends; a known dump's or a DAT's that the bytes match, within the first
+// window, then up to the chip's capacity; else the smallest flash size
+// (kFlashSizes) that holds every byte that is not 0xFF, read up to the
+// chip's capacity; a 384 KiB image, which the flash holds expanded over
+// 1 MiB in the split layout, comes back as 384 KiB. Where the card cannot
+// tell two images apart (an image that ends in 0xFF, the 384 KiB layout
+// against a 512 KiB image), CardRead::other_size names the other one.
 
 #include <cstdint>
 #include <functional>
@@ -45,13 +51,12 @@ constexpr std::int32_t kDumpChunk = 0x20000;
 // most one command carries), within the device's 1 MiB DUMP.ROM window.
 constexpr std::int32_t kReadPiece = 0x1E000;
 constexpr std::uint32_t kBankSelectAddress = 0x1FF0;
-// A flash card is read at most this far (its larger sizes, up to 4 MiB).
-constexpr std::int32_t kFlashReadLimit = 0x400000;
 // The sizes a flash card's image is rounded up to, smallest first: those of
 // the cards (384 KiB only in its expanded 1 MiB form), then the V3 chip's
-// larger ones.
-constexpr std::int32_t kFlashSizes[] = {0x8000,   0x10000,  0x20000,  0x40000,  0x80000, 0xC0000,
-                                        0x100000, 0x200000, 0x280000, 0x300000, 0x400000};
+// larger ones up to its 8 MiB.
+constexpr std::int32_t kFlashSizes[] = {0x8000,   0x10000,  0x20000,  0x40000,  0x80000,
+                                        0xC0000,  0x100000, 0x200000, 0x280000, 0x300000,
+                                        0x400000, 0x500000, 0x600000, 0x700000, 0x800000};
 
 // Where the saved image's bytes come from on the card: `length` bytes at card
 // address `card_offset`, with bank `bank` selected first (-1: no bank
@@ -81,7 +86,20 @@ enum class SizeRule {
     FullWindow,      // the whole 1 MiB window, as asked
     DatContents,     // the data matched a good dump of that size in the user's DATs
     FlashErasedTail, // a flash card: the smallest flash size holding every byte not 0xFF
+    FlashRecord,     // a flash card: the image record the flash wrote, its CRC-32 matched
+    FlashGameTable,  // a flash card: where the last game of its multi-game table ends
 };
+
+// What became of a flash card's image record (image_record.h).
+enum class RecordUse {
+    None,     // the card holds none (or it was not looked for)
+    Used,     // it gave the size: the card's bytes have its CRC-32
+    Damaged,  // its own CRC-32 does not agree, or it names no size the chip holds
+    Mismatch, // the card's bytes do not have the CRC-32 it names
+};
+
+// "none", "used", "damaged", "mismatch".
+const char* record_use_name(RecordUse use);
 
 // The size an unknown card's 1 MiB window (`window`, read linearly from card
 // address 0) shows by its repeats: a power of two from 32 KiB that the whole
@@ -101,6 +119,12 @@ std::int32_t cut_window(std::uint8_t* window, SizeRule& rule);
 // Split384, else FlashErasedTail).
 std::int32_t flash_image_size(const std::uint8_t* rom, std::int32_t read, SizeRule& rule);
 
+// The other image flash_image_size cannot tell from the one of `size` it
+// took by `rule` from the `read` bytes of `rom` (CardRead::other_size); 0
+// for none.
+std::int32_t other_flash_size(const std::uint8_t* rom, std::int32_t read, std::int32_t size,
+                              SizeRule rule);
+
 // A whole image matched against the card list by size and CRC-32.
 struct ImageMatch {
     int row = -1;          // the card-table row, or -1
@@ -117,10 +141,10 @@ struct ImageMatch {
 ImageMatch match_by_contents(const std::uint8_t* rom, std::int32_t available, std::int32_t& size);
 
 struct CardRead {
-    bool ok = false;               // every read reached the device
-    bool stopped = false;          // a stop request ended the read
-    bool identified = false;       // the first block named the card and the whole card proved it
-    CardInfo info;                 // that row (and the form of the first block)
+    bool ok = false;         // every read reached the device
+    bool stopped = false;    // a stop request ended the read
+    bool identified = false; // the first block named the card and the whole card proved it
+    CardInfo info;           // that row (and the form of the first block)
     // The first block named a card (`info`) whose known dump the whole card
     // does not match; it was read as an unknown card instead.
     bool first_block_disproved = false;
@@ -129,18 +153,27 @@ struct CardRead {
     // An unknown card that carries the mark and whose banks did not match
     // the list: saved whole at 2.5 MiB, never cut to its first 1 MiB.
     bool banked_kept = false;
-    std::int32_t size = 0;         // bytes of the image at the start of the buffer
-    ImageMatch match;              // an unknown card recognised by its contents
+    std::int32_t size = 0; // bytes of the image at the start of the buffer
+    ImageMatch match;      // an unknown card recognised by its contents
     // An unknown card the list does not know but the user's DATs vouch for
     // (SizeRule::DatContents): the entry that sized it.
     std::optional<DatMatch> dat_match;
     SizeRule size_rule = SizeRule::NoRepeat;
-    ReadPlan plan;                 // how the saved image was read
+    ReadPlan plan; // how the saved image was read
     // With ReadOptions::keep_window: an unknown card's 1 MiB window left
     // whole for the caller to check and then cut (cut_window).
     bool window_uncut = false;
     // A flash card whose every byte read reads 0xFF: erased, nothing on it.
     bool flash_blank = false;
+    // A flash card's image record, and the size it names.
+    RecordUse record = RecordUse::None;
+    std::int32_t record_size = 0;
+    // The size of another image that leaves the same bytes on the card, so
+    // that the card cannot tell it from the one saved (0: none): the bytes
+    // up to the last one that is not 0xFF, when the erased-tail rule rounded
+    // them up; 384 KiB for a 512 KiB image whose halves repeat; 1 MiB for the
+    // 384 KiB layout.
+    std::int32_t other_size = 0;
 };
 
 // How the card is read.
@@ -154,9 +187,11 @@ struct ReadOptions {
     // for among their sizes before its size is worked out by its repeats.
     const DatStore* dats = nullptr;
     // The chip the probe found (FLASH_TYPE_V1 or FLASH_TYPE_V3 of
-    // operations/flash_chip.h), 0 for a card without one: a flash card is
-    // sized by its erased tail, a V3 card read past 1 MiB where it holds more.
+    // device/flash_family.h), 0 for a card without one, and its capacity (0:
+    // the family's): a flash card is sized as described above, read up to
+    // its capacity where it holds more than a window.
     int flash_type = 0;
+    std::uint32_t flash_capacity = 0;
     // The card's first kIdentifyBytes, read already from card address 0 with
     // the card started and its first window set (Info's report read them):
     // copied in rather than read again.
@@ -167,7 +202,7 @@ struct ReadOptions {
 const char* size_rule_text(SizeRule rule);
 // Its short name for reports: "list", "list-contents", "banked-mark", "mirror",
 // "split-384", "repeat-768", "no-repeat", "full-window", "dat-contents",
-// "flash-erased-tail".
+// "flash-erased-tail", "flash-record", "flash-game-table".
 const char* size_rule_name(SizeRule rule);
 
 // Reads the bytes of `plan` again into `image` (the image's own offsets),

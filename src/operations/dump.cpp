@@ -63,7 +63,8 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     const DatStore dats = load_dats_stage(
         r,
         QT_TRANSLATE_NOOP("DumpThread", "The DATs file is damaged or not ours and is not used: "));
-    const ReadOptions plan = choose_read_plan(options, result.flash_type, dats);
+    const ReadOptions plan =
+        choose_read_plan(options, result.flash_type, dats, result.flash_capacity);
     DumpRead read;
     if (StageEnd end = read_stage(r, dats, plan, read, result); end != StageEnd::Next)
         return end_dump(r, result, end);
@@ -111,7 +112,8 @@ const char* const kReportWords[] = {
     QT_TRANSLATE_NOOP("Report", "no-repeat"),     QT_TRANSLATE_NOOP("Report", "full-window"),
     QT_TRANSLATE_NOOP("Report", "dat-contents"),  QT_TRANSLATE_NOOP("Report", "flash-erased-tail"),
     QT_TRANSLATE_NOOP("Report", "flash-windows"), QT_TRANSLATE_NOOP("Report", "split"),
-    QT_TRANSLATE_NOOP("Report", "banked"),        QT_TRANSLATE_NOOP("Report", "linear")};
+    QT_TRANSLATE_NOOP("Report", "banked"),        QT_TRANSLATE_NOOP("Report", "linear"),
+    QT_TRANSLATE_NOOP("Report", "flash-record"),  QT_TRANSLATE_NOOP("Report", "flash-game-table")};
 
 Text report_word(const std::string& name) {
     for (const char* word : kReportWords)
@@ -138,9 +140,17 @@ std::string dump_report_json(const DumpResult& d) {
         .add("read_plan", plan_name(d.plan))
         .add("flash_card", d.flash_type == FLASH_TYPE_V1   ? "v1"
                            : d.flash_type == FLASH_TYPE_V3 ? "v3"
-                                                           : "none")
-        .add("size", d.size)
-        .add("size_rule", size_rule_name(d.size_rule))
+                                                           : "none");
+    if (d.flash_type != FLASH_TYPE_NONE)
+        j.add("flash_capacity", static_cast<std::int64_t>(d.flash_capacity));
+    else
+        j.add("flash_capacity", nullptr);
+    j.add("flash_record", record_use_name(d.record)).add("size", d.size);
+    if (d.other_size > 0)
+        j.add("other_size", d.other_size);
+    else
+        j.add("other_size", nullptr);
+    j.add("size_rule", size_rule_name(d.size_rule))
         .add("passes", d.passes)
         .add("blocks_reread", d.blocks_reread)
         .add("second_pass_ms", d.second_pass_ms)

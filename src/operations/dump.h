@@ -65,12 +65,12 @@ struct DumpResult {
     catalog::CardFacts facts;
     // What confirmed the dump: "list" or "dat"; empty when nothing did.
     std::string confirmed_by;
-    std::string path;             // the file written (the name made in a folder)
+    std::string path; // the file written (the name made in a folder)
     SizeRule size_rule = SizeRule::NoRepeat;
     ReadPlan plan;
-    int passes = 0;               // whole reads of the image (1 or 2)
-    int blocks_reread = 0;        // blocks read again after the passes disagreed
-    int block_reads = 0;          // reads of those blocks after the two passes
+    int passes = 0;        // whole reads of the image (1 or 2)
+    int blocks_reread = 0; // blocks read again after the passes disagreed
+    int block_reads = 0;   // reads of those blocks after the two passes
     // An unknown card whose window holds it at least twice, every copy
     // agreeing: one pass, the copies being the reads that agree.
     bool stable_by_copies = false;
@@ -82,17 +82,25 @@ struct DumpResult {
     std::vector<std::pair<std::int32_t, std::int32_t>> unstable;
     // ... and bytes whose reads or copies differed, settled by a majority.
     std::vector<std::pair<std::int32_t, std::int32_t>> recovered;
-    std::int64_t second_pass_ms = 0; // time the second pass and its re-reads took
-    std::string device;              // the reader's identity, e.g. "PCE_PCB02_FW301"
-    int flash_type = 0;              // the chip the probe found (FLASH_TYPE_*), 0 for none
+    std::int64_t second_pass_ms = 0;  // time the second pass and its re-reads took
+    std::string device;               // the reader's identity, e.g. "PCE_PCB02_FW301"
+    int flash_type = 0;               // the chip the probe found (FLASH_TYPE_*), 0 for none
+    std::uint32_t flash_capacity = 0; // its bytes the dump reads up to (FlashProbe)
+    // A flash card's image record: what became of it (card_read.h).
+    RecordUse record = RecordUse::None;
+    // Another image the card cannot tell from the one saved (CardRead::other_size).
+    std::int32_t other_size = 0;
     std::string reader_mount, reader_label; // the reader used: its volume
-    Digests digests;                 // of the image saved
+    Digests digests;                        // of the image saved
 };
 
 // The dump report as JSON: tool version, date (UTC), device and firmware, the
-// read plan, the flash chip ("flash_card": "v1", "v3" or "none"), size and
-// its rule, passes and unstable ranges, CRC-32, MD5, SHA-1 and SHA-256 of the
-// saved image, and the list's verdict with the row's name and region.
+// read plan, the flash chip ("flash_card": "v1", "v3" or "none"), its
+// capacity ("flash_capacity", null without a chip) and image record
+// ("flash_record": "none", "used", "damaged", "mismatch"), size and its rule,
+// the other image's size the card cannot tell from it ("other_size", null
+// for none), passes and unstable ranges, CRC-32, MD5, SHA-1 and SHA-256 of
+// the saved image, and the list's verdict with the row's name and region.
 std::string dump_report_json(const DumpResult& result);
 
 // The name the dump gives the card it read, the catalog's for the bytes
@@ -105,7 +113,6 @@ std::string dump_file_name(const DumpResult& result);
 void show_dump_report(Reporter& reporter, const DumpResult& result);
 
 // Dumps the card into `path`. result.ok is the outcome (the worker's error 1).
-DumpResult dump_card(const std::string& path, Reporter& reporter,
-                     const DumpOptions& options = {});
+DumpResult dump_card(const std::string& path, Reporter& reporter, const DumpOptions& options = {});
 
 } // namespace quelpa

@@ -348,7 +348,9 @@ StageEnd check_card(Reporter& r, DumpResult& result) {
     // A flash card is sized by what it holds before its erased space, not by
     // the mirrors of a mask ROM: the probe tells which the card is. It leaves
     // the chip in work mode, so the card is started again after it.
-    result.flash_type = probe_flash_type();
+    const FlashProbe probe = probe_flash();
+    result.flash_type = probe.type;
+    result.flash_capacity = probe.capacity;
     if (!start_card_stage()) {
         r.show(no_commands);
         return StageEnd::Failed;
@@ -356,8 +358,10 @@ StageEnd check_card(Reporter& r, DumpResult& result) {
     return StageEnd::Next;
 }
 
-ReadOptions choose_read_plan(const DumpOptions& options, int flash_type, const DatStore& dats) {
+ReadOptions choose_read_plan(const DumpOptions& options, int flash_type, const DatStore& dats,
+                             std::uint32_t flash_capacity) {
     ReadOptions read_options;
+    read_options.flash_capacity = flash_capacity;
     read_options.full_window = options.full_window;
     read_options.keep_window = true;
     read_options.dats = &dats;
@@ -449,6 +453,36 @@ StageEnd second_pass_stage(Reporter& r, const DatStore& dats, DumpRead& read, Du
     return StageEnd::Next;
 }
 
+namespace {
+
+// What became of a flash card's image record when it did not give the size,
+// and the other image the card cannot tell from the one saved.
+void show_record_and_other_size(Reporter& r, const CardRead& card, DumpResult& result) {
+    result.record = card.record;
+    if (card.record == RecordUse::Damaged)
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "The card's image record is damaged (its own CRC-32 does not "
+                                 "agree, or it names no size the chip holds); it is not used."));
+    else if (card.record == RecordUse::Mismatch)
+        r.show_text(Text("DumpThread",
+                         QT_TRANSLATE_NOOP("DumpThread",
+                                           "The card's image record names an image of %1 bytes, "
+                                           "but the card's bytes do not have its CRC-32 (the card "
+                                           "changed after that flash); it is not used."),
+                         {std::to_string(card.record_size)}));
+    result.other_size = card.other_size;
+    if (card.other_size > 0 && card.other_size != result.size)
+        r.show_text(Text("DumpThread",
+                         QT_TRANSLATE_NOOP("DumpThread",
+                                           "The card cannot tell an image of %1 bytes from one "
+                                           "of %2 bytes: both leave the same bytes on it. The "
+                                           "rule %3 took %1 bytes."),
+                         {std::to_string(result.size), std::to_string(card.other_size),
+                          Text("Report", size_rule_name(result.size_rule))}));
+}
+
+} // namespace
+
 void size_stage(Reporter& r, const DumpRead& read, DumpResult& result) {
     const CardRead& card = read.card;
     // A first block that named the card, disproved only by a read the
@@ -494,6 +528,7 @@ void size_stage(Reporter& r, const DumpRead& read, DumpResult& result) {
                    size);
     }
     r.show(size_rule_text(result.size_rule));
+    show_record_and_other_size(r, card, result);
     r.progress(100, 100);
 }
 

@@ -92,8 +92,9 @@ struct DumpRead {
     std::int32_t size = 0;       // its bytes so far
 };
 
-// Where the second pass reads to: clear of the largest image (2.5 MiB).
-constexpr std::size_t kSecondPassOffset = 0x400000;
+// Where the second pass reads to: clear of the largest image (a flash
+// card's 8 MiB).
+constexpr std::size_t kSecondPassOffset = 0x800000;
 
 // Refuses, before the card is read, an image or report path the dump may
 // not write (in a folder, a name there stands for the one the card gives).
@@ -105,12 +106,13 @@ StageEnd claim_dump_reader(Reporter& r, ReaderClaim& claim, DumpResult& result);
 
 // Starts the card, waits for a flash chip still erasing, probes the chip
 // and starts the card again. Notes the chip found in result.flash_type
-// (FLASH_TYPE_*, 0 for none).
+// (FLASH_TYPE_*, 0 for none) and its capacity in result.flash_capacity.
 StageEnd check_card(Reporter& r, DumpResult& result);
 
 // How the dump reads the card: the plan itself follows from what the first
 // block names (read_card), these options decide the rest.
-ReadOptions choose_read_plan(const DumpOptions& options, int flash_type, const DatStore& dats);
+ReadOptions choose_read_plan(const DumpOptions& options, int flash_type, const DatStore& dats,
+                             std::uint32_t flash_capacity = 0);
 
 // Reads the card by `read_options`; refuses a blank flash card and an empty
 // slot. Notes the plan, the size rule and whether the list named the card.
@@ -125,7 +127,9 @@ bool confirm_stage(const DatStore& dats, const DumpRead& read, DumpResult& resul
 // settle it (Stable or Unstable), and the settled image is checked again.
 StageEnd second_pass_stage(Reporter& r, const DatStore& dats, DumpRead& read, DumpResult& result);
 
-// Settles the size and its rule and says them.
+// Settles the size and its rule and says them; says what became of a flash
+// card's image record that did not give it, and the other image the card
+// cannot tell from the one saved.
 void size_stage(Reporter& r, const DumpRead& read, DumpResult& result);
 
 // Says the verdict; an unstable image ends the dump unless kept as asked.

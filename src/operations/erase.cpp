@@ -11,6 +11,7 @@
 #include "device/protocol.h"
 #include "operations/buffers.h"
 #include "operations/flash_chip.h"
+#include "operations/image_record.h"
 
 namespace quelpa {
 
@@ -59,20 +60,20 @@ bool all_empty(const std::uint8_t* bytes, int n) {
     return std::all_of(bytes, bytes + n, [](std::uint8_t b) { return b == 0xFF; });
 }
 
-// True when the card reads 0xFF from card offset `from` up to
-// kChipCheckEnd: a chip erase then loses nothing that a sector-by-sector
-// erase would keep. A read that fails counts as data. A chip smaller than
-// that repeats its start past its end, which counts as data too: its
-// sectors are erased one by one. Leaves the window at 0.
-bool reads_empty_past(int from) {
+// True when the card reads 0xFF from card offset `from` up to `end`
+// (kChipCheckEnd, or the chip's end): a chip erase then loses nothing that a
+// sector-by-sector erase would keep. A read that fails counts as data. A chip
+// smaller than that repeats its start past its end, which counts as data too:
+// its sectors are erased one by one. Leaves the window at 0.
+bool reads_empty_past(int from, int end) {
     const int first = from / static_cast<int>(kWindowUnit) * static_cast<int>(kWindowUnit);
     bool empty = true;
-    const bool read = read_card_windows(first, kChipCheckEnd,
-                                        [&](const std::uint8_t* bytes, int base, int length) {
-                                            const int skip = std::max(0, from - base);
-                                            empty = all_empty(bytes + skip, length - skip);
-                                            return empty;
-                                        });
+    const bool read =
+        read_card_windows(first, end, [&](const std::uint8_t* bytes, int base, int length) {
+            const int skip = std::max(0, from - base);
+            empty = all_empty(bytes + skip, length - skip);
+            return empty;
+        });
     bus_write(kRegisterWindow, 0x00);
     return read && empty;
 }
@@ -235,6 +236,118 @@ bool read_range(std::vector<std::uint8_t>& bytes, int size, bool while_empty) {
     });
 }
 
+// The chip sector at `offset` (kEraseSectorSize bytes); empty when it could
+// not be read.
+std::vector<std::uint8_t> read_sector(int offset) {
+    std::vector<std::uint8_t> sector;
+    const int first = offset / static_cast<int>(kWindowUnit) * static_cast<int>(kWindowUnit);
+    const bool read = read_card_windows(
+        first, offset + kEraseSectorSize, [&](const std::uint8_t* bytes, int base, int length) {
+            if (base + length >= offset + kEraseSectorSize)
+                sector.assign(bytes + (offset - base), bytes + (offset - base) + kEraseSectorSize);
+            return true;
+        });
+    if (!read)
+        sector.clear();
+    return sector;
+}
+
+// Which sectors from `from` (a sector's offset) up to `end` hold data, read
+// window by window into card.past_data (from `index` on), and the last
+// sector's bytes when it is the chip's last. False when a read failed.
+bool scan_past(CardContents& card, int from, int end, int capacity, std::size_t index) {
+    const int first = from / static_cast<int>(kWindowUnit) * static_cast<int>(kWindowUnit);
+    return read_card_windows(first, end, [&](const std::uint8_t* bytes, int base, int length) {
+        for (int at = std::max(from, base); at + kEraseSectorSize <= base + length;
+             at += kEraseSectorSize) {
+            const std::uint8_t* sector = bytes + (at - base);
+            card.past_data[index + static_cast<std::size_t>((at - from) / kEraseSectorSize)] =
+                !all_empty(sector, kEraseSectorSize);
+            if (at + kEraseSectorSize == capacity)
+                card.last_sector.assign(sector, sector + kEraseSectorSize);
+        }
+        return true;
+    });
+}
+
+// The image an earlier flash recorded on the card, when the card still
+// holds it (the record's CRC-32 over its bytes) and the record says that
+// flash cleared what lay past it: then only the sectors up to its end and the
+// record's sector may hold data. `head` has the card's first bytes as read
+// (the image's range); the rest of the old image's range is read into it.
+// Its range, 0 when there is no such record.
+std::uint32_t recorded_range(std::vector<std::uint8_t>& head, int capacity,
+                             std::vector<std::uint8_t>& record_block) {
+    record_block.assign(kBlockSize, 0xFF);
+    ImageRecord old;
+    if (!read_image_record(static_cast<std::uint32_t>(capacity), record_block.data()) ||
+        decode_image_record(record_block.data(), old) != RecordState::Valid || !old.cleared_past)
+        return 0;
+    const std::uint32_t range = card_range(old.size);
+    if (old.size == 0 || !record_fits(range, static_cast<std::uint32_t>(capacity)))
+        return 0;
+    if (head.size() < range) {
+        // The rest of the old image's range, past what was read of the new one.
+        const int have = static_cast<int>(head.size());
+        const int start = have / static_cast<int>(kWindowUnit) * static_cast<int>(kWindowUnit);
+        head.resize(range);
+        if (!read_card_windows(start, static_cast<int>(range),
+                               [&](const std::uint8_t* bytes, int base, int length) {
+                                   const int skip = std::max(0, have - base);
+                                   std::copy(bytes + skip, bytes + length,
+                                             head.begin() + base + skip);
+                                   return true;
+                               }))
+            return 0;
+    }
+    return image_crc_on_card(head.data(), old.size) == old.crc32 ? range : 0;
+}
+
+// What lies past the image's sectors up to the chip's end (see
+// read_card_contents). A read that fails leaves the past unread: every
+// sector of it is then erased.
+void read_past(CardContents& card, int size, int capacity) {
+    const int from = sectors_of(size) * kEraseSectorSize;
+    const std::size_t n = static_cast<std::size_t>((capacity - from) / kEraseSectorSize);
+    card.past_data.assign(n, true);
+    std::vector<std::uint8_t> head =
+        card.read && !card.bytes.empty() && static_cast<int>(card.bytes.size()) >= size
+            ? card.bytes
+            : std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> record_block;
+    const std::uint32_t range = recorded_range(head, capacity, record_block);
+    bool read = false;
+    if (range > 0) {
+        // The old image's sectors past the new image, as read; past them
+        // the card is blank up to the record's piece.
+        card.past_by_record = true;
+        std::fill(card.past_data.begin(), card.past_data.end(), false);
+        for (int at = from; at < static_cast<int>(range); at += kEraseSectorSize)
+            card.past_data[static_cast<std::size_t>((at - from) / kEraseSectorSize)] = !all_empty(
+                head.data() + at, std::min(kEraseSectorSize, static_cast<int>(range) - at));
+        card.last_sector.assign(kEraseSectorSize, 0xFF);
+        std::copy(record_block.begin(), record_block.end(),
+                  card.last_sector.begin() + (kEraseSectorSize - kImageRecordPiece));
+        card.past_data.back() = true;
+        read = true;
+    } else {
+        card.last_sector.clear();
+        read = scan_past(card, from, capacity, capacity, 0);
+        if (!read) {
+            std::fill(card.past_data.begin(), card.past_data.end(), true);
+            card.last_sector.clear();
+        }
+    }
+    // Empty when nothing past the image holds data, an image record alone in
+    // the last sector aside.
+    const int record_at = kEraseSectorSize - static_cast<int>(kImageRecordPiece);
+    card.empty_past =
+        read &&
+        std::none_of(card.past_data.begin(), card.past_data.end() - 1, [](bool d) { return d; }) &&
+        card.last_sector.size() == static_cast<std::size_t>(kEraseSectorSize) &&
+        only_record_or_blank(card.last_sector.data(), record_at);
+}
+
 } // namespace
 
 bool read_card_windows(int from, int to,
@@ -260,7 +373,7 @@ int erase_poll_step_ms(std::int64_t elapsed_ms, int cap_ms) {
 }
 
 CardContents read_card_contents(const std::uint8_t* image, int type, int size, bool full_erase,
-                                const EraseTimes* times) {
+                                const EraseTimes* times, const PastPlan& past) {
     CardContents card;
     if (full_erase) {
         // A programmed first 1 KiB decides at once; behind an empty one the
@@ -280,10 +393,24 @@ CardContents read_card_contents(const std::uint8_t* image, int type, int size, b
     }
     if (!card.read)
         card.bytes.clear();
+    const int from = sectors_of(size) * kEraseSectorSize;
+    if (past.capacity > 0 && static_cast<std::uint32_t>(from) < past.capacity) {
+        if (!past.keep_past)
+            read_past(card, size, static_cast<int>(past.capacity));
+        else if (past.record_piece)
+            card.last_sector = read_sector(static_cast<int>(past.capacity) - kEraseSectorSize);
+        bus_write(kRegisterWindow, 0x00);
+        if (!past.keep_past)
+            return card;
+    }
+    const int end = past.capacity > 0 ? static_cast<int>(past.capacity) : kChipCheckEnd;
     const FlashPlan plan = plan_flash(image, size, type, card, full_erase,
-                                      times ? *times : datasheet_erase_times(type));
-    if (erase_choice_looks_past(type, plan.erased(), plan.estimate, bytes_past(size)))
-        card.empty_past = reads_empty_past(sectors_of(size) * kEraseSectorSize);
+                                      times ? *times : datasheet_erase_times(type), past);
+    const int to_erase =
+        plan.erased() +
+        static_cast<int>(std::count(plan.past.begin(), plan.past.end(), SectorAction::Erase));
+    if (erase_choice_looks_past(type, to_erase, plan.estimate, bytes_past(size, end)))
+        card.empty_past = reads_empty_past(from, end);
     return card;
 }
 
@@ -297,10 +424,10 @@ EraseOutcome erase_planned(const FlashPlan& plan, Reporter& reporter, Clock& clo
     if (plan.erase == EraseChoice::None)
         return EraseOutcome::Erased;
     EraseTook timed;
-    const EraseOutcome outcome =
-        erase_marked(plan.type, plan.sectors, plan.erase == EraseChoice::Chip,
-                     static_cast<int>(plan.sectors.size()) * kEraseSectorSize, reporter, clock,
-                     chip_erased, timed);
+    const std::vector<SectorAction> sectors = plan.all_sectors();
+    const EraseOutcome outcome = erase_marked(plan.type, sectors, plan.erase == EraseChoice::Chip,
+                                              static_cast<int>(sectors.size()) * kEraseSectorSize,
+                                              reporter, clock, chip_erased, timed);
     if (took && outcome == EraseOutcome::Erased)
         *took = timed;
     return outcome;

@@ -64,11 +64,11 @@ EraseOutcome wait_chip_ready(Reporter& reporter, Clock& clock,
 // Erases the card for an image of `size` bytes unless all of them already
 // read 0xFF (a programmed first 1 KiB ends that check at once): V1 chips, and a chip that holds
 // nothing past the image where the datasheet's figures make it quicker, with a chip erase (then
-// *chip_erased is set, when given); otherwise the 64 KiB sectors the image covers. Polls card offset 0 until it
-// reads empty, within one budget of 100 s for the whole erase; Stop works at every poll, and a card
-// that can no longer be read ends it (Gone). Waits first for a chip that is still busy. Reports
-// progress; on a time-out or a stop the progress ends at 100 of 100. `type` is FLASH_TYPE_V1 or
-// FLASH_TYPE_V3.
+// *chip_erased is set, when given); otherwise the 64 KiB sectors the image covers. Polls card
+// offset 0 until it reads empty, within one budget of 100 s for the whole erase; Stop works at
+// every poll, and a card that can no longer be read ends it (Gone). Waits first for a chip that is
+// still busy. Reports progress; on a time-out or a stop the progress ends at 100 of 100. `type` is
+// FLASH_TYPE_V1 or FLASH_TYPE_V3.
 EraseOutcome erase_flash(int type, int size, Reporter& reporter, Clock& clock,
                          bool* chip_erased = nullptr);
 
@@ -77,12 +77,17 @@ using ReflashPlan = FlashPlan;
 
 // Reads what the card holds for a flash of `size` bytes of `image`: for a
 // reflash the whole range, window by window; for a full erase the first
-// 1 KiB, and the rest of the range only while it reads empty. Then, where the
-// erase choice for a chip of `type` by `times` (null: the datasheet's)
+// 1 KiB, and the rest of the range only while it reads empty. With a
+// capacity in `past`, what lies past the range up to the chip's end: unless
+// it is kept, every sector of it (or, where the image record of an earlier
+// flash names an image the card still holds and says it cleared what lay
+// past that image, only the sectors up to that image's end and the
+// record's), and the chip's last sector where the record goes. Then, where
+// the erase choice for a chip of `type` by `times` (null: the datasheet's)
 // depends on it, whether the card reads empty past the range's sectors. A
 // read that fails leaves `read` false. Leaves the window at 0.
 CardContents read_card_contents(const std::uint8_t* image, int type, int size, bool full_erase,
-                                const EraseTimes* times = nullptr);
+                                const EraseTimes* times = nullptr, const PastPlan& past = {});
 
 // Reads the card from offset `from` (a multiple of 128 KiB) up to `to`
 // through 1 MiB windows and hands each to `each` (its bytes, card offset and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <zlib.h>
 
@@ -12,6 +13,7 @@
 #include "operations/erase.h"
 #include "operations/flash_chip.h"
 #include "operations/flash_stages.h"
+#include "operations/image_record.h"
 #include "operations/reader_claim.h"
 
 namespace quelpa {
@@ -30,7 +32,8 @@ bool sent(const WriteResult& result) {
 
 int normalize_flash_image(std::uint8_t* rom, int n, int type) {
     if (n == kBankedSize) {
-        if (type == FLASH_TYPE_V1)
+        const FlashFamily* family = flash_family(type);
+        if (family && !family->bank_mapper)
             n = kFlashWindowSize;
     } else if (n == kSplitSize) {
         // Blocks 0..7 from input blocks 0, 1, 0, 1, 2, 2, 2, 2; block 2 moves
@@ -76,12 +79,16 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     if (!chip)
         return outcome;
     outcome.type = chip->type;
-    fit_flash_image(*image, *chip, request, reporter);
-    outcome.size = image->size;
+    outcome.capacity = chip->capacity;
     outcome.image_bytes = image->file_bytes;
+    if (!fit_flash_image(*image, *chip, request, reporter)) {
+        outcome.too_big = true;
+        return outcome;
+    }
+    outcome.size = image->size;
 
     reporter.phase(QT_TRANSLATE_NOOP("Progress", "Erase %p%"));
-    const FlashPlan plan = plan_flash_run(*image, *chip, request.full_erase);
+    const FlashPlan plan = plan_flash_run(*image, *chip, request);
     if (!go_on(erase_stage(plan, reporter, clock, outcome.chip_erased), outcome))
         return outcome;
     count_sectors(plan, outcome);
@@ -91,13 +98,15 @@ FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Cl
     if (!go_on(written, outcome))
         return outcome;
     outcome.written_bytes = image->cut() ? image->size : image->file_bytes;
-    if (!verify_stage(*image, request, outcome, reporter))
+    outcome.record_written = plan.record_written();
+    if (!verify_stage(*image, plan, request, outcome, reporter))
         return outcome;
     outcome.ok = report_flash(*image, written.took_ms, reporter);
     return outcome;
 }
 
-VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& reporter) {
+VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& reporter,
+                           std::uint32_t capacity, const std::uint8_t* record_piece) {
     VerifyOutcome outcome;
     // Run mode: the reads show the array through the window, and no bus
     // write of this check can reach the chip.
@@ -119,6 +128,14 @@ VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& report
         });
     if (!read)
         return outcome;
+    if (record_piece) {
+        // The record's piece, through the last window, before the card start
+        // that ends the read-back.
+        std::vector<std::uint8_t> piece(kImageRecordPiece);
+        outcome.record_read = read_image_record(capacity, piece.data(), piece.size());
+        outcome.record_matches =
+            outcome.record_read && std::equal(piece.begin(), piece.end(), record_piece);
+    }
     card_start();
     outcome.read = true;
     return outcome;

@@ -35,12 +35,21 @@ struct FlashRequest {
     // write every piece, instead of reading the card first and erasing and
     // writing only the sectors that differ from the image.
     bool full_erase = false;
+    // Keep what lies past the image on the card. Otherwise every sector past
+    // it that holds data (what an earlier, larger image left) is erased, so
+    // the card holds the image and nothing else. With it the image record
+    // is written only where that erases nothing kept.
+    bool keep_past = false;
 };
 
 struct FlashOutcome {
     bool ok = false;
     // The chip family found (FLASH_TYPE_*), FLASH_TYPE_NONE before the probe.
     int type = 0;
+    // The chip's bytes the flash may write (the probe's capacity).
+    std::uint32_t capacity = 0;
+    // The image does not fit on the chip: refused before anything was erased.
+    bool too_big = false;
     // Bytes of the image after the size rules; the image stays in rom_buffer().
     int size = 0;
     // The card was read back and matched what was written.
@@ -61,6 +70,10 @@ struct FlashOutcome {
     // The erase was a chip erase: every sector of the card was erased, also
     // past the image's range.
     bool chip_erased = false;
+    // Sectors past the image erased because an earlier image left data there.
+    int sectors_cleared = 0;
+    // The image record went into the chip's last piece (image_record.h).
+    bool record_written = false;
     bool partial() const { return written_bytes > 0 && written_bytes < image_bytes; }
     // Stop ended the run once the erase had begun: the card holds the image
     // up to byte `written_to` (0: stopped in the erase) and its old contents
@@ -78,7 +91,8 @@ struct FlashOutcome {
 };
 
 // Applies the size rules to the `n` bytes at the start of `rom` (8 MiB), an
-// image without its header (readImageFile left it out): cuts a 2.5 MiB image to 1 MiB on a V1 chip and
+// image without its header (readImageFile left it out): cuts a 2.5 MiB image
+// to 1 MiB on a chip whose family has no bank mapper (V1) and
 // lays a 384 KiB image out as 1 MiB (blocks 0, 1, 0, 1, 2, 2, 2, 2). Returns
 // the new size. Bytes from the new size up to the next multiple of 8 KiB
 // become 0xFF, so the last piece carries nothing but the image and erased
@@ -87,9 +101,11 @@ int normalize_flash_image(std::uint8_t* rom, int n, int type);
 
 // The whole flash run; reports every step and ends with ok only when every
 // piece of the whole image reached the device within its time limit and,
-// unless `request.verify` is off, the card read back matches the image. When
-// the chip holds less than the image, the run says so before writing, writes
-// what fits, and its last line says that only that part was written. Once it has
+// unless `request.verify` is off, the card read back matches the image (and
+// the image record, when one was written). An image larger than the chip
+// holds after the size rules is refused before anything is erased. When the
+// 2.5 MiB rule cuts an image, the run says so before writing, writes what
+// fits, and its last line says that only that part was written. Once it has
 // sent its first command it leaves the card as a card start does (run mode,
 // first window), also when it fails or is stopped.
 FlashOutcome flash_cartridge(const FlashRequest& request, Reporter& reporter, Clock& clock);
@@ -105,13 +121,19 @@ struct VerifyOutcome {
     long differing = 0;
     // CRC-32 of the `size` bytes read back.
     std::uint32_t crc32 = 0;
+    // With a record piece: it was read back, and read as written.
+    bool record_read = false;
+    bool record_matches = false;
 };
 
 // Reads the card back window by window through DUMP.ROM and compares it
-// with the `size` bytes of `image`, counting every byte that differs.
-// Progress goes to `reporter`. Needs a found device (a flash run finds it,
-// holds the reader and calls this itself unless told not to). Leaves the card
-// in run mode on its first window, as a card start does.
-VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& reporter);
+// with the `size` bytes of `image`, counting every byte that differs; with
+// `record_piece` (kImageRecordPiece bytes) also the chip's last piece of a
+// chip of `capacity` bytes. Progress goes to `reporter`. Needs a found device
+// (a flash run finds it, holds the reader and calls this itself unless told
+// not to). Leaves the card in run mode on its first window, as a card start
+// does.
+VerifyOutcome verify_flash(const std::uint8_t* image, int size, Reporter& reporter,
+                           std::uint32_t capacity = 0, const std::uint8_t* record_piece = nullptr);
 
 } // namespace quelpa

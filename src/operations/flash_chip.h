@@ -6,16 +6,9 @@
 #include <cstdint>
 
 #include "device/commands.h"
+#include "device/flash_family.h"
 
 namespace quelpa {
-
-constexpr int FLASH_TYPE_V1 = 5;   // answers at address set A (0x555 / 0x2AA)
-constexpr int FLASH_TYPE_V3 = 3;   // answers at address set B (0xAAA / 0x555)
-constexpr int FLASH_TYPE_NONE = 0; // no flash chip answered
-
-// The family's name in logs, tables and the kept erase times: "V1", "V3", or
-// "none" for any other type.
-const char* flash_chip_name(int type);
 
 // Opens the card's register block: the five unlock bytes to 0xFFE4, in one
 // command file (the device runs its blocks in order). Returns false when a
@@ -28,6 +21,27 @@ bool unlock_registers();
 // (repeating every 64 bytes) never passes for one. The chip must not be busy
 // (see wait_chip_ready).
 int probe_flash_type();
+
+// What the probe found of the card's chip.
+struct FlashProbe {
+    int type = FLASH_TYPE_NONE; // FLASH_TYPE_* (flash_family.h)
+    // The chip's own answer to the CFI query: its size in bytes (2^n), 0 when
+    // no 'QRY' answered.
+    std::uint32_t cfi_bytes = 0;
+    // The bytes of the chip the flash writes and the dump reads: the CFI
+    // size up to the family's windows, else the family's capacity.
+    std::uint32_t capacity = 0;
+};
+
+// probe_flash_type, then the CFI query of the family found (usable_capacity).
+// Needs a found device; leaves the chip in read mode and the card in flash
+// work mode on its first window, as probe_flash_type does.
+FlashProbe probe_flash();
+
+// The CFI query of a chip of `type`: the size its answer names, 0 when no
+// 'QRY' answers (or the answer is what the card holds in read mode). Sends
+// the query, reads the answer and resets the chip to read mode.
+std::uint32_t query_cfi_size(int type);
 
 enum class ChipActivity {
     Idle,      // the card's first bytes read as data
@@ -52,7 +66,7 @@ bool select_first_window();
 // a command did not reach the device.
 bool select_window(int unit);
 
-// The chip erase sequence: address set A for FLASH_TYPE_V1, else set B.
+// The chip erase sequence at the address set of the family of `type`.
 WriteResult erase_chip(int type);
 
 // The sector erase sequence, always with address set B; `sector_address` is

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "catalog/identify.h"
 #include "operations/flash_chip.h"
+#include "operations/image_record.h"
 
 namespace quelpa {
 
@@ -52,35 +54,70 @@ EraseEstimate estimate_erase(const EraseTimes& times, int to_erase, long sector_
     EraseEstimate e;
     e.sectors_ms = static_cast<std::int64_t>(to_erase) * (times.sector_ms + kSectorEraseCommandMs) +
                    static_cast<std::int64_t>(sector_bytes) * kWriteNsPerByte / 1000000;
-    e.chip_ms =
-        times.chip_ms + static_cast<std::int64_t>(all_bytes) * kWriteNsPerByte / 1000000;
+    e.chip_ms = times.chip_ms + static_cast<std::int64_t>(all_bytes) * kWriteNsPerByte / 1000000;
     return e;
 }
+
+namespace {
+
+bool has_sector_erase(int type) {
+    const FlashFamily* f = flash_family(type);
+    return !f || f->sector_erase;
+}
+
+} // namespace
 
 bool erase_choice_looks_past(int type, int to_erase, const EraseEstimate& estimate,
                              long past_bytes) {
     const std::int64_t look_ms = static_cast<std::int64_t>(past_bytes) * kReadNsPerByte / 1000000;
-    return type != FLASH_TYPE_V1 && to_erase > 0 &&
+    return has_sector_erase(type) && to_erase > 0 &&
            estimate.chip_ms + look_ms < estimate.sectors_ms;
 }
 
-EraseChoice choose_erase(int type, int to_erase, const EraseEstimate& estimate, bool empty_past) {
+EraseChoice choose_erase(int type, int to_erase, const EraseEstimate& estimate, bool chip_allowed) {
     if (to_erase == 0)
         return EraseChoice::None;
     // A chip erase takes everything past the image with it: only a chip
-    // that holds nothing there gets one (a V1 chip knows no other erase).
-    if (type == FLASH_TYPE_V1 || (empty_past && estimate.chip_ms < estimate.sectors_ms))
+    // that holds nothing there, or whose past is cleared anyway, gets one (a
+    // chip without a sector erase knows no other erase).
+    if (!has_sector_erase(type) || (chip_allowed && estimate.chip_ms < estimate.sectors_ms))
         return EraseChoice::Chip;
     return EraseChoice::Sectors;
 }
 
-long bytes_past(int size) {
-    return std::max(0L, static_cast<long>(kChipCheckEnd) -
-                            static_cast<long>(sectors_of(size)) * kEraseSectorSize);
+long bytes_past(int size, long end) {
+    return std::max(0L, end - static_cast<long>(sectors_of(size)) * kEraseSectorSize);
+}
+
+bool only_record_or_blank(const std::uint8_t* sector, int record_at) {
+    for (int i = 0; i < kEraseSectorSize; ++i) {
+        if (i == record_at) {
+            ImageRecord record;
+            if (decode_image_record(sector + i, record) != RecordState::None)
+                i += static_cast<int>(kImageRecordBytes) - 1;
+            else if (sector[i] != 0xFF)
+                return false;
+            continue;
+        }
+        if (sector[i] != 0xFF)
+            return false;
+    }
+    return true;
 }
 
 int FlashPlan::count(SectorAction action) const {
     return static_cast<int>(std::count(sectors.begin(), sectors.end(), action));
+}
+
+int FlashPlan::cleared() const {
+    int n = static_cast<int>(std::count(past.begin(), past.end(), SectorAction::Erase));
+    return record_erased() ? n - 1 : n;
+}
+
+std::vector<SectorAction> FlashPlan::all_sectors() const {
+    std::vector<SectorAction> all = sectors;
+    all.insert(all.end(), past.begin(), past.end());
+    return all;
 }
 
 long FlashPlan::bytes_to_write() const {
@@ -117,12 +154,34 @@ std::string FlashPlan::to_string() const {
            sector_list(sectors, [](SectorAction a) { return a != SectorAction::Keep; }) + " (" +
            std::to_string(bytes_to_write()) + " bytes); keep " +
            sector_list(sectors, [](SectorAction a) { return a == SectorAction::Keep; });
+    if (!past.empty()) {
+        // Past the image, numbered as on the chip.
+        const int first = static_cast<int>(sectors.size());
+        std::vector<SectorAction> cleared(sectors.size(), SectorAction::Keep);
+        cleared.insert(cleared.end(), past.begin(), past.end());
+        if (record)
+            cleared.back() = SectorAction::Keep;
+        out += "; past " + std::to_string(first) + "-" +
+               std::to_string(first + static_cast<int>(past.size()) - 1) +
+               (keep_past ? " kept" : "") + ": clear " +
+               sector_list(cleared, [](SectorAction a) { return a == SectorAction::Erase; });
+        if (record)
+            out += std::string("; record in sector ") + std::to_string(first + past.size() - 1) +
+                   (past.back() == SectorAction::Keep    ? " (there already)"
+                    : past.back() == SectorAction::Write ? " (written)"
+                                                         : " (erased, written)");
+    }
+    if (record_skip == RecordSkip::NoRoom)
+        out += "; no record (no free sector)";
+    else if (record_skip == RecordSkip::KeptData)
+        out += "; no record (kept data in the last sector)";
     return out;
 }
 
 bool FlashPlan::operator==(const FlashPlan& other) const {
     return type == other.type && size == other.size && full_erase == other.full_erase &&
-           read == other.read && sectors == other.sectors && erase == other.erase;
+           read == other.read && sectors == other.sectors && erase == other.erase &&
+           past == other.past && record == other.record && keep_past == other.keep_past;
 }
 
 FlashPlan plan_flash(const std::uint8_t* image, int size, int type, const CardContents& card,
@@ -130,9 +189,55 @@ FlashPlan plan_flash(const std::uint8_t* image, int size, int type, const CardCo
     return plan_flash(image, size, type, card, full_erase, datasheet_erase_times(type));
 }
 
+namespace {
+
+// The sectors past the image (plan.past) and the record's sector.
+void plan_past(FlashPlan& plan, const CardContents& card, const PastPlan& past) {
+    const int first = static_cast<int>(plan.sectors.size());
+    const int n = static_cast<int>(past.capacity / kEraseSectorSize) - first;
+    if (n <= 0) {
+        plan.record_skip = past.record_piece ? RecordSkip::NoRoom : RecordSkip::None;
+        return;
+    }
+    plan.past.assign(static_cast<std::size_t>(n), SectorAction::Keep);
+    if (!past.keep_past) {
+        for (int i = 0; i < n; ++i) {
+            // A sector that was not read is taken to hold data.
+            const bool data = static_cast<std::size_t>(i) >= card.past_data.size() ||
+                              card.past_data[static_cast<std::size_t>(i)];
+            if (data)
+                plan.past[static_cast<std::size_t>(i)] = SectorAction::Erase;
+        }
+    }
+    if (!past.record_piece)
+        return;
+    if (!record_fits(static_cast<std::uint32_t>(plan.size), past.capacity)) {
+        plan.record_skip = RecordSkip::NoRoom;
+        return;
+    }
+    const int record_at = kEraseSectorSize - static_cast<int>(kImageRecordPiece);
+    const bool read = card.last_sector.size() == static_cast<std::size_t>(kEraseSectorSize);
+    if (past.keep_past && (!read || !only_record_or_blank(card.last_sector.data(), record_at))) {
+        plan.record_skip = RecordSkip::KeptData;
+        return;
+    }
+    plan.record = true;
+    if (!read) {
+        plan.past.back() = SectorAction::Erase;
+        return;
+    }
+    std::vector<std::uint8_t> target(static_cast<std::size_t>(kEraseSectorSize), 0xFF);
+    std::copy_n(past.record_piece, kImageRecordPiece, target.begin() + record_at);
+    plan.past.back() = sector_action(card.last_sector.data(), target.data(), kEraseSectorSize);
+}
+
+} // namespace
+
 FlashPlan plan_flash(const std::uint8_t* image, int size, int type, const CardContents& card,
-                     bool full_erase, const EraseTimes& times) {
+                     bool full_erase, const EraseTimes& times, const PastPlan& past) {
     FlashPlan plan;
+    plan.capacity = past.capacity;
+    plan.keep_past = past.keep_past;
     plan.times = times;
     plan.empty_past = card.empty_past;
     plan.type = type;
@@ -156,11 +261,25 @@ FlashPlan plan_flash(const std::uint8_t* image, int size, int type, const CardCo
     } else {
         plan.read = false;
     }
-    plan.estimate = estimate_erase(times, plan.erased(), plan.bytes_to_write(), size);
-    plan.erase = choose_erase(type, plan.erased(), plan.estimate, card.empty_past);
-    // The chip erase clears every sector: each is written again.
-    if (plan.erase == EraseChoice::Chip)
+    if (past.capacity > 0)
+        plan_past(plan, card, past);
+    // The record's piece is written too, by either erase.
+    const long record_bytes = plan.record ? static_cast<long>(kImageRecordPiece) : 0;
+    const int to_erase =
+        plan.erased() +
+        static_cast<int>(std::count(plan.past.begin(), plan.past.end(), SectorAction::Erase));
+    plan.estimate =
+        estimate_erase(times, to_erase, plan.bytes_to_write() + record_bytes, size + record_bytes);
+    // What lies past the image goes either way unless it is kept.
+    const bool chip_allowed = card.empty_past || (past.capacity > 0 && !past.keep_past);
+    plan.erase = choose_erase(type, to_erase, plan.estimate, chip_allowed);
+    // The chip erase clears every sector: each is written again, and the
+    // record's sector after it.
+    if (plan.erase == EraseChoice::Chip) {
         std::fill(plan.sectors.begin(), plan.sectors.end(), SectorAction::Erase);
+        if (plan.record)
+            plan.past.back() = SectorAction::Erase;
+    }
     return plan;
 }
 

@@ -13,6 +13,7 @@
 #include "operations/card_check.h"
 #include "operations/erase_times.h"
 #include "operations/flash_chip.h"
+#include "operations/image_record.h"
 #include "operations/reader_choice.h"
 #include "operations/unmounted_hint.h"
 #include "romtools/host_files.h"
@@ -24,16 +25,13 @@ namespace quelpa {
 
 namespace {
 
-using Writer = platform::WriteResult (*)(std::uint32_t, std::uint8_t*, long);
-
 bool sent(const WriteResult& result) {
     return result.complete(kBlockSize);
 }
 
-// The bytes a writer sends for one piece: its blocks, whole.
-std::size_t piece_bytes(int type) {
-    const std::size_t per_block = type == FLASH_TYPE_V1 ? kWriteV1MaxData : kWriteV3MaxData;
-    return ((kFlashPieceSize - 1) / per_block + 1) * kBlockSize;
+// The bytes a family's writer sends for one piece: its blocks, whole.
+std::size_t piece_bytes(const FlashFamily& family) {
+    return ((kFlashPieceSize - 1) / family.block_data + 1) * kBlockSize;
 }
 
 // The image's form as the card will see it, judged by the reset vector at
@@ -55,7 +53,7 @@ void report_form(const std::uint8_t* rom, Reporter& reporter) {
                                         "<span style=\"color:#FF0000;\">Flash Unknow ROM.</span>"));
 }
 
-// Opens the window of 1 MiB at `offset` for writing.
+// Opens the window of 1 MiB at `offset` (a multiple of 128 KiB) for writing.
 bool open_write_window(int offset) {
     return unlock_registers() && sent(bus_write(kRegisterMode, kModeFlashWork)) &&
            sent(bus_write(kRegisterWindow, static_cast<std::uint8_t>(offset / kWindowUnit))) &&
@@ -104,34 +102,47 @@ Text figures_source(bool chip_measured, bool sector_measured) {
 // Says which erase the plan chose and why, before it begins. A V1 chip has
 // no choice; its chip erase is said once it is done.
 void report_erase_choice(const FlashPlan& plan, Reporter& reporter) {
-    if (plan.erase == EraseChoice::None || plan.type == FLASH_TYPE_V1)
+    const FlashFamily* family = flash_family(plan.type);
+    if (plan.erase == EraseChoice::None || (family && !family->sector_erase))
         return;
-    const std::string sectors = std::to_string(plan.erased());
+    const std::string sectors =
+        std::to_string(plan.erased() + plan.cleared() + (plan.record_erased() ? 1 : 0));
     const std::string by_sectors = seconds(plan.estimate.sectors_ms);
     const std::string by_chip = seconds(plan.estimate.chip_ms);
     const Text source = figures_source(plan.times.chip_measured, plan.times.sector_measured);
-    if (plan.erase == EraseChoice::Chip) {
-        reporter.show_text(Text("FlashThread",
-                                QT_TRANSLATE_NOOP("FlashThread",
-                                                  "One chip erase, about %1 s, instead of %2 "
+    if (plan.erase == EraseChoice::Chip && !plan.empty_past) {
+        reporter.show_text(
+            Text("FlashThread",
+                 QT_TRANSLATE_NOOP("FlashThread", "One chip erase, about %1 s, instead of %2 "
+                                                  "sector erases, about %3 s, %4. What an "
+                                                  "earlier image left past this one is cleared "
+                                                  "either way."),
+                 {by_chip, sectors, by_sectors, source}));
+    } else if (plan.erase == EraseChoice::Chip) {
+        reporter.show_text(
+            Text("FlashThread",
+                 QT_TRANSLATE_NOOP("FlashThread", "One chip erase, about %1 s, instead of %2 "
                                                   "sector erases, about %3 s, %4. The card "
                                                   "reads empty past the image: nothing there "
                                                   "is lost."),
-                                {by_chip, sectors, by_sectors, source}));
-    } else if (!plan.empty_past && erase_choice_looks_past(plan.type, plan.erased(), plan.estimate,
-                                                           bytes_past(plan.size))) {
-        reporter.show_text(Text("FlashThread",
-                                QT_TRANSLATE_NOOP("FlashThread",
-                                                  "%1 sector erases, about %2 s, and not one "
+                 {by_chip, sectors, by_sectors, source}));
+    } else if (!plan.empty_past && (plan.keep_past || plan.capacity == 0) &&
+               erase_choice_looks_past(plan.type, plan.erased(), plan.estimate,
+                                       bytes_past(plan.size, plan.capacity > 0
+                                                                 ? static_cast<long>(plan.capacity)
+                                                                 : kChipCheckEnd))) {
+        reporter.show_text(
+            Text("FlashThread",
+                 QT_TRANSLATE_NOOP("FlashThread", "%1 sector erases, about %2 s, and not one "
                                                   "chip erase, about %3 s, %4: a chip erase "
                                                   "would also clear the data past the image."),
-                                {sectors, by_sectors, by_chip, source}));
+                 {sectors, by_sectors, by_chip, source}));
     } else {
-        reporter.show_text(Text("FlashThread",
-                                QT_TRANSLATE_NOOP("FlashThread",
-                                                  "%1 sector erases, about %2 s, instead of one "
+        reporter.show_text(
+            Text("FlashThread",
+                 QT_TRANSLATE_NOOP("FlashThread", "%1 sector erases, about %2 s, instead of one "
                                                   "chip erase, about %3 s, %4."),
-                                {sectors, by_sectors, by_chip, source}));
+                 {sectors, by_sectors, by_chip, source}));
     }
 }
 
@@ -142,7 +153,7 @@ std::optional<FlashImage> open_flash_image(const FlashRequest& request, Reporter
     // header fits; anything larger is refused.
     std::uint8_t* rom = rom_buffer();
     const HostFileResult file =
-        readImageFile(request.path, rom, kRomBufferSize, "a flash card holds");
+        readImageFile(request.path, rom, kFlashImageMax, "a flash card holds");
     if (file.too_big) {
         reporter.show(QT_TRANSLATE_NOOP("FlashThread",
                                         "The image does not fit on the card; nothing was erased "
@@ -186,8 +197,8 @@ std::optional<FlashChip> probe_flash_chip(Reporter& reporter, Clock& clock) {
     // status bytes that could pass for an id: the probe waits for it.
     if (wait_chip_ready(reporter, clock) != EraseOutcome::Erased)
         return std::nullopt;
-    const int type = probe_flash_type();
-    if (type == FLASH_TYPE_NONE) {
+    const FlashProbe probe = probe_flash();
+    if (probe.type == FLASH_TYPE_NONE) {
         // As Info tells an empty slot: no chip, and only erased bytes.
         card_start();
         if (slot_reads_empty())
@@ -197,12 +208,22 @@ std::optional<FlashChip> probe_flash_chip(Reporter& reporter, Clock& clock) {
         reporter.show(QT_TRANSLATE_NOOP("FlashThread", "can not find flash cart."));
         return std::nullopt;
     }
-    return FlashChip{type};
+    return FlashChip{probe.type, probe.capacity, probe.cfi_bytes};
 }
 
-void fit_flash_image(FlashImage& image, const FlashChip& chip, const FlashRequest& request,
+bool fit_flash_image(FlashImage& image, const FlashChip& chip, const FlashRequest& request,
                      Reporter& reporter) {
     image.size = normalize_flash_image(image.bytes, image.file_bytes, chip.type);
+    if (chip.capacity > 0 && static_cast<std::uint32_t>(image.size) > chip.capacity) {
+        // Past the chip's end the writes would wrap over its start.
+        reporter.show_text(
+            Text("FlashThread",
+                 QT_TRANSLATE_NOOP("FlashThread", "The image does not fit on the card: its chip "
+                                                  "holds %1 bytes, the image has %2 bytes. "
+                                                  "Nothing was erased or written."),
+                 {std::to_string(chip.capacity), std::to_string(image.size)}));
+        return false;
+    }
     if (image.cut())
         reporter.show(QT_TRANSLATE_NOOP("FlashThread",
                                         "The card's chip holds less than the image: only the "
@@ -211,16 +232,44 @@ void fit_flash_image(FlashImage& image, const FlashChip& chip, const FlashReques
                       std::to_string(image.size) + ", " + std::to_string(image.file_bytes));
     // The card is compared with the image as it will be written.
     image.region_patches = request.region_free ? patchRegionChecks(image.bytes, image.size) : 0;
+    // What a dump gives back: the 384 KiB image, not its 1 MiB layout.
+    image.record_size =
+        image.file_bytes == static_cast<int>(kSplitImageSize) && image.size == kFlashWindowSize
+            ? image.file_bytes
+            : image.size;
+    image.crc32 = image_crc_on_card(image.bytes, static_cast<std::uint32_t>(image.record_size));
+    image.record_piece.clear();
+    if (chip.capacity > 0 && record_fits(static_cast<std::uint32_t>(image.size), chip.capacity)) {
+        ImageRecord record;
+        record.size = static_cast<std::uint32_t>(image.record_size);
+        record.crc32 = image.crc32;
+        record.cleared_past = !request.keep_past;
+        image.record_piece.assign(kImageRecordPiece, 0xFF);
+        encode_image_record(record, image.record_piece.data());
+    }
+    return true;
+}
+
+FlashPlan plan_flash_run(const FlashImage& image, const FlashChip& chip,
+                         const FlashRequest& request) {
+    const EraseLog kept = load_erase_log(erase_times_path());
+    const EraseTimes times = kept.times(chip.type);
+    PastPlan past;
+    past.capacity = chip.capacity;
+    past.keep_past = request.keep_past;
+    past.record_piece = image.record_piece.empty() ? nullptr : image.record_piece.data();
+    const CardContents card =
+        read_card_contents(image.bytes, chip.type, image.size, request.full_erase, &times, past);
+    FlashPlan plan =
+        plan_flash(image.bytes, image.size, chip.type, card, request.full_erase, times, past);
+    plan.kept_times_damaged = kept.damaged;
+    return plan;
 }
 
 FlashPlan plan_flash_run(const FlashImage& image, const FlashChip& chip, bool full_erase) {
-    const EraseLog kept = load_erase_log(erase_times_path());
-    const EraseTimes times = kept.times(chip.type);
-    const CardContents card =
-        read_card_contents(image.bytes, chip.type, image.size, full_erase, &times);
-    FlashPlan plan = plan_flash(image.bytes, image.size, chip.type, card, full_erase, times);
-    plan.kept_times_damaged = kept.damaged;
-    return plan;
+    FlashRequest request;
+    request.full_erase = full_erase;
+    return plan_flash_run(image, chip, request);
 }
 
 void count_sectors(const FlashPlan& plan, FlashOutcome& outcome) {
@@ -230,6 +279,7 @@ void count_sectors(const FlashPlan& plan, FlashOutcome& outcome) {
     // What was erased: a full erase of a range that reads empty erases
     // nothing, and a chip erase marks every sector of the image erased.
     outcome.sectors_erased = plan.erased();
+    outcome.sectors_cleared = plan.cleared();
 }
 
 StageEnd erase_stage(const FlashPlan& plan, Reporter& reporter, Clock& clock, bool& chip_erased) {
@@ -261,6 +311,16 @@ StageEnd erase_stage(const FlashPlan& plan, Reporter& reporter, Clock& clock, bo
                       std::to_string(plan.written()) + ", " + std::to_string(plan.sectors.size()) +
                           ", " + std::to_string(plan.erased()) + ", " +
                           std::to_string(plan.written()) + ", " + std::to_string(plan.kept()));
+    if (plan.cleared() > 0)
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "Sectors past the image that held what an earlier image "
+                                        "left, erased: "),
+                      std::to_string(plan.cleared()));
+    if (plan.record_skip == RecordSkip::KeptData)
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "No image record is written: the card's last sector "
+                                        "holds data that is kept. A dump then sizes the image "
+                                        "by what the card holds."));
     // Also after a full erase, which shows no counts.
     if (chip_erased)
         reporter.show(QT_TRANSLATE_NOOP("FlashThread",
@@ -298,8 +358,11 @@ StageEnd write_stage(const FlashImage& image, const FlashPlan& plan, Reporter& r
     reporter.phase(QT_TRANSLATE_NOOP("Progress", "Write %p%"));
     reporter.progress(0, n);
     const std::int64_t started = clock.now_ms();
-    const Writer writer = plan.type == FLASH_TYPE_V1 ? flash_write_v1 : flash_write_v3;
-    const std::size_t expected = piece_bytes(plan.type);
+    const FlashFamily* family = flash_family(plan.type);
+    if (!family)
+        family = flash_family(FLASH_TYPE_V3);
+    const FlashWriter writer = family->writer;
+    const std::size_t expected = piece_bytes(*family);
     int window = -1;
     for (int off = 0; off < n; off += kFlashPieceSize) {
         if (!plan.must_write(off / kEraseSectorSize))
@@ -328,14 +391,37 @@ StageEnd write_stage(const FlashImage& image, const FlashPlan& plan, Reporter& r
         if (reporter.cancelled())
             return report_stopped(reporter, std::min(off + kFlashPieceSize, n), n);
     }
+    if (plan.record_written()) {
+        // Last, so that a run stopped before it leaves no record of an image
+        // the card does not hold whole.
+        const int window = image_record_window(plan.capacity);
+        const std::int64_t piece_started = clock.now_ms();
+        std::memcpy(work, image.record_piece.data(), kImageRecordPiece);
+        const bool ok =
+            open_write_window(window * static_cast<int>(kWindowUnit)) &&
+            writer(image_record_address(plan.capacity), work, static_cast<long>(kImageRecordPiece))
+                .complete(expected);
+        const std::string at = std::to_string(image_record_offset(plan.capacity));
+        if (!ok)
+            return failed(reporter,
+                          QT_TRANSLATE_NOOP("FlashThread",
+                                            "Can not send data to the device; the card is only "
+                                            "partly written. Stopped at: "),
+                          at, n);
+        if (clock.now_ms() - piece_started > kFlashPieceTimeoutMs)
+            return failed(reporter, QT_TRANSLATE_NOOP("FlashThread", "Flash time out at: "), at, n);
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread",
+                                        "The image's size and CRC-32 are recorded in the card's "
+                                        "last 8 KiB, so a dump gives the image back whole."));
+    }
     reporter.progress(n, n);
     StageEnd end;
     end.took_ms = clock.now_ms() - started;
     return end;
 }
 
-bool verify_stage(const FlashImage& image, const FlashRequest& request, FlashOutcome& outcome,
-                  Reporter& reporter) {
+bool verify_stage(const FlashImage& image, const FlashPlan& plan, const FlashRequest& request,
+                  FlashOutcome& outcome, Reporter& reporter) {
     if (!request.verify) {
         reporter.show(
             QT_TRANSLATE_NOOP("FlashThread", "Not verified: the card was not read back."));
@@ -344,7 +430,9 @@ bool verify_stage(const FlashImage& image, const FlashRequest& request, FlashOut
     }
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Verifying the card..."));
     reporter.phase(QT_TRANSLATE_NOOP("Progress", "Verify %p%"));
-    const VerifyOutcome check = verify_flash(image.bytes, image.size, reporter);
+    const bool record = plan.record && !image.record_piece.empty();
+    const VerifyOutcome check = verify_flash(image.bytes, image.size, reporter, plan.capacity,
+                                             record ? image.record_piece.data() : nullptr);
     if (!check.read) {
         failed(reporter, QT_TRANSLATE_NOOP("FlashThread", "Verify failed: the card could not be "
                                                           "read back; it may not hold the image."));
@@ -360,6 +448,12 @@ bool verify_stage(const FlashImage& image, const FlashRequest& request, FlashOut
                QT_TRANSLATE_NOOP("FlashThread", "Verify failed: the card differs from the image. "
                                                 "First differing offset, bytes that differ: "),
                where);
+        return false;
+    }
+    if (record && !check.record_matches) {
+        failed(reporter, QT_TRANSLATE_NOOP("FlashThread",
+                                           "Verify failed: the image record at the card's end does "
+                                           "not read back as it was written."));
         return false;
     }
     outcome.verified = true;

@@ -80,23 +80,6 @@ bool all_bytes(const std::uint8_t* data, std::size_t length, std::uint8_t value)
     return std::all_of(data, data + length, [value](std::uint8_t b) { return b == value; });
 }
 
-constexpr std::uint8_t kSizeCodes[] = {0x00, 0x01, 0x03, 0x07, 0x17};
-constexpr int kSizeUnits[] = {1, 2, 4, 8, 20};
-constexpr int kMaxUnits = 64; // 8 MiB in 128 KiB units
-
-bool is_table_entry(const std::uint8_t* e) {
-    if (e[0] != 0x8A || e[2] != 0x87 || e[3] != 0x00 || e[31] != 0xFF)
-        return false;
-    const auto code = std::find(std::begin(kSizeCodes), std::end(kSizeCodes), e[4]);
-    if (code == std::end(kSizeCodes))
-        return false;
-    const int unit = reverseBits(e[1]);
-    if (unit < 1 || unit + kSizeUnits[code - std::begin(kSizeCodes)] > kMaxUnits)
-        return false;
-    return std::all_of(e + kMultiGameNameOffset, e + 31,
-                       [](std::uint8_t b) { return b >= 0x20 && b != 0x7F; });
-}
-
 // Lists the games of a V3 flash card whose table or menu was recognised.
 void show_game_list(Reporter& r, InfoReport& report, std::uint8_t* window) {
     report.multigame = true;
@@ -160,20 +143,7 @@ const char* identified_by_name(IdentifiedBy how) {
 }
 
 bool is_game_table(const std::uint8_t* window, std::size_t length) {
-    length = std::min(length, kCardWindow);
-    std::array<std::uint8_t, kMultiGameEntrySize> entry;
-    const bool reversed = length > 0 && window[0] == reverseBits(0x8A);
-    std::size_t o = 0;
-    for (; o + kMultiGameEntrySize <= length; o += kMultiGameEntrySize) {
-        if (window[o] == 0xFF)
-            return o > 0;
-        std::copy(window + o, window + o + kMultiGameEntrySize, entry.begin());
-        if (reversed)
-            reverseBits(entry.data(), kMultiGameEntrySize);
-        if (!is_table_entry(entry.data()))
-            return false;
-    }
-    return false;
+    return !readGameTable(window, std::min(length, kCardWindow)).empty();
 }
 
 bool is_builtin_menu(const std::uint8_t* first_block, std::size_t length) {
@@ -248,7 +218,10 @@ bool identify_reader_stage(Reporter& r, InfoReport& report) {
                                         "running); try Info again in a moment."));
         return false;
     }
-    report.flash_type = probe_flash_type();
+    const FlashProbe probe = probe_flash();
+    report.flash_type = probe.type;
+    report.flash_capacity = probe.capacity;
+    report.flash_cfi = probe.cfi_bytes != 0;
     if (report.flash_type == FLASH_TYPE_V1) {
         r.show(QT_TRANSLATE_NOOP("Gui", "--Flash cart information--"));
         r.show(QT_TRANSLATE_NOOP("Gui", "Flash type: V1."));
@@ -256,6 +229,14 @@ bool identify_reader_stage(Reporter& r, InfoReport& report) {
         r.show(QT_TRANSLATE_NOOP("Gui", "--Flash cart information--"));
         r.show(QT_TRANSLATE_NOOP("Gui", "Flash type: V3(support sf2)."));
     }
+    if (is_flash(report.flash_type))
+        r.show_text(Text("Gui",
+                         report.flash_cfi
+                             ? QT_TRANSLATE_NOOP("Gui", "Capacity: %1 KiB, as the chip answers "
+                                                        "the CFI query.")
+                             : QT_TRANSLATE_NOOP("Gui", "Capacity: %1 KiB, the chip family's (the "
+                                                        "chip gives no CFI answer)."),
+                         {std::to_string(report.flash_capacity / 1024)}));
     r.show_raw("");
     return true;
 }
@@ -397,6 +378,7 @@ bool read_contents_stage(Reporter& r, InfoReport& report, const DatStore& dats, 
                          const std::uint8_t* first_block) {
     ReadOptions options;
     options.flash_type = report.flash_type;
+    options.flash_capacity = report.flash_capacity;
     options.first_block = first_block;
     read = read_whole_card(r, dats, options);
     r.progress(100, 100);

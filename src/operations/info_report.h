@@ -48,6 +48,10 @@ struct InfoReport {
     bool boot_loader = false;
     std::string identity; // the device's identity text
     int flash_type = 0;   // FLASH_TYPE_V1, FLASH_TYPE_V3 or FLASH_TYPE_NONE
+    // The flash chip's bytes (FlashProbe::capacity), and whether its CFI
+    // answer gave them (else they are its family's).
+    std::uint32_t flash_capacity = 0;
+    bool flash_cfi = false;
     bool identified = false;
     IdentifiedBy identified_by = IdentifiedBy::None;
     CardInfo card;                  // the card-table row when identified; `form` always
