@@ -258,10 +258,6 @@ void read_segments(CardReader& card, const ReadPlan& plan, std::uint8_t* image, 
         card.select_window(0);
 }
 
-bool all_erased(const std::uint8_t* data, std::size_t n) {
-    return std::all_of(data, data + n, [](std::uint8_t b) { return b == 0xFF; });
-}
-
 bool repeats(const std::uint8_t* w, std::size_t from, std::size_t to, std::size_t period) {
     for (std::size_t at = from; at < to; at += period)
         if (std::memcmp(w + at, w + from - period, period) != 0)

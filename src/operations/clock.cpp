@@ -22,7 +22,8 @@ void SystemClock::wait_ms(int ms) {
         const std::int64_t left = end - now_ms();
         if (left <= 0)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, step_ms)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::min<std::int64_t>(left, step_ms)));
     }
 }
 

@@ -8,7 +8,7 @@
 namespace quelpa {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds from an arbitrary fixed start, never going backwards.
     virtual std::int64_t now_ms() = 0;
@@ -20,24 +20,24 @@ public:
 // the hook (if set) between them, so a thread with an event loop keeps
 // handling its events while it waits.
 class SystemClock : public Clock {
-public:
+  public:
     std::int64_t now_ms() override;
     void wait_ms(int ms) override;
     void set_idle_hook(std::function<void()> hook) { idle_hook_ = std::move(hook); }
 
-private:
+  private:
     std::function<void()> idle_hook_;
 };
 
 // A clock whose time moves only when someone waits on it: waits return at
 // once and advance the time by the amount waited. For tests.
 class ManualClock : public Clock {
-public:
+  public:
     std::int64_t now_ms() override { return now_; }
     void wait_ms(int ms) override { now_ += ms > 0 ? ms : 0; }
     void advance(std::int64_t ms) { now_ += ms; }
 
-private:
+  private:
     std::int64_t now_ = 0;
 };
 

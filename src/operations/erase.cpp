@@ -406,10 +406,7 @@ CardContents read_card_contents(const std::uint8_t* image, int type, int size, b
     const int end = past.capacity > 0 ? static_cast<int>(past.capacity) : kChipCheckEnd;
     const FlashPlan plan = plan_flash(image, size, type, card, full_erase,
                                       times ? *times : datasheet_erase_times(type), past);
-    const int to_erase =
-        plan.erased() +
-        static_cast<int>(std::count(plan.past.begin(), plan.past.end(), SectorAction::Erase));
-    if (erase_choice_looks_past(type, to_erase, plan.estimate, bytes_past(size, end)))
+    if (erase_choice_looks_past(type, plan.sector_erases, plan.estimate, bytes_past(size, end)))
         card.empty_past = reads_empty_past(from, end);
     return card;
 }

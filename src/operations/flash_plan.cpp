@@ -268,6 +268,7 @@ FlashPlan plan_flash(const std::uint8_t* image, int size, int type, const CardCo
     const int to_erase =
         plan.erased() +
         static_cast<int>(std::count(plan.past.begin(), plan.past.end(), SectorAction::Erase));
+    plan.sector_erases = to_erase;
     plan.estimate =
         estimate_erase(times, to_erase, plan.bytes_to_write() + record_bytes, size + record_bytes);
     // What lies past the image goes either way unless it is kept.

@@ -129,7 +129,9 @@ struct FlashPlan {
     // chip erase marks every sector Erase.
     std::vector<SectorAction> sectors;
     EraseChoice erase = EraseChoice::None;
-    // The figures the choice was made by, and its estimates.
+    // The sector erases the sector-by-sector way takes (the image's and
+    // those past it), the figures the choice was made by, and its estimates.
+    int sector_erases = 0;
     EraseTimes times;
     EraseEstimate estimate;
     // The card reads empty past the image (when it was looked at).

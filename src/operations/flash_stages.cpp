@@ -105,8 +105,7 @@ void report_erase_choice(const FlashPlan& plan, Reporter& reporter) {
     const FlashFamily* family = flash_family(plan.type);
     if (plan.erase == EraseChoice::None || (family && !family->sector_erase))
         return;
-    const std::string sectors =
-        std::to_string(plan.erased() + plan.cleared() + (plan.record_erased() ? 1 : 0));
+    const std::string sectors = std::to_string(plan.sector_erases);
     const std::string by_sectors = seconds(plan.estimate.sectors_ms);
     const std::string by_chip = seconds(plan.estimate.chip_ms);
     const Text source = figures_source(plan.times.chip_measured, plan.times.sector_measured);
@@ -127,7 +126,7 @@ void report_erase_choice(const FlashPlan& plan, Reporter& reporter) {
                                                   "is lost."),
                  {by_chip, sectors, by_sectors, source}));
     } else if (!plan.empty_past && (plan.keep_past || plan.capacity == 0) &&
-               erase_choice_looks_past(plan.type, plan.erased(), plan.estimate,
+               erase_choice_looks_past(plan.type, plan.sector_erases, plan.estimate,
                                        bytes_past(plan.size, plan.capacity > 0
                                                                  ? static_cast<long>(plan.capacity)
                                                                  : kChipCheckEnd))) {

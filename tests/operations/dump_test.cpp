@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "card.h"
@@ -163,7 +163,8 @@ TEST_F(Dump, AfterAFlashAboveTwoMiBTheCardIsReadFromItsStartOnEveryReader) {
 // erased space is not part of the image and its content is never cut by the
 // mask-ROM mirror rules (a 256 KiB image of one 128 KiB half twice stays
 // 256 KiB), a 384 KiB image held expanded over 1 MiB comes back as 384 KiB,
-// and a V3 card is read past its first window. On both kinds of reader.
+// and a V3 card is read past its first window; the image record sizes it
+// where the image left it room. On both kinds of reader.
 TEST_F(Dump, AFlashCardGivesBackTheImageFlashedOntoIt) {
     Image twice = test::made_up_image(0x20000, 31);
     twice.insert(twice.end(), twice.begin(), twice.end());
@@ -172,15 +173,16 @@ TEST_F(Dump, AFlashCardGivesBackTheImageFlashedOntoIt) {
         Image image;
         const char* rule;
     } cases[] = {
-        {emu::ChipFamily::V3, emu::make_demo_image(), "flash-erased-tail"},
-        {emu::ChipFamily::V3, test::made_up_image(0x8000, 32), "flash-erased-tail"},
-        {emu::ChipFamily::V3, test::made_up_image(0x20000, 33), "flash-erased-tail"},
-        {emu::ChipFamily::V3, twice, "flash-erased-tail"},
-        {emu::ChipFamily::V3, test::made_up_image(kSplitCardSize, 34), "split-384"},
-        {emu::ChipFamily::V3, test::made_up_image(0x100000, 35), "flash-erased-tail"},
-        {emu::ChipFamily::V3, test::made_up_image(kBankedCardSize, 36), "flash-erased-tail"},
-        {emu::ChipFamily::V1, test::made_up_image(0x8000, 37), "flash-erased-tail"},
-        {emu::ChipFamily::V1, test::made_up_image(0x20000, 38), "flash-erased-tail"},
+        {emu::ChipFamily::V3, emu::make_demo_image(), "flash-record"},
+        {emu::ChipFamily::V3, test::made_up_image(0x8000, 32), "flash-record"},
+        {emu::ChipFamily::V3, test::made_up_image(0x20000, 33), "flash-record"},
+        {emu::ChipFamily::V3, twice, "flash-record"},
+        {emu::ChipFamily::V3, test::made_up_image(kSplitCardSize, 34), "flash-record"},
+        {emu::ChipFamily::V3, test::made_up_image(0x100000, 35), "flash-record"},
+        {emu::ChipFamily::V3, test::made_up_image(kBankedCardSize, 36), "flash-record"},
+        {emu::ChipFamily::V1, test::made_up_image(0x8000, 37), "flash-record"},
+        {emu::ChipFamily::V1, test::made_up_image(0x20000, 38), "flash-record"},
+        // These fill a V1 chip's last sector: no record, the card's own bytes.
         {emu::ChipFamily::V1, test::made_up_image(kSplitCardSize, 39), "split-384"},
         {emu::ChipFamily::V1, test::made_up_image(0x100000, 40), "flash-erased-tail"},
     };
@@ -298,8 +300,7 @@ TEST_F(Dump, UnknownCardIsSizedByItsRepeats) {
         {"384 KiB layout", kSplitCardSize, HuCardLayout::Split384, -1, false, kSplitCardSize,
          SizeRule::Split384},
         // As the card's two chips show it: the 256 KiB one again at 0xC0000.
-        {"768 KiB", 0x100000, HuCardLayout::Linear, 0xC0000, false, 0xC0000,
-         SizeRule::Repeat768},
+        {"768 KiB", 0x100000, HuCardLayout::Linear, 0xC0000, false, 0xC0000, SizeRule::Repeat768},
         {"1 MiB", 0x100000, HuCardLayout::Linear, -1, false, 0x100000, SizeRule::NoRepeat},
         // Copies are reads of the same card bytes: three outvote the odd one,
         // and no larger size is taken because it happens to fit.
@@ -339,12 +340,11 @@ TEST_F(Dump, UnknownCardIsSizedByItsRepeats) {
         // read once.
         EXPECT_EQ(result.passes, c.spoiled < 0 && !c.full_window && c.saved <= 0x80000 ? 1 : 2);
         for (std::size_t at = 0; at < saved.size(); at += image.size())
-            EXPECT_TRUE(std::equal(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(
-                                                                    std::min(image.size(),
-                                                                             saved.size() - at)),
+            EXPECT_TRUE(std::equal(image.begin(),
+                                   image.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(image.size(), saved.size() - at)),
                                    saved.begin() + static_cast<std::ptrdiff_t>(at)));
-        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), size_rule_text(c.rule)),
-                  r.lines.end());
+        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), size_rule_text(c.rule)), r.lines.end());
     }
 }
 
@@ -361,8 +361,7 @@ TEST_F(Dump, ACardWithDirtyContactsIsUnstable) {
         config.faults.bit_flip_first = 0x21234;
         config.faults.bit_flip_last = 0x21234;
         config.faults.bit_flip_bits = {0, 1, 2, 3, 4, 5, 6, 7};
-        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
-                              config);
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock, config);
         r = {};
         DumpOptions options;
         options.keep_unstable = keep;
@@ -402,21 +401,56 @@ TEST_F(Dump, ReadsThatDisagreeAreSettledOnlyByAClearMajority) {
         Ranges recovered;
     };
     const Case cases[] = {
-        {"a one-off flip: outvoted after three reads more", 0x100000, 1, {3}, DumpVerdict::Stable,
-         3, first_block},
-        {"two passes that disagree with each other and later reads", 0x100000, 2, {0, 1},
-         DumpVerdict::Stable, 8, first_block},
+        {"a one-off flip: outvoted after three reads more",
+         0x100000,
+         1,
+         {3},
+         DumpVerdict::Stable,
+         3,
+         first_block},
+        {"two passes that disagree with each other and later reads",
+         0x100000,
+         2,
+         {0, 1},
+         DumpVerdict::Stable,
+         8,
+         first_block},
         // Reading stops once no value can win within ten reads.
-        {"three wrong reads: no clear majority possible", 0x100000, 3, {0, 1, 2},
-         DumpVerdict::Unstable, 2, {}},
-        {"a different wrong byte on every read", 0x100000, -1, {0, 1, 2, 3, 4, 5, 6, 7},
-         DumpVerdict::Unstable, 2, {}},
-        {"two wrong reads that agree, on one of four copies", 0x40000, 2, {5},
-         DumpVerdict::Stable, 0, first_block},
-        {"the same wrong byte on every read, on one of four copies", 0x40000, -1, {5},
-         DumpVerdict::Stable, 0, first_block},
-        {"a different wrong byte on every read, on one of four copies", 0x40000, -1,
-         {0, 1, 2, 3, 4, 5, 6, 7}, DumpVerdict::Stable, 2, first_block},
+        {"three wrong reads: no clear majority possible",
+         0x100000,
+         3,
+         {0, 1, 2},
+         DumpVerdict::Unstable,
+         2,
+         {}},
+        {"a different wrong byte on every read",
+         0x100000,
+         -1,
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         DumpVerdict::Unstable,
+         2,
+         {}},
+        {"two wrong reads that agree, on one of four copies",
+         0x40000,
+         2,
+         {5},
+         DumpVerdict::Stable,
+         0,
+         first_block},
+        {"the same wrong byte on every read, on one of four copies",
+         0x40000,
+         -1,
+         {5},
+         DumpVerdict::Stable,
+         0,
+         first_block},
+        {"a different wrong byte on every read, on one of four copies",
+         0x40000,
+         -1,
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         DumpVerdict::Stable,
+         2,
+         first_block},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,8 +462,7 @@ TEST_F(Dump, ReadsThatDisagreeAreSettledOnlyByAClearMajority) {
         config.faults.bit_flip_last = 0x1000;
         config.faults.bit_flip_reads = c.flipped_reads;
         config.faults.bit_flip_bits = c.bits;
-        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
-                              config);
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock, config);
         r = {};
         const DumpResult result = dump_card(out, r);
         EXPECT_EQ(result.verdict, c.verdict);
@@ -466,8 +499,7 @@ TEST_F(Dump, ADirtyContactIsOutvotedByTheWindowsCopies) {
         config.faults.bit_flip_rate = 1.0;
         config.faults.bit_flip_first = 0x1000;
         config.faults.bit_flip_last = 0x1000;
-        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
-                              config);
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock, config);
         r = {};
         const DumpResult result = dump_card(out, r);
         ASSERT_TRUE(result.ok);
@@ -624,8 +656,7 @@ TEST_F(Dump, StopEndsTheDumpInEveryPassAndWritesNothing) {
         config.faults.bit_flip_last = 0x1000;
         config.faults.bit_flip_reads = 1;
         config.faults.bit_flip_bits = {2};
-        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
-                              config);
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock, config);
         StopWhen stopping;
         stopping.when = c.when;
         const DumpResult result = dump_card(out, stopping);

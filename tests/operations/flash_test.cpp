@@ -147,9 +147,8 @@ TEST(FlashImage, SizeRules) {
         EXPECT_TRUE(out.verified);
         // The header aside, a cut image is never a finished flash: said
         // before writing and in the last line, and a failure.
-        const int image_bytes = static_cast<int>(row.file.size() % 4096 == 512
-                                                     ? row.file.size() - 512
-                                                     : row.file.size());
+        const int image_bytes = static_cast<int>(
+            row.file.size() % 4096 == 512 ? row.file.size() - 512 : row.file.size());
         EXPECT_EQ(out.image_bytes, image_bytes);
         const bool cut = row.family == ChipFamily::V1 && image_bytes == 2621440;
         EXPECT_EQ(out.written_bytes, cut ? MiB : image_bytes);
@@ -159,10 +158,12 @@ TEST(FlashImage, SizeRules) {
             const std::string counts = "1048576, 2621440";
             EXPECT_TRUE(r.saw("The card's chip holds less than the image: only the first part "
                               "will be written, and the card cannot run the game. Bytes written, "
-                              "bytes in the image: " + counts));
+                              "bytes in the image: " +
+                              counts));
             EXPECT_EQ(r.lines.back(), "Not finished: only part of the image was written, as much "
                                       "as the card's chip holds. Bytes written, bytes in the "
-                                      "image: " + counts);
+                                      "image: " +
+                                          counts);
             EXPECT_FALSE(r.saw("Flash finished. Time: 0s"));
         } else {
             EXPECT_EQ(r.lines.back(), "Flash finished. Time: 0s");
@@ -175,12 +176,19 @@ TEST(FlashImage, SizeRules) {
         for (auto it = info; it != trace.end() && *it != "CARD_START"; ++it)
             if (it->rfind("BUS_WRITE 0x00FFE0 ", 0) == 0)
                 windows.push_back(it->substr(19));
-        EXPECT_EQ(windows, row.windows);
+        // The image record goes through the last window of a V3 chip the
+        // image leaves room on.
+        const bool record = row.family == ChipFamily::V3 && row.written.size() < 8 * MiB;
+        std::vector<std::string> expected_windows = row.windows;
+        if (record)
+            expected_windows.push_back("0x38");
+        EXPECT_EQ(windows, expected_windows);
+        EXPECT_EQ(out.record_written, record);
         // Left as a card start leaves it, not on the last window written.
         EXPECT_EQ(rig.card->window_offset(), 0u);
         EXPECT_FALSE(rig.card->work_mode());
         EXPECT_FALSE(rig.card->registers_unlocked());
-        const int pieces = static_cast<int>((row.written.size() + 8191) / 8192);
+        const int pieces = static_cast<int>((row.written.size() + 8191) / 8192) + (record ? 1 : 0);
         EXPECT_EQ(count_prefix(trace, "WRITE_V"), pieces * 17) << "17 blocks a piece";
         EXPECT_EQ(count_prefix(trace, "BUS_WRITE 0x000AAA 0x10"), row.chip_erase ? 1 : 0);
     }
@@ -436,10 +444,16 @@ TEST(Reflash, ErasesAndWritesOnlyTheSectorsThatChange) {
     sector(bits_only, 9, [](std::uint8_t b) { return static_cast<std::uint8_t>(b | 0x81); });
     sector(bits_only, 23, [](std::uint8_t) { return std::uint8_t{0xFF}; });
     const std::set<int> all = all_sectors(kSectors);
+    // A V1 chip holds 1 MiB: its rows flash the first 16 sectors.
+    auto first_mib = [](const Bytes& b) { return Bytes(b.begin(), b.begin() + MiB); };
+    const Bytes image1 = first_mib(image), changed1 = first_mib(changed),
+                bits_only1 = first_mib(bits_only);
+    const std::set<int> all1 = all_sectors(16);
 
     struct Row {
         const char* name;
         ChipFamily family;
+        const Bytes* image;
         const Bytes* card; // null: a blank card
         bool full_erase;
         bool chip;
@@ -448,32 +462,77 @@ TEST(Reflash, ErasesAndWritesOnlyTheSectorsThatChange) {
         const char* line; // the counts of the summary line, none for a full erase
     };
     const Row rows[] = {
-        {"blank V3", ChipFamily::V3, nullptr, false, false, {}, all, "24, 24, 0, 24, 0"},
-        {"same image V3", ChipFamily::V3, &image, false, false, {}, {}, "0, 24, 0, 0, 24"},
-        {"same image V1", ChipFamily::V1, &image, false, false, {}, {}, "0, 24, 0, 0, 24"},
-        {"changed V3", ChipFamily::V3, &changed, false, false, {3, 17}, {3, 9, 17, 23},
+        {"blank V3", ChipFamily::V3, &image, nullptr, false, false, {}, all, "24, 24, 0, 24, 0"},
+        {"same image V3", ChipFamily::V3, &image, &image, false, false, {}, {}, "0, 24, 0, 0, 24"},
+        {"same image V1",
+         ChipFamily::V1,
+         &image1,
+         &image1,
+         false,
+         false,
+         {},
+         {},
+         "0, 16, 0, 0, 16"},
+        {"changed V3",
+         ChipFamily::V3,
+         &image,
+         &changed,
+         false,
+         false,
+         {3, 17},
+         {3, 9, 17, 23},
          "4, 24, 2, 4, 20"},
-        {"changed V1: one chip erase, all written", ChipFamily::V1, &changed, false, true, {}, all,
-         "24, 24, 24, 24, 0"},
-        {"bits only V1: no erase", ChipFamily::V1, &bits_only, false, false, {}, {9, 23},
+        {"changed V1: one chip erase, all written",
+         ChipFamily::V1,
+         &image1,
+         &changed1,
+         false,
+         true,
+         {},
+         all1,
+         "16, 16, 16, 16, 0"},
+        {"bits only V1: no erase",
+         ChipFamily::V1,
+         &image1,
+         &bits_only1,
+         false,
+         false,
+         {},
+         {9},
+         "1, 16, 0, 1, 15"},
+        {"bits only V3",
+         ChipFamily::V3,
+         &image,
+         &bits_only,
+         false,
+         false,
+         {},
+         {9, 23},
          "2, 24, 0, 2, 22"},
-        {"bits only V3", ChipFamily::V3, &bits_only, false, false, {}, {9, 23}, "2, 24, 0, 2, 22"},
-        {"full erase V3", ChipFamily::V3, &image, true, false, all, all, nullptr},
-        {"full erase V1", ChipFamily::V1, &image, true, true, {}, all, nullptr},
-        {"full erase of a blank V3: nothing to erase", ChipFamily::V3, nullptr, true, false, {},
-         all, nullptr},
+        {"full erase V3", ChipFamily::V3, &image, &image, true, false, all, all, nullptr},
+        {"full erase V1", ChipFamily::V1, &image1, &image1, true, true, {}, all1, nullptr},
+        {"full erase of a blank V3: nothing to erase",
+         ChipFamily::V3,
+         &image,
+         nullptr,
+         true,
+         false,
+         {},
+         all,
+         nullptr},
     };
     const std::string path = write_image(image);
+    const std::string path1 = write_image(image1, "image1.pce");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Rig rig(row.family, row.card ? *row.card : Bytes{});
         Recorder r;
-        FlashRequest request{path, ""};
+        FlashRequest request{row.image == &image ? path : path1, ""};
         request.full_erase = row.full_erase;
         const FlashOutcome out = flash_cartridge(request, r, rig.clock);
         ASSERT_TRUE(out.ok) << (r.lines.empty() ? "" : r.lines.back());
         EXPECT_TRUE(out.verified);
-        EXPECT_EQ(rig.flash_bytes(0, image.size()), image);
+        EXPECT_EQ(rig.flash_bytes(0, row.image->size()), *row.image);
         const Touched t = touched(rig.trace());
         EXPECT_EQ(t.chip, row.chip);
         EXPECT_EQ(out.chip_erased, row.chip);
@@ -481,8 +540,15 @@ TEST(Reflash, ErasesAndWritesOnlyTheSectorsThatChange) {
                         "the image."),
                   row.chip);
         EXPECT_EQ(t.erased, row.erased);
-        EXPECT_EQ(t.written, row.written);
-        const std::string summary = "Sectors changed, sectors of the image, erased, written, kept: ";
+        // The 1.5 MiB image leaves the V3 chip's last sector free: its
+        // record goes there (blank on these cards); the V1 chip has no room.
+        std::set<int> written = row.written;
+        if (row.family == ChipFamily::V3)
+            written.insert(127);
+        EXPECT_EQ(t.written, written);
+        EXPECT_EQ(out.record_written, row.family == ChipFamily::V3);
+        const std::string summary =
+            "Sectors changed, sectors of the image, erased, written, kept: ";
         if (row.line)
             EXPECT_TRUE(r.saw(summary + row.line));
         else
@@ -496,19 +562,31 @@ TEST(Reflash, ErasesAndWritesOnlyTheSectorsThatChange) {
 }
 
 // Many sectors to erase on a V3 chip whose kept times make one chip erase
-// quicker: only a chip that holds nothing past the image gets it.
+// quicker: a chip that holds nothing past the image gets it, and one whose
+// past is cleared anyway; one whose past is kept, as asked, does not.
 TEST(Reflash, AChipEraseOnlyWhereItLosesNothingPastTheImage) {
-    const std::string data = ::testing::TempDir() + "quelpa-flash-test-" +
-                             std::to_string(::getpid()) + "-kept-times";
+    const std::string data =
+        ::testing::TempDir() + "quelpa-flash-test-" + std::to_string(::getpid()) + "-kept-times";
 
     const Bytes image = pattern(5 * MiB, 4);
     const struct {
         const char* name;
         std::size_t card_data; // bytes of other data on the card, from 0
+        bool keep_past;
         bool chip;
+        const char* says;
     } rows[] = {
-        {"data past the image: sector by sector, the data kept", 8 * MiB, false},
-        {"nothing past the image: one chip erase, said", 5 * MiB, true},
+        {"data past the image, kept: sector by sector", 8 * MiB, true, false,
+         "80 sector erases, about 123 s, and not one chip erase, about 51 s, by this chip's "
+         "times and datasheet figures: a chip erase would also clear the data past the image."},
+        {"data past the image, cleared: one chip erase, said", 8 * MiB, false, true,
+         "One chip erase, about 51 s, instead of 128 sector erases, about 172 s, by this chip's "
+         "times and datasheet figures. What an earlier image left past this one is cleared "
+         "either way."},
+        {"nothing past the image: one chip erase, said", 5 * MiB, false, true,
+         "One chip erase, about 51 s, instead of 80 sector erases, about 123 s, by this chip's "
+         "times and datasheet figures. The card reads empty past the image: nothing there is "
+         "lost."},
     };
     const std::string path = write_image(image);
     for (const auto& row : rows) {
@@ -516,20 +594,15 @@ TEST(Reflash, AChipEraseOnlyWhereItLosesNothingPastTheImage) {
         const Bytes card = pattern(row.card_data, 9);
         // This chip's chip erase was timed at 8 s; its sectors never were.
         std::filesystem::remove_all(data);
-        ASSERT_TRUE(
-            keep_erase_time(data + "/erase-times.json", FLASH_TYPE_V3, EraseTook{0, 8000}));
+        ASSERT_TRUE(keep_erase_time(data + "/erase-times.json", FLASH_TYPE_V3, EraseTook{0, 8000}));
         Rig rig(ChipFamily::V3, card);
         rig.emu->platform().set_data_dir(data);
         Recorder r;
-        const FlashOutcome out = rig.flash(path, r);
+        FlashRequest request{path, ""};
+        request.keep_past = row.keep_past;
+        const FlashOutcome out = flash_cartridge(request, r, rig.clock);
         ASSERT_TRUE(out.ok) << (r.lines.empty() ? "" : r.lines.back());
-        EXPECT_EQ(r.saw(row.chip ? "One chip erase, about 51 s, instead of 80 sector erases, "
-                                   "about 123 s, by this chip's times and datasheet figures. "
-                                   "The card reads empty past the image: nothing there is lost."
-                                 : "80 sector erases, about 123 s, and not one chip erase, "
-                                   "about 51 s, by this chip's times and datasheet figures: a "
-                                   "chip erase would also clear the data past the image."),
-                  true);
+        EXPECT_TRUE(r.saw(row.says)) << ::testing::PrintToString(r.lines);
         EXPECT_EQ(rig.flash_bytes(0, image.size()), image);
         const Touched t = touched(rig.trace());
         EXPECT_EQ(t.chip, row.chip);
@@ -538,10 +611,19 @@ TEST(Reflash, AChipEraseOnlyWhereItLosesNothingPastTheImage) {
                         "the image."),
                   row.chip);
         EXPECT_GT(out.sectors_erased, 64);
-        if (!row.chip) {
+        // What lay past the image: kept whole (and no record over it), or
+        // gone but for the record.
+        const Bytes past = rig.flash_bytes(image.size(), 3 * MiB - 8192);
+        if (row.keep_past) {
             EXPECT_EQ(static_cast<int>(t.erased.size()), out.sectors_erased);
-            EXPECT_EQ(rig.flash_bytes(image.size(), 3 * MiB),
-                      Bytes(card.begin() + static_cast<long>(image.size()), card.end()));
+            EXPECT_EQ(past,
+                      Bytes(card.begin() + static_cast<long>(image.size()), card.end() - 8192));
+            EXPECT_FALSE(out.record_written);
+            EXPECT_TRUE(r.saw("No image record is written: the card's last sector holds data that "
+                              "is kept. A dump then sizes the image by what the card holds."));
+        } else {
+            EXPECT_EQ(past, Bytes(past.size(), 0xFF));
+            EXPECT_TRUE(out.record_written);
         }
     }
     std::filesystem::remove_all(data);
@@ -554,9 +636,9 @@ TEST(Reflash, SectorActionByTheBytesOfCardAndImage) {
         SectorAction action;
     } rows[] = {
         {{0x12, 0x34}, {0x12, 0x34}, SectorAction::Keep},
-        {{0xFF, 0xFF}, {0x12, 0x34}, SectorAction::Write},  // blank
-        {{0x13, 0x34}, {0x12, 0x34}, SectorAction::Write},  // one bit to clear
-        {{0x12, 0x34}, {0x12, 0x35}, SectorAction::Erase},  // one bit to set
+        {{0xFF, 0xFF}, {0x12, 0x34}, SectorAction::Write}, // blank
+        {{0x13, 0x34}, {0x12, 0x34}, SectorAction::Write}, // one bit to clear
+        {{0x12, 0x34}, {0x12, 0x35}, SectorAction::Erase}, // one bit to set
         {{0xFF, 0x00}, {0x00, 0xFF}, SectorAction::Erase},
     };
     for (const auto& row : rows)

@@ -154,8 +154,8 @@ TEST(InfoReport, FlashCards) {
     const std::string pad = std::string(26, ' ');
     auto name = [&](const std::string& n) { return n + pad.substr(n.size()); };
     const Lines heading = {"--Cartridge information--", "Title name: MultiGames"};
-    const Lines games = concat({heading, {"1:" + name("ALPHA"), "2:" + name("BETA"),
-                                          "3:" + name("SUPER GAME")}});
+    const Lines games =
+        concat({heading, {"1:" + name("ALPHA"), "2:" + name("BETA"), "3:" + name("SUPER GAME")}});
     // The same image in the TurboGrafx-16 form: every byte reversed.
     Image multi_tgx = multi;
     reverseBits(multi_tgx.data(), static_cast<std::int32_t>(multi_tgx.size()));
@@ -178,8 +178,10 @@ TEST(InfoReport, FlashCards) {
         Lines card;
         bool needs_read;
     };
-    const Lines v1 = {"--Flash cart information--", "Flash type: V1."};
-    const Lines v3 = {"--Flash cart information--", "Flash type: V3(support sf2)."};
+    const Lines v1 = {"--Flash cart information--", "Flash type: V1.",
+                      "Capacity: 1024 KiB, as the chip answers the CFI query."};
+    const Lines v3 = {"--Flash cart information--", "Flash type: V3(support sf2).",
+                      "Capacity: 1024 KiB, as the chip answers the CFI query."};
     const Case cases[] = {
         {"V3 multi-game", ChipFamily::V3, &multi, concat({v3, {""}, games}), false},
         {"V3 multi-game in the TurboGrafx-16 form", ChipFamily::V3, &multi_tgx,
@@ -197,8 +199,8 @@ TEST(InfoReport, FlashCards) {
          false},
         {"V3 table byte 0 is 0: one game", ChipFamily::V3, &zero_table, concat({v3, {""}}), true},
         {"V3 first name empty: no table", ChipFamily::V3, &no_names, concat({v3, {""}}), true},
-        {"V3 entries without an end marker: no table", ChipFamily::V3, &no_end,
-         concat({v3, {""}}), true},
+        {"V3 entries without an end marker: no table", ChipFamily::V3, &no_end, concat({v3, {""}}),
+         true},
         {"V3 erased", ChipFamily::V3, &erased,
          concat({v3, {""}, {"The flash card is empty (erased)."}}), false},
     };
@@ -207,10 +209,9 @@ TEST(InfoReport, FlashCards) {
         InfoReport report;
         {
             InstalledEmulator emu(flash_card(c.family, *c.image, clock), clock);
-            const std::string form = detectRomForm(c.image->data(), 0x2000) == RomForm::Tgx ? kTgx
-                                                                                          : kPce;
-            EXPECT_EQ(run_report(&report), concat({kDevice, c.card, {form, "<hr><br>"}}))
-                << c.what;
+            const std::string form =
+                detectRomForm(c.image->data(), 0x2000) == RomForm::Tgx ? kTgx : kPce;
+            EXPECT_EQ(run_report(&report), concat({kDevice, c.card, {form, "<hr><br>"}})) << c.what;
         }
         EXPECT_EQ(report.flash_type, c.family == ChipFamily::V1 ? 5 : 3) << c.what;
         EXPECT_EQ(report.needs_read, c.needs_read) << c.what;
@@ -230,7 +231,7 @@ TEST(InfoReport, FullTableWithoutEndMarkerListsAll256BehindTheMenu) {
     InfoReport report;
     const Lines lines = run_report(&report);
     ASSERT_EQ(report.games.size(), 256u);
-    ASSERT_EQ(lines.size(), kDevice.size() + 2 + 1 + 2 + 256 + 2);
+    ASSERT_EQ(lines.size(), kDevice.size() + 3 + 1 + 2 + 256 + 2);
     EXPECT_EQ(lines[lines.size() - 3].substr(0, 7), "256:G25");
     EXPECT_EQ(lines[lines.size() - 2], kPce);
 }
