@@ -97,8 +97,15 @@ void FlashCard::read(std::uint32_t address, std::uint8_t* dst, std::size_t lengt
         }
         return;
     }
-    for (std::size_t i = 0; i < length; ++i)
-        dst[i] = array_[flash_offset(static_cast<std::uint32_t>(address + i))];
+    // Runs of the array at once: up to the card space's end or the array's.
+    for (std::size_t done = 0; done < length;) {
+        const std::uint32_t a = static_cast<std::uint32_t>(address + done) & (kCardSpace - 1);
+        const std::uint32_t offset = flash_offset(a);
+        const std::size_t n =
+            std::min<std::size_t>({length - done, kCardSpace - a, array_.size() - offset});
+        std::memcpy(dst + done, array_.data() + offset, n);
+        done += n;
+    }
 }
 
 void FlashCard::bus_write(std::uint32_t address, std::uint8_t value) {

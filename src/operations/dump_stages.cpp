@@ -475,8 +475,9 @@ void show_record_and_other_size(Reporter& r, const CardRead& card, DumpResult& r
         r.show_text(Text("DumpThread",
                          QT_TRANSLATE_NOOP("DumpThread",
                                            "The card cannot tell an image of %1 bytes from one "
-                                           "of %2 bytes: both leave the same bytes on it. The "
-                                           "rule %3 took %1 bytes."),
+                                           "of %2 bytes, nor from a larger one that ends in "
+                                           "erased bytes (0xFF): they leave the same bytes on "
+                                           "it. The rule %3 took %1 bytes."),
                          {std::to_string(result.size), std::to_string(card.other_size),
                           Text("Report", size_rule_name(result.size_rule))}));
 }

@@ -91,8 +91,8 @@ TEST(FlashPlan, SectorsAndEraseFromImageAndCard) {
          actions(24, A::Erase), EraseChoice::Sectors},
         {"over 4 MiB to erase, data past the image", big, FLASH_TYPE_V3, card_of(zeros), false,
          actions(80, A::Erase), EraseChoice::Sectors},
-        {"80 sectors to erase, nothing past: sector by sector by the datasheet", big,
-         FLASH_TYPE_V3, card_of(zeros, true), false, actions(80, A::Erase), EraseChoice::Sectors},
+        {"80 sectors to erase, nothing past: sector by sector by the datasheet", big, FLASH_TYPE_V3,
+         card_of(zeros, true), false, actions(80, A::Erase), EraseChoice::Sectors},
         {"full erase, programmed card", image, FLASH_TYPE_V3, card_of(Bytes(1024, 0x12)), true,
          actions(24, A::Erase), EraseChoice::Sectors},
         {"full erase, empty range: written only", image, FLASH_TYPE_V3, card_of(blank), true,
@@ -207,9 +207,9 @@ TEST(FlashPlan, TheEraseByTheShorterExpectedTime) {
         const FlashPlan plan = plan_flash(image.data(), 40 * kSector, row.type,
                                           card_of(row.card, row.empty_past), false, row.times);
         EXPECT_EQ(plan.erase, row.choice) << plan.to_string();
-        EXPECT_EQ(erase_choice_looks_past(row.type, plan.erased(), plan.estimate,
-                                          bytes_past(plan.size)),
-                  row.looks_past);
+        EXPECT_EQ(
+            erase_choice_looks_past(row.type, plan.erased(), plan.estimate, bytes_past(plan.size)),
+            row.looks_past);
     }
     // The estimates: 40 sectors of 1 s (and 2 ms to send each) and 2.5 MiB
     // written at 8.25 us a byte, beside one chip erase of 8 s and the same
@@ -276,7 +276,9 @@ TEST(FlashPlan, TheRunPlansFromWhatItReadsOfTheCard) {
                                         clock);
         ASSERT_TRUE(find_device("PCE"));
         Bytes rom = image;
-        const FlashImage flash{rom.data(), 80 * kSector, 80 * kSector};
+        FlashImage flash;
+        flash.bytes = rom.data();
+        flash.file_bytes = flash.size = 80 * kSector;
         test::Recorder r;
         const std::optional<FlashChip> chip = probe_flash_chip(r, clock);
         ASSERT_TRUE(chip);
