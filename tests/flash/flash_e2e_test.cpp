@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "flash_fixture.h"
 
 namespace {
@@ -91,7 +93,8 @@ TEST(FlashCli, ADumpAfterABigFlashReadsTheFirstWindowWhenTheCardStartKeepsIt) {
 }
 
 // quelpa-cli dump gives back what quelpa-cli flash wrote onto an erased V3
-// card, not its erased space; the demo card ./run.sh mounts is its 32 KiB.
+// card, by the image record, not its erased space; the demo card ./run.sh
+// mounts (no record) is its 32 KiB.
 TEST(FlashCli, ADumpOfAFlashCardGivesBackTheImageFlashed) {
     for (const std::size_t size : {std::size_t{131072}, std::size_t{393216}}) {
         SCOPED_TRACE(size);
@@ -102,10 +105,8 @@ TEST(FlashCli, ADumpOfAFlashCardGivesBackTheImageFlashed) {
         const CliRun o = run_cli(m, {"dump", m.base + "/back.pce", "--json"});
         ASSERT_EQ(o.status, 0) << o.out << o.err;
         EXPECT_TRUE(read_bytes(m.base + "/back.pce") == image);
-        EXPECT_NE(o.out.find(size == 131072 ? "\"size_rule\": \"flash-erased-tail\""
-                                            : "\"size_rule\": \"split-384\""),
-                  std::string::npos)
-            << o.out;
+        EXPECT_NE(o.out.find("\"size_rule\": \"flash-record\""), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find("\"flash_record\": \"used\""), std::string::npos) << o.out;
         EXPECT_NE(o.out.find("\"flash_card\": \"v3\""), std::string::npos) << o.out;
     }
     EmuMount m;
@@ -115,6 +116,113 @@ TEST(FlashCli, ADumpOfAFlashCardGivesBackTheImageFlashed) {
     const CliRun o = run_cli(m, {"dump", m.base + "/demo.pce"});
     ASSERT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_EQ(read_bytes(m.base + "/demo.pce").size(), 32768u) << o.err;
+}
+
+// An image of made-up bytes with a PC Engine reset vector, its last `tail`
+// bytes erased.
+Bytes game(std::size_t n, unsigned seed, std::size_t tail = 0) {
+    Bytes b = pattern(n, seed);
+    b[0x1FFE] = 0x00;
+    b[0x1FFF] = 0xE0;
+    std::fill(b.end() - static_cast<long>(tail), b.end(), 0xFF);
+    return b;
+}
+
+// quelpa-cli flash, then quelpa-cli dump, give back the image flashed byte
+// for byte: a multi-game image of quelpa-cli multirom (its second game ends
+// in 384 KiB of 0xFF) and a 1 MiB image ending so, on a V3 card; on a V1
+// card a 384 KiB image ending in 128 KiB of 0xFF fills the chip, and the
+// report names the size the card cannot tell it from.
+TEST(FlashCli, FlashThenDumpGivesBackTheImage) {
+    EmuMount m;
+    ASSERT_TRUE(m.start({"--card=flash-v3", "--key=0F1E2D3C4B5A6978"}).empty());
+    ASSERT_EQ(mkdir((m.base + "/games").c_str(), 0755), 0);
+    write_file(m, "games/a.pce", game(262144, 1));
+    write_file(m, "games/b.pce", game(1048576, 2, 393216));
+    write_file(m, "games/c.pce", game(1048576, 3));
+    const CliRun built = run_cli(m, {"multirom", m.base + "/games", m.base + "/multi.pce"});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    const Bytes multi = read_bytes(m.base + "/multi.pce");
+    ASSERT_EQ(multi.size(), 2490368u);
+    for (const Bytes& image : {multi, game(1048576, 4, 393216)}) {
+        SCOPED_TRACE(image.size());
+        const CliRun f = run_cli(m, {"flash", write_file(m, "image.pce", image), "--json"});
+        ASSERT_EQ(f.status, 0) << f.out << f.err;
+        EXPECT_NE(f.out.find("\"record_written\": true"), std::string::npos) << f.out;
+        const CliRun d = run_cli(m, {"dump", m.base + "/back.pce", "--force", "--json"});
+        ASSERT_EQ(d.status, 0) << d.out << d.err;
+        EXPECT_TRUE(read_bytes(m.base + "/back.pce") == image);
+        EXPECT_NE(d.out.find("\"size_rule\": \"flash-record\""), std::string::npos) << d.out;
+        EXPECT_NE(d.out.find("\"flash_capacity\": 8388608"), std::string::npos) << d.out;
+    }
+    EXPECT_TRUE(has(run_cli(m, {"info", "--json"}).out,
+                    "\"flash_capacity\": 8388608, \"flash_cfi\": true"));
+
+    EmuMount v1;
+    ASSERT_TRUE(v1.start({"--card=flash-v1", "--key=0F1E2D3C4B5A6978"}).empty());
+    const Bytes image = game(393216, 5, 131072);
+    ASSERT_EQ(run_cli(v1, {"flash", write_file(v1, "image.pce", image)}).status, 0);
+    const CliRun d = run_cli(v1, {"dump", v1.base + "/back.pce", "--json"});
+    ASSERT_EQ(d.status, 0) << d.out << d.err;
+    EXPECT_EQ(read_bytes(v1.base + "/back.pce").size(), 524288u);
+    EXPECT_TRUE(has(d.out, "\"other_size\": 393216")) << d.out;
+    EXPECT_TRUE(has(d.err, "The card cannot tell an image of 524288 bytes from one of 393216 "
+                           "bytes"))
+        << d.err;
+}
+
+// An image larger than the chip holds (a V1 card's 1 MiB, a 2 MiB V3 chip)
+// is refused before anything is erased, naming what the card holds.
+TEST(FlashCli, AnImageLargerThanTheChipIsRefused) {
+    const struct {
+        std::vector<std::string> emu;
+        std::size_t size;
+        const char* holds;
+    } rows[] = {
+        {{"--card=flash-v1"}, 1572864, "1048576"},
+        {{"--card=flash-v3", "--capacity=2M"}, 2621440, "2097152"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        EmuMount m;
+        const std::string trace = m.base + "/trace.txt";
+        std::vector<std::string> options = row.emu;
+        options.push_back("--trace=" + trace);
+        ASSERT_TRUE(m.start(options).empty());
+        const CliRun o =
+            run_cli(m, {"flash", write_file(m, "big.pce", game(row.size, 6)), "--json"});
+        EXPECT_EQ(o.status, 1) << o.out << o.err;
+        EXPECT_TRUE(has(o.err, std::string("The image does not fit on the card: its chip holds ") +
+                                   row.holds + " bytes"))
+            << o.err;
+        EXPECT_TRUE(has(o.out, std::string("\"error\": \"the image does not fit on the card (") +
+                                   row.holds + " bytes); nothing was erased or written\""))
+            << o.out;
+        for (const std::string& line : read_lines(trace))
+            EXPECT_TRUE(line.rfind("WRITE_V", 0) != 0 && !has(line, " 0x30") && !has(line, " 0x10"))
+                << line;
+    }
+}
+
+// What a larger image left past a smaller one is erased, unless --keep-past.
+TEST(FlashCli, KeepPastKeepsWhatLiesPastTheImage) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        EmuMount m;
+        ASSERT_TRUE(m.start({"--card=flash-v3"}).empty());
+        ASSERT_EQ(run_cli(m, {"flash", write_file(m, "old.pce", game(2097152, 7))}).status, 0);
+        std::vector<std::string> args = {"flash", write_file(m, "new.pce", game(1048576, 8)),
+                                         "--json"};
+        if (keep)
+            args.push_back("--keep-past");
+        const CliRun o = run_cli(m, args);
+        ASSERT_EQ(o.status, 0) << o.out << o.err;
+        EXPECT_TRUE(has(o.out, keep ? "\"sectors_cleared\": 0" : "\"sectors_cleared\": 16"))
+            << o.out;
+        const CliRun d = run_cli(m, {"dump", m.base + "/back.pce"});
+        ASSERT_EQ(d.status, 0) << d.out << d.err;
+        EXPECT_TRUE(read_bytes(m.base + "/back.pce") == game(1048576, 8));
+    }
 }
 
 TEST(FlashCli, AUsedCardIsErasedAndTheDeviceOptionChoosesTheMount) {

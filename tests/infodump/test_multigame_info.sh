@@ -22,7 +22,8 @@ emu_start "$WORK/mnt" --card=flash-v3 --capacity=8M --image="$WORK/multi.pce"
 QUELPA_DEVICE="$WORK/mnt" "$CLI" info 2>/dev/null | sed 's/ *$//' >"$WORK/info.txt"
 {
   printf '%s\n' "Reader/writer: $(realpath "$WORK/mnt") (PCE_EMU)" '--Device information--' 'Device: PCE_PCB02_FW301' '' \
-    '--Flash cart information--' 'Flash type: V3(support sf2).' '' \
+    '--Flash cart information--' 'Flash type: V3(support sf2).' \
+    'Capacity: 8192 KiB, as the chip answers the CFI query.' '' \
     '--Cartridge information--' 'Title name: MultiGames'
   cat "$WORK/table.txt"
   printf '%s\n' 'Type: PCE Cartridge' '' ''
