@@ -11,8 +11,8 @@
 #include "romtools/utf8_path.h"
 
 #include <cstdio>
-#include <string>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -152,7 +152,13 @@ const cli::Command kDump{
     "then against your own DATs (see the dat command).\n"
     "A card the built-in table does not know is read as 1 MiB and saved at the\n"
     "size its repeats show (128/256/512 KiB, the 384 KiB layout, 768 KiB, else\n"
-    "1 MiB); one line says which rule gave it. A dump no known good dump confirms\n"
+    "1 MiB); one line says which rule gave it. A flash card is sized by the\n"
+    "image record the flash wrote at its end, when the card's bytes have the\n"
+    "CRC32 it names; else by its multi-game table, a known dump or a DAT entry of\n"
+    "any size up to the chip's capacity, or the smallest card size holding every\n"
+    "byte that is not erased (0xFF), the chip read up to its capacity; where the\n"
+    "card cannot tell two images apart, a line names both sizes and the rule that\n"
+    "chose (docs/flash-card.md). A dump no known good dump confirms\n"
     "is read a second time and compared block by block; blocks that differ are\n"
     "read again until a clear majority of reads gives every byte (at least four\n"
     "reads, and four times as many as all others; ten reads at most). Copies of\n"
@@ -174,8 +180,11 @@ const cli::Command kDump{
     "                   repeats\n"
     "  --keep-unstable  save an unstable dump anyway (it says so; exit 0)\n"
     "  --report FILE    write the dump report (JSON): version, date, device and\n"
-    "                   firmware, read plan, size and its rule, passes, unstable\n"
-    "                   ranges, CRC32, MD5, SHA-1, SHA-256 and the list's verdict\n"    "                   (written before the dump says it succeeded; never OUT\n"
+    "                   firmware, read plan, flash chip, its capacity and image\n"
+    "                   record, size and its rule, the other size the card\n"
+    "                   cannot tell it from, passes, unstable\n"
+    "                   ranges, CRC32, MD5, SHA-1, SHA-256 and the list's verdict\n"
+    "                   (written before the dump says it succeeded; never OUT\n"
     "                   itself, nor the name a folder dump gives the image)\n"
     "  --json           print that report on stdout instead of the result line (a\n"
     "                   failure as {\"error\": ...} with its last message)\n"
