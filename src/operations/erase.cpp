@@ -303,6 +303,22 @@ std::uint32_t recorded_range(std::vector<std::uint8_t>& head, int capacity,
     return image_crc_on_card(head.data(), old.size) == old.crc32 ? range : 0;
 }
 
+// Whether the card reads blank over the image's range (as read), the first
+// sector past it and its last sector (read now into card.last_sector): an
+// image begins at the card's start, so such a card holds none past the
+// range either, and the rest of the chip is not read. A chip erase, and a
+// card never written, leave it so.
+bool blank_start(CardContents& card, int size, int from, int capacity) {
+    if (!card.read || static_cast<int>(card.bytes.size()) < size ||
+        !all_empty(card.bytes.data(), size))
+        return false;
+    const std::vector<std::uint8_t> next = read_sector(from);
+    if (next.empty() || !all_empty(next.data(), kEraseSectorSize))
+        return false;
+    card.last_sector = read_sector(capacity - kEraseSectorSize);
+    return !card.last_sector.empty() && all_empty(card.last_sector.data(), kEraseSectorSize);
+}
+
 // What lies past the image's sectors up to the chip's end (see
 // read_card_contents). A read that fails leaves the past unread: every
 // sector of it is then erased.
@@ -329,6 +345,11 @@ void read_past(CardContents& card, int size, int capacity) {
         std::copy(record_block.begin(), record_block.end(),
                   card.last_sector.begin() + (kEraseSectorSize - kImageRecordPiece));
         card.past_data.back() = true;
+        read = true;
+    } else if (blank_start(card, size, from, capacity)) {
+        // No earlier image: what lies past the range is taken as blank.
+        card.past_by_blank_start = true;
+        std::fill(card.past_data.begin(), card.past_data.end(), false);
         read = true;
     } else {
         card.last_sector.clear();

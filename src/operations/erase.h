@@ -82,7 +82,9 @@ using ReflashPlan = FlashPlan;
 // it is kept, every sector of it (or, where the image record of an earlier
 // flash names an image the card still holds and says it cleared what lay
 // past that image, only the sectors up to that image's end and the
-// record's), and the chip's last sector where the record goes. Then, where
+// record's; where the card reads blank over the range, the first sector
+// past it and the last, only those), and the chip's last sector where the
+// record goes. Then, where
 // the erase choice for a chip of `type` by `times` (null: the datasheet's)
 // depends on it, whether the card reads empty past the range's sectors. A
 // read that fails leaves `read` false. Leaves the window at 0.

@@ -92,9 +92,13 @@ struct CardContents {
     // The chip's last sector as read (64 KiB), when the plan writes the
     // image record there; empty when it was not read.
     std::vector<std::uint8_t> last_sector;
-    // The past was taken as the earlier flash's record describes it (its
-    // image still on the card, the sectors past it cleared), not read whole.
+    // The past was not read whole: taken as the earlier flash's record
+    // describes it (its image still on the card, the sectors past it
+    // cleared), or, on a card that reads blank over the image's range and
+    // the first sector past it and has a blank last sector, as blank (an
+    // earlier image starts at the card's start).
     bool past_by_record = false;
+    bool past_by_blank_start = false;
 };
 
 // What a flash does past the image's sectors, up to the chip's end.

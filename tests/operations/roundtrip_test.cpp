@@ -580,20 +580,28 @@ TEST_F(Roundtrip, TheProbeReadsTheCapacityByCfiOrTakesTheFamilys) {
 TEST_F(Roundtrip, WhatAnEarlierImageLeftPastTheNewOneIsClearedUnlessKept) {
     const Bytes old = image_of(4 * MiB, 71);
     const Bytes image = image_of(MiB, 72);
+    const Bytes blank;
+    // Blank over the new image's range, data from 4 MiB to the chip's end
+    // (a card flashed elsewhere whose erase was stopped).
+    Bytes erased_start = image_of(8 * MiB, 73);
+    std::fill_n(erased_start.begin(), 4 * MiB, 0xFF);
     const struct {
         const char* name;
-        bool ours; // the old image was flashed here, with its record
+        const Bytes* card; // as flashed elsewhere; null: `old` flashed here, with its record
         bool keep;
-        bool read_past_old; // the flash read the chip past the old image
+        bool read_past_old; // the flash read the chip past 4 MiB
+        int cleared;
     } rows[] = {
-        {"ours, cleared", true, false, false},
-        {"ours, kept", true, true, false},
-        {"flashed elsewhere, cleared", false, false, true},
+        {"ours, cleared", nullptr, false, false, 48},
+        {"ours, kept", nullptr, true, false, 0},
+        {"flashed elsewhere, cleared", &old, false, true, 48},
+        {"blank card: the chip past the image is not read", &blank, false, false, 0},
+        {"blank start, data past it", &erased_start, false, true, 63},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        FlashCard& card = insert(ChipFamily::V3, row.ours ? Bytes{} : old);
-        if (row.ours) {
+        FlashCard& card = insert(ChipFamily::V3, row.card ? *row.card : Bytes{});
+        if (!row.card) {
             ASSERT_TRUE(flash(old).ok);
         }
         const std::size_t from = device().trace().size();
@@ -605,17 +613,17 @@ TEST_F(Roundtrip, WhatAnEarlierImageLeftPastTheNewOneIsClearedUnlessKept) {
         EXPECT_EQ(std::count(trace.begin() + static_cast<long>(from), trace.end(),
                              "BUS_WRITE 0x00FFE0 0x28") > 0,
                   row.read_past_old);
+        EXPECT_EQ(out.sectors_cleared, row.cleared);
+        EXPECT_EQ(r.saw("Sectors past the image that held what an earlier image left, erased: " +
+                        std::to_string(row.cleared)),
+                  row.cleared > 0);
         const Bytes past(card.array().begin() + static_cast<long>(MiB),
-                         card.array().begin() + static_cast<long>(4 * MiB));
-        if (row.keep) {
-            EXPECT_EQ(out.sectors_cleared, 0);
-            EXPECT_TRUE(std::equal(past.begin(), past.end(), old.begin() + static_cast<long>(MiB)));
-        } else {
-            EXPECT_EQ(out.sectors_cleared, 48);
-            EXPECT_TRUE(r.saw("Sectors past the image that held what an earlier image left, "
-                              "erased: 48"));
+                         card.array().end() - static_cast<long>(64 * KiB));
+        if (row.keep)
+            EXPECT_TRUE(std::equal(past.begin(), past.begin() + static_cast<long>(3 * MiB),
+                                   old.begin() + static_cast<long>(MiB)));
+        else
             EXPECT_EQ(past, Bytes(past.size(), 0xFF));
-        }
         EXPECT_TRUE(out.record_written);
         Bytes saved;
         dump(saved);
