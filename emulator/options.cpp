@@ -63,6 +63,23 @@ bool parse_positive(const std::string& text, double max, double& out) {
     return true;
 }
 
+// A line and the level it is held at: "N" (level 0) or "N:L", N at most `max`.
+bool parse_line(const std::string& text, long max, int& line, int& level) {
+    const std::size_t colon = text.find(':');
+    long number = 0, held = 0;
+    if (!parse_long(text.substr(0, colon), 0, max, number))
+        return false;
+    if (colon != std::string::npos) {
+        const std::string after = text.substr(colon + 1);
+        if (after != "0" && after != "1")
+            return false;
+        held = after == "1";
+    }
+    line = static_cast<int>(number);
+    level = static_cast<int>(held);
+    return true;
+}
+
 bool parse_key(const std::string& text, std::array<std::uint8_t, 8>& key) {
     if (text.size() != 16 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return false;
@@ -167,9 +184,20 @@ Faults (random ones repeat with the same seed):
   --bit-flips-reads=N       only the first N reads that could have a flip get
                             one (a one-off error that a re-read fixes: 1)
   --bit-flips-bits=B,B,...  no chance: the k-th flip is of bit B[k mod count]
-                            of the first byte a flip may hit (0,1,...,7: a
-                            different wrong byte on every read; one bit: the
-                            same wrong byte every time)
+                            of byte k mod n of the n bytes of the read it may
+                            hit, so over a wider range each read has its wrong
+                            byte elsewhere; on a range of one byte, 0,1,...,7
+                            give a different wrong byte on every read and one
+                            bit the same wrong byte every time (which no reads
+                            can tell from the card's value)
+  --dead-data-line=N[:L]    data line DN (0..7) reads L (0, the default, or 1)
+                            in every byte of every DUMP.ROM read of a card: a
+                            dead contact at the card's edge
+  --stuck-address-line=N[:L]
+                            address line AN (0..19) is held at L (0, the
+                            default, or 1) on every DUMP.ROM read of a card:
+                            it answers each address with its byte at the
+                            address with that line forced
   --cmd-create-fails        CMD.CMD cannot be created
   --cmd-write-fails         writes of CMD.CMD fail
   --write-delay-ms=MS       every CMD.CMD write takes MS milliseconds
@@ -195,15 +223,45 @@ Faults (random ones repeat with the same seed):
 }
 
 bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std::string& error) {
-    static const char* const kWithValue[] = {
-        "label", "identity", "key", "trace", "card", "image", "layout", "capacity",
-        "erase-ms", "sector-erase-ms", "seed", "unplug-after-commands", "unplug-after-ms",
-        "unplug-mode", "short-reads", "failing-reads", "bit-flips", "bit-flips-range",
-        "bit-flips-reads", "bit-flips-bits",
-        "write-delay-ms", "erase-running-ms",
-        "firmware-version", "boot-loader", "restart-ms", "bad-firmware-page",
-        "timing", "link-bytes-per-s", "request-us", "transfer-bytes", "program-us", "time-scale",
-        "bad-sector", "next-card", "control", "auto-change", "removed-cards"};
+    static const char* const kWithValue[] = {"label",
+                                             "identity",
+                                             "key",
+                                             "trace",
+                                             "card",
+                                             "image",
+                                             "layout",
+                                             "capacity",
+                                             "erase-ms",
+                                             "sector-erase-ms",
+                                             "seed",
+                                             "unplug-after-commands",
+                                             "unplug-after-ms",
+                                             "unplug-mode",
+                                             "short-reads",
+                                             "failing-reads",
+                                             "bit-flips",
+                                             "bit-flips-range",
+                                             "bit-flips-reads",
+                                             "bit-flips-bits",
+                                             "dead-data-line",
+                                             "stuck-address-line",
+                                             "write-delay-ms",
+                                             "erase-running-ms",
+                                             "firmware-version",
+                                             "boot-loader",
+                                             "restart-ms",
+                                             "bad-firmware-page",
+                                             "timing",
+                                             "link-bytes-per-s",
+                                             "request-us",
+                                             "transfer-bytes",
+                                             "program-us",
+                                             "time-scale",
+                                             "bad-sector",
+                                             "next-card",
+                                             "control",
+                                             "auto-change",
+                                             "removed-cards"};
     bool chip_erase_given = false;
     bool sector_erase_given = false;
     std::string firmware_version;
@@ -263,29 +321,40 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         } else if (name == "trace") {
             o.device.trace_path = value;
         } else if (name == "card") {
-            if (value == "none") o.card = CardKind::None;
-            else if (value == "hucard") o.card = CardKind::HuCard;
-            else if (value == "flash-v1") o.card = CardKind::FlashV1;
-            else if (value == "flash-v3") o.card = CardKind::FlashV3;
-            else ok = false;
+            if (value == "none")
+                o.card = CardKind::None;
+            else if (value == "hucard")
+                o.card = CardKind::HuCard;
+            else if (value == "flash-v1")
+                o.card = CardKind::FlashV1;
+            else if (value == "flash-v3")
+                o.card = CardKind::FlashV3;
+            else
+                ok = false;
         } else if (name == "image") {
             ok = !value.empty();
             o.image_path = value;
         } else if (name == "demo-image") {
             o.demo_image = true;
         } else if (name == "layout") {
-            if (value == "auto") o.layout.reset();
-            else if (value == "linear") o.layout = HuCardLayout::Linear;
-            else if (value == "split") o.layout = HuCardLayout::Split384;
-            else if (value == "banked") o.layout = HuCardLayout::Banked;
-            else ok = false;
+            if (value == "auto")
+                o.layout.reset();
+            else if (value == "linear")
+                o.layout = HuCardLayout::Linear;
+            else if (value == "split")
+                o.layout = HuCardLayout::Split384;
+            else if (value == "banked")
+                o.layout = HuCardLayout::Banked;
+            else
+                ok = false;
         } else if (name == "capacity") {
             ok = parse_size(value, o.capacity) && o.capacity % FlashCard::kSectorSize == 0 &&
                  o.capacity <= 256u * 1024 * 1024;
         } else if (name == "erase-ms" || name == "sector-erase-ms" || name == "write-delay-ms") {
             ok = parse_long(value, 0, 3600 * 1000, number);
-            int& target = name == "erase-ms" ? o.chip_erase_ms
-                          : name == "sector-erase-ms" ? o.sector_erase_ms : f.write_delay_ms;
+            int& target = name == "erase-ms"          ? o.chip_erase_ms
+                          : name == "sector-erase-ms" ? o.sector_erase_ms
+                                                      : f.write_delay_ms;
             target = static_cast<int>(number);
             chip_erase_given = chip_erase_given || name == "erase-ms";
             sector_erase_given = sector_erase_given || name == "sector-erase-ms";
@@ -321,9 +390,12 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
         } else if (name == "unplug-after-ms") {
             ok = parse_long(value, 0, 0x7FFFFFFFL, f.unplug_after_ms);
         } else if (name == "unplug-mode") {
-            if (value == "vanish") f.unplug_kind = UnplugKind::Vanish;
-            else if (value == "fail") f.unplug_kind = UnplugKind::Fail;
-            else ok = false;
+            if (value == "vanish")
+                f.unplug_kind = UnplugKind::Vanish;
+            else if (value == "fail")
+                f.unplug_kind = UnplugKind::Fail;
+            else
+                ok = false;
         } else if (name == "short-reads") {
             ok = parse_rate(value, f.short_read_rate);
         } else if (name == "failing-reads") {
@@ -361,6 +433,10 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
                 at = comma + 1;
             }
             range_given = range_given || ok;
+        } else if (name == "dead-data-line") {
+            ok = parse_line(value, 7, f.dead_data_line, f.dead_data_level);
+        } else if (name == "stuck-address-line") {
+            ok = parse_line(value, 19, f.stuck_address_line, f.stuck_address_level);
         } else if (name == "windows-label") {
             o.windows_label = true;
         } else if (name == "cmd-create-fails") {

@@ -117,10 +117,10 @@ struct ImageMatch {
 ImageMatch match_by_contents(const std::uint8_t* rom, std::int32_t available, std::int32_t& size);
 
 struct CardRead {
-    bool ok = false;               // every read reached the device
-    bool stopped = false;          // a stop request ended the read
-    bool identified = false;       // the first block named the card and the whole card proved it
-    CardInfo info;                 // that row (and the form of the first block)
+    bool ok = false;         // every read reached the device
+    bool stopped = false;    // a stop request ended the read
+    bool identified = false; // the first block named the card and the whole card proved it
+    CardInfo info;           // that row (and the form of the first block)
     // The first block named a card (`info`) whose known dump the whole card
     // does not match; it was read as an unknown card instead.
     bool first_block_disproved = false;
@@ -129,13 +129,13 @@ struct CardRead {
     // An unknown card that carries the mark and whose banks did not match
     // the list: saved whole at 2.5 MiB, never cut to its first 1 MiB.
     bool banked_kept = false;
-    std::int32_t size = 0;         // bytes of the image at the start of the buffer
-    ImageMatch match;              // an unknown card recognised by its contents
+    std::int32_t size = 0; // bytes of the image at the start of the buffer
+    ImageMatch match;      // an unknown card recognised by its contents
     // An unknown card the list does not know but the user's DATs vouch for
     // (SizeRule::DatContents): the entry that sized it.
     std::optional<DatMatch> dat_match;
     SizeRule size_rule = SizeRule::NoRepeat;
-    ReadPlan plan;                 // how the saved image was read
+    ReadPlan plan; // how the saved image was read
     // With ReadOptions::keep_window: an unknown card's 1 MiB window left
     // whole for the caller to check and then cut (cut_window).
     bool window_uncut = false;
@@ -179,8 +179,22 @@ bool read_by_plan(const ReadPlan& plan, std::uint8_t* image, Reporter& reporter,
 
 // Reads the `length` bytes at image offset `image_offset` again by `plan`
 // into `dst`. False when a read failed or a stop was asked with `stoppable`.
+// The reads may be cut otherwise than the passes cut them (multiples of 512
+// bytes, as the device wants): `lead` bytes of the card before the range
+// (at most as many as its card address has) are read with it and dropped,
+// and with `split` > 0 a second read starts `split` bytes into the range.
 bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t image_offset,
-                  std::int32_t length, Reporter& reporter, bool stoppable = false);
+                  std::int32_t length, Reporter& reporter, bool stoppable = false,
+                  std::int32_t lead = 0, std::int32_t split = 0);
+
+// The card address of image byte `image_offset` by `plan` (within its
+// segment's bank or window), -1 when no segment holds it.
+std::int64_t card_address_of(const ReadPlan& plan, std::int32_t image_offset);
+
+// The plan an image of `size` bytes is read by: the 384 KiB split, the
+// flash card's windows (`flash`, above 1 MiB), the 2.5 MiB banks, else
+// linear.
+ReadPlan plan_for_size(std::int32_t size, bool flash);
 
 // Reads the card in the device (found already) into `rom` (the ROM buffer).
 // With `stoppable`, reporter.cancelled() is asked before every read and ends

@@ -156,11 +156,34 @@ void show_check(Reporter& r, const catalog::ListCheck& check, const std::optiona
                title + " (" + sums + ")");
 }
 
+// How the second pass read the block at image offset `at`: in pieces of
+// kReadPiece from its segment's start (a whole number of blocks).
+ReadShape pass_shape(const ReadPlan& plan, std::int32_t at) {
+    for (const ReadSegment& s : plan)
+        if (at >= s.image_offset && at < s.image_offset + s.length)
+            return ReadShape{(at - s.image_offset) % kReadPiece, 0, true};
+    return ReadShape{0, 0, false};
+}
+
+// Re-read `j` (0, 1, ...) of the `n` bytes at image offset `at`: its read
+// starts 512 × (j + 1) bytes of the card before the block, or, for the block
+// at the card's first address, a second read starts that far into it. So
+// every re-read has the block's bytes at other places of its reads than the
+// passes and the other re-reads had them (but the card's first byte, which
+// starts every read of it).
+ReadShape reread_shape(const ReadPlan& plan, std::int32_t at, std::int32_t n, int j) {
+    const std::int32_t step = 512 * (j + 1);
+    if (card_address_of(plan, at) >= step)
+        return ReadShape{step, 0, true};
+    return ReadShape{0, step < n ? step : 0, true};
+}
+
 // Reads the image a second time by its plan into `second` and compares it
-// with `image` block by block. A block the passes disagree on is read again
-// until the vote of its reads settles every byte or the reads run out (see
-// read_votes.h); `image` takes the voted values and `states` the state of
-// each image byte. False when a read failed or Stop was pressed.
+// with `image` block by block. A block the passes disagree on is read again,
+// each time cut otherwise (reread_shape), until the vote of its reads
+// settles every byte or the reads run out (see read_votes.h); `image` takes
+// the voted values and `states` the state of each image byte. False when a
+// read failed or Stop was pressed.
 bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, Reporter& r,
                  DumpResult& result, std::vector<ByteState>& states) {
     r.show(QT_TRANSLATE_NOOP("DumpThread",
@@ -180,13 +203,17 @@ bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, R
         if (std::memcmp(first, second + at, n) == 0)
             continue;
         ++result.blocks_reread;
+        const auto length = static_cast<std::int32_t>(n);
         BlockReads reads(n);
-        reads.add(first);
-        reads.add(second + at);
+        // How the first pass cut its reads is not kept: its shape is unknown.
+        reads.add(first, ReadShape{0, 0, false});
+        reads.add(second + at, pass_shape(result.plan, at));
         while (!reads.settled()) {
-            if (!reread_range(result.plan, again.data(), at, static_cast<std::int32_t>(n), r, true))
+            const ReadShape shape = reread_shape(result.plan, at, length, reads.count() - 2);
+            if (!reread_range(result.plan, again.data(), at, length, r, true, shape.lead,
+                              shape.split))
                 return false;
-            reads.add(again.data());
+            reads.add(again.data(), shape);
         }
         result.block_reads += reads.count() - 2;
         reads.decide(first, states.data() + at);

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "card.h"
@@ -47,6 +47,16 @@ class Dump : public ::testing::Test {
     static Image read_file(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return Image(std::istreambuf_iterator<char>(in), {});
+    }
+    // The bytes of the file at `path` that are not `image`'s, -1 for another size.
+    static long wrong_bytes(const std::string& path, const Image& image) {
+        const Image saved = read_file(path);
+        if (saved.size() != image.size())
+            return -1;
+        long wrong = 0;
+        for (std::size_t i = 0; i < image.size(); ++i)
+            wrong += saved[i] != image[i];
+        return wrong;
     }
     // The bus writes of the read itself: the dump first sets a flash card's
     // window through the register block (0xFFE0..0xFFE4) and probes for a
@@ -298,8 +308,7 @@ TEST_F(Dump, UnknownCardIsSizedByItsRepeats) {
         {"384 KiB layout", kSplitCardSize, HuCardLayout::Split384, -1, false, kSplitCardSize,
          SizeRule::Split384},
         // As the card's two chips show it: the 256 KiB one again at 0xC0000.
-        {"768 KiB", 0x100000, HuCardLayout::Linear, 0xC0000, false, 0xC0000,
-         SizeRule::Repeat768},
+        {"768 KiB", 0x100000, HuCardLayout::Linear, 0xC0000, false, 0xC0000, SizeRule::Repeat768},
         {"1 MiB", 0x100000, HuCardLayout::Linear, -1, false, 0x100000, SizeRule::NoRepeat},
         // Copies are reads of the same card bytes: three outvote the odd one,
         // and no larger size is taken because it happens to fit.
@@ -339,12 +348,11 @@ TEST_F(Dump, UnknownCardIsSizedByItsRepeats) {
         // read once.
         EXPECT_EQ(result.passes, c.spoiled < 0 && !c.full_window && c.saved <= 0x80000 ? 1 : 2);
         for (std::size_t at = 0; at < saved.size(); at += image.size())
-            EXPECT_TRUE(std::equal(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(
-                                                                    std::min(image.size(),
-                                                                             saved.size() - at)),
+            EXPECT_TRUE(std::equal(image.begin(),
+                                   image.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(image.size(), saved.size() - at)),
                                    saved.begin() + static_cast<std::ptrdiff_t>(at)));
-        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), size_rule_text(c.rule)),
-                  r.lines.end());
+        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), size_rule_text(c.rule)), r.lines.end());
     }
 }
 
@@ -361,8 +369,7 @@ TEST_F(Dump, ACardWithDirtyContactsIsUnstable) {
         config.faults.bit_flip_first = 0x21234;
         config.faults.bit_flip_last = 0x21234;
         config.faults.bit_flip_bits = {0, 1, 2, 3, 4, 5, 6, 7};
-        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
-                              config);
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock, config);
         r = {};
         DumpOptions options;
         options.keep_unstable = keep;
@@ -402,21 +409,56 @@ TEST_F(Dump, ReadsThatDisagreeAreSettledOnlyByAClearMajority) {
         Ranges recovered;
     };
     const Case cases[] = {
-        {"a one-off flip: outvoted after three reads more", 0x100000, 1, {3}, DumpVerdict::Stable,
-         3, first_block},
-        {"two passes that disagree with each other and later reads", 0x100000, 2, {0, 1},
-         DumpVerdict::Stable, 8, first_block},
+        {"a one-off flip: outvoted after three reads more",
+         0x100000,
+         1,
+         {3},
+         DumpVerdict::Stable,
+         3,
+         first_block},
+        {"two passes that disagree with each other and later reads",
+         0x100000,
+         2,
+         {0, 1},
+         DumpVerdict::Stable,
+         8,
+         first_block},
         // Reading stops once no value can win within ten reads.
-        {"three wrong reads: no clear majority possible", 0x100000, 3, {0, 1, 2},
-         DumpVerdict::Unstable, 2, {}},
-        {"a different wrong byte on every read", 0x100000, -1, {0, 1, 2, 3, 4, 5, 6, 7},
-         DumpVerdict::Unstable, 2, {}},
-        {"two wrong reads that agree, on one of four copies", 0x40000, 2, {5},
-         DumpVerdict::Stable, 0, first_block},
-        {"the same wrong byte on every read, on one of four copies", 0x40000, -1, {5},
-         DumpVerdict::Stable, 0, first_block},
-        {"a different wrong byte on every read, on one of four copies", 0x40000, -1,
-         {0, 1, 2, 3, 4, 5, 6, 7}, DumpVerdict::Stable, 2, first_block},
+        {"three wrong reads: no clear majority possible",
+         0x100000,
+         3,
+         {0, 1, 2},
+         DumpVerdict::Unstable,
+         2,
+         {}},
+        {"a different wrong byte on every read",
+         0x100000,
+         -1,
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         DumpVerdict::Unstable,
+         2,
+         {}},
+        {"two wrong reads that agree, on one of four copies",
+         0x40000,
+         2,
+         {5},
+         DumpVerdict::Stable,
+         0,
+         first_block},
+        {"the same wrong byte on every read, on one of four copies",
+         0x40000,
+         -1,
+         {5},
+         DumpVerdict::Stable,
+         0,
+         first_block},
+        {"a different wrong byte on every read, on one of four copies",
+         0x40000,
+         -1,
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         DumpVerdict::Stable,
+         2,
+         first_block},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,8 +470,7 @@ TEST_F(Dump, ReadsThatDisagreeAreSettledOnlyByAClearMajority) {
         config.faults.bit_flip_last = 0x1000;
         config.faults.bit_flip_reads = c.flipped_reads;
         config.faults.bit_flip_bits = c.bits;
-        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
-                              config);
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock, config);
         r = {};
         const DumpResult result = dump_card(out, r);
         EXPECT_EQ(result.verdict, c.verdict);
@@ -454,6 +495,63 @@ TEST_F(Dump, ReadsThatDisagreeAreSettledOnlyByAClearMajority) {
     }
 }
 
+// Flips of one bit over a range of card addresses, on a card the window
+// holds once: each read has its wrong byte elsewhere in the range, so the
+// passes disagree and the re-reads outvote every wrong byte; none is saved.
+TEST_F(Dump, OneBitFlippedOverARangeIsOutvotedByteByByte) {
+    using Ranges = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    const Image image = test::made_up_image(0x100000, 29);
+    const struct {
+        std::uint32_t first, last;
+        Ranges recovered;
+    } cases[] = {
+        {0x20000, 0x21FFF, {{0x20000, 0x21FFF}}},
+        // Every read has a wrong byte, the first block's too.
+        {0x0, 0xFFFFF, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        emu::DeviceConfig config;
+        config.faults.bit_flip_rate = 1.0;
+        config.faults.bit_flip_first = c.first;
+        config.faults.bit_flip_last = c.last;
+        config.faults.bit_flip_bits = {3};
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock, config);
+        r = {};
+        const DumpResult result = dump_card(out, r);
+        ASSERT_TRUE(result.ok) << r.lines.back();
+        EXPECT_EQ(result.verdict, DumpVerdict::Stable);
+        EXPECT_EQ(wrong_bytes(out, image), 0);
+        EXPECT_FALSE(result.recovered.empty());
+        if (!c.recovered.empty()) {
+            EXPECT_EQ(result.recovered, c.recovered);
+        }
+    }
+}
+
+// A reader that misreads the first byte of every read of DUMP.ROM from card
+// address 0x2000 on: the wrong byte belongs to where a read starts, so
+// re-reads that all start where one pass did repeat it. The re-reads start
+// elsewhere each time, and reads of one shape never outvote the others.
+TEST_F(Dump, AFaultOfWhereReadsStartIsNotTakenForTheCard) {
+    struct FirstByteOfEachRead : HuCard {
+        using HuCard::HuCard;
+        void read(std::uint32_t address, std::uint8_t* dst, std::size_t length) override {
+            HuCard::read(address, dst, length);
+            if (length > 0 && address >= 0x2000)
+                dst[0] ^= 0x08;
+        }
+    };
+    const Image image = test::made_up_image(0x100000, 31);
+    InstalledEmulator emu(std::make_unique<FirstByteOfEachRead>(image, HuCardLayout::Linear),
+                          clock);
+    const DumpResult result = dump_card(out, r);
+    ASSERT_TRUE(result.ok) << r.lines.back();
+    EXPECT_EQ(result.verdict, DumpVerdict::Stable);
+    EXPECT_GT(result.blocks_reread, 0);
+    EXPECT_EQ(wrong_bytes(out, image), 0);
+}
+
 // A dirty contact on one copy of a 256 KiB card flips a random bit on every
 // read of one byte: two reads of it often agree by chance, but the three other
 // copies in the window outvote them. Never a wrong byte, never a larger size.
@@ -466,8 +564,7 @@ TEST_F(Dump, ADirtyContactIsOutvotedByTheWindowsCopies) {
         config.faults.bit_flip_rate = 1.0;
         config.faults.bit_flip_first = 0x1000;
         config.faults.bit_flip_last = 0x1000;
-        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
-                              config);
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock, config);
         r = {};
         const DumpResult result = dump_card(out, r);
         ASSERT_TRUE(result.ok);
@@ -624,8 +721,7 @@ TEST_F(Dump, StopEndsTheDumpInEveryPassAndWritesNothing) {
         config.faults.bit_flip_last = 0x1000;
         config.faults.bit_flip_reads = 1;
         config.faults.bit_flip_bits = {2};
-        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock,
-                              config);
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock, config);
         StopWhen stopping;
         stopping.when = c.when;
         const DumpResult result = dump_card(out, stopping);
