@@ -447,6 +447,10 @@ std::int64_t card_address_of(const ReadPlan& plan, std::int32_t image_offset) {
     return -1;
 }
 
+bool card_size_listed(std::int32_t size) {
+    return listed_size(size);
+}
+
 ReadPlan plan_for_size(std::int32_t size, bool flash) {
     return plan_for(size, flash);
 }

@@ -191,6 +191,9 @@ bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t image_of
 // segment's bank or window), -1 when no segment holds it.
 std::int64_t card_address_of(const ReadPlan& plan, std::int32_t image_offset);
 
+// True when a card of the list has `size` bytes.
+bool card_size_listed(std::int32_t size);
+
 // The plan an image of `size` bytes is read by: the 384 KiB split, the
 // flash card's windows (`flash`, above 1 MiB), the 2.5 MiB banks, else
 // linear.

@@ -524,6 +524,124 @@ void size_stage(Reporter& r, const DumpRead& read, DumpResult& result) {
     r.progress(100, 100);
 }
 
+namespace {
+
+// The image's parts on the card, by the plan an image of its size is read
+// by: a bank or a flash window selected is an address space of its own.
+std::vector<ImagePart> image_parts(std::int32_t size, bool flash) {
+    std::vector<ImagePart> parts;
+    for (const ReadSegment& s : plan_for_size(size, flash))
+        parts.push_back({s.image_offset, static_cast<std::int32_t>(s.card_offset), s.length,
+                         s.window >= 0 ? 1000 + s.window : std::max(s.bank, 0)});
+    return parts;
+}
+
+int log2_of(std::int32_t size) {
+    int n = 0;
+    while ((std::int32_t(1) << (n + 1)) <= size)
+        ++n;
+    return n;
+}
+
+// One line for each faulty line the image shows, with its pin and what to do.
+void show_line_faults(Reporter& r, const DumpResult& result) {
+    for (const LineFault& f : result.line_faults) {
+        switch (f.kind) {
+        case LineFaultKind::DeadDataLine: {
+            const EdgeLine& line = data_line(f.line);
+            r.show_text(Text(
+                "DumpThread",
+                QT_TRANSLATE_NOOP("DumpThread",
+                                  "Data line %1 (card edge pin %2) reads %3 in every byte of the "
+                                  "image: a dead contact. Clean the contacts at pin %2, reseat "
+                                  "the card and dump it again."),
+                {std::string(line.name), std::to_string(line.pin), std::to_string(f.level)}));
+            break;
+        }
+        case LineFaultKind::StuckAddressLine: {
+            const EdgeLine& line = address_line(f.line);
+            if (f.compared == 0)
+                r.show_text(Text(
+                    "DumpThread",
+                    QT_TRANSLATE_NOOP("DumpThread",
+                                      "Address line %1 (card edge pin %2) looks stuck: the first "
+                                      "block names a card of %3 bytes, but the card repeats every "
+                                      "%4 bytes. Clean the contacts at pin %2, reseat the card and "
+                                      "dump it again."),
+                    {std::string(line.name), std::to_string(line.pin),
+                     std::to_string(result.mirror_named_size), std::to_string(result.size)}));
+            else
+                r.show_text(Text(
+                    "DumpThread",
+                    QT_TRANSLATE_NOOP("DumpThread",
+                                      "Address line %1 (card edge pin %2) looks stuck: wherever it "
+                                      "is set, the image repeats exactly what it holds where it is "
+                                      "clear (%3 byte pairs). Clean the contacts at pin %2, reseat "
+                                      "the card and dump it again."),
+                    {std::string(line.name), std::to_string(line.pin),
+                     std::to_string(f.compared)}));
+            break;
+        }
+        case LineFaultKind::FloatingBus:
+            if (f.value >= 0)
+                r.show_text(Text("DumpThread",
+                                 QT_TRANSLATE_NOOP("DumpThread",
+                                                   "Floating bus: whole 8 KiB banks read only the "
+                                                   "value %1, as a bus that no chip drives: %2. "
+                                                   "Reseat the card, clean all its contacts and "
+                                                   "dump it again."),
+                                 {"0x" + hex_crc32(static_cast<std::uint32_t>(f.value)).substr(6),
+                                  ranges_text(f.ranges)}));
+            else
+                r.show_text(Text("DumpThread",
+                                 QT_TRANSLATE_NOOP("DumpThread",
+                                                   "Floating bus: whole 8 KiB banks read back "
+                                                   "their own address bytes, as a bus that no chip "
+                                                   "drives: %1. Reseat the card, clean all its "
+                                                   "contacts and dump it again."),
+                                 {ranges_text(f.ranges)}));
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void line_check_stage(Reporter& r, const DumpRead& read, DumpResult& result) {
+    // A card the list or the DATs confirm is proven by its checksums.
+    if (result.verdict == DumpVerdict::Confirmed || result.verdict == DumpVerdict::None)
+        return;
+    const bool flash = result.flash_type != 0;
+    result.line_faults = find_line_faults(read.rom, read.size, image_parts(read.size, flash));
+    // The mirror rule takes a card whose top address line is stuck for one
+    // of half its size: where the first block named a larger card, the
+    // signature is plain; where the size is one no card has, it is said.
+    if (result.size_rule == SizeRule::Mirror && !flash) {
+        const int line = log2_of(read.size);
+        const CardRead& card = read.card;
+        if (card.first_block_disproved && card.info.size > read.size && line < kAddressLines) {
+            LineFault f;
+            f.kind = LineFaultKind::StuckAddressLine;
+            f.line = line;
+            result.line_faults.push_back(f);
+            result.mirror_named_size = card.info.size;
+        } else if (!card_size_listed(read.size) && line < kAddressLines) {
+            result.mirror_line = line;
+            const EdgeLine& edge = address_line(line);
+            r.show_text(Text(
+                "DumpThread",
+                QT_TRANSLATE_NOOP("DumpThread",
+                                  "The card repeats every %1 bytes, a size no card of the list "
+                                  "has; address line %2 (card edge pin %3) stuck at the card's "
+                                  "edge reads the same way. If the card should be larger, clean "
+                                  "the contacts at pin %3 and dump it again."),
+                {std::to_string(read.size), std::string(edge.name), std::to_string(edge.pin)}));
+        }
+    }
+    if (!result.line_faults.empty() && result.verdict == DumpVerdict::Stable)
+        result.verdict = DumpVerdict::Suspect;
+}
+
 StageEnd verdict_stage(Reporter& r, const DumpOptions& options, DumpResult& result) {
     switch (result.verdict) {
     case DumpVerdict::Confirmed:
@@ -545,6 +663,21 @@ StageEnd verdict_stage(Reporter& r, const DumpOptions& options, DumpResult& resu
                                  "Unstable: no value of these image bytes has a clear majority "
                                  "of their reads; clean the card's contacts and try again: "),
                ranges_text(result.unstable));
+        show_line_faults(r, result);
+        if (!options.keep_unstable) {
+            r.show(QT_TRANSLATE_NOOP("DumpThread", "No file was written."));
+            return StageEnd::Failed;
+        }
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Saved anyway, as asked: the image is not a trustworthy copy "
+                                 "of the card."));
+        break;
+    case DumpVerdict::Suspect:
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Suspect: the reads agree, but the image shows the mark of a "
+                                 "faulty line at the card's edge, which reads alike every time; "
+                                 "it is not a trustworthy copy of the card."));
+        show_line_faults(r, result);
         if (!options.keep_unstable) {
             r.show(QT_TRANSLATE_NOOP("DumpThread", "No file was written."));
             return StageEnd::Failed;
