@@ -21,7 +21,8 @@ std::string write_image(const std::string& name, std::size_t size) {
     const std::string path = ::testing::TempDir() + name;
     std::ofstream out(path, std::ios::binary);
     const auto data = test::pattern(size, 1);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     return path;
 }
 
@@ -48,18 +49,35 @@ TEST(EmulatorOptions, Defaults) {
 TEST(EmulatorOptions, EveryOptionReachesItsField) {
     EmulatorOptions o;
     std::string error;
-    ASSERT_TRUE(parse({"m", "--label=GENERIC", "--identity", "PCE_X", "--key=0011223344556677",
-                       "--card=flash-v1", "--capacity=2M", "--erase-ms=50", "--sector-erase-ms=5",
-                       "--trace=/tmp/t", "--seed=9", "--unplug-after-commands=3",
-                       "--unplug-after-ms=400", "--unplug-mode=fail", "--short-reads=0.5",
-                       "--failing-reads=0.25", "--bit-flips=1", "--cmd-create-fails",
-                       "--cmd-write-fails", "--write-delay-ms=20", "--erase-never-finishes",
-                       "--demo-image", "--windows-label"},
+    ASSERT_TRUE(parse({"m",
+                       "--label=GENERIC",
+                       "--identity",
+                       "PCE_X",
+                       "--key=0011223344556677",
+                       "--card=flash-v1",
+                       "--capacity=2M",
+                       "--erase-ms=50",
+                       "--sector-erase-ms=5",
+                       "--trace=/tmp/t",
+                       "--seed=9",
+                       "--unplug-after-commands=3",
+                       "--unplug-after-ms=400",
+                       "--unplug-mode=fail",
+                       "--short-reads=0.5",
+                       "--failing-reads=0.25",
+                       "--bit-flips=1",
+                       "--cmd-create-fails",
+                       "--cmd-write-fails",
+                       "--write-delay-ms=20",
+                       "--erase-never-finishes",
+                       "--demo-image",
+                       "--windows-label"},
                       o, error))
         << error;
     EXPECT_EQ(o.device.label, "GENERIC");
     EXPECT_EQ(o.device.identity, "PCE_X");
-    EXPECT_EQ(o.device.key, (std::array<std::uint8_t, 8>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
+    EXPECT_EQ(o.device.key,
+              (std::array<std::uint8_t, 8>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
     EXPECT_EQ(o.card_kind(), CardKind::FlashV1);
     EXPECT_EQ(o.capacity, 2u * 1024 * 1024);
     EXPECT_EQ(o.chip_erase_ms, 50);
@@ -81,10 +99,20 @@ TEST(EmulatorOptions, EveryOptionReachesItsField) {
 
 TEST(EmulatorOptions, BadUsageIsRefused) {
     const std::vector<std::vector<std::string>> cases = {
-        {"m", "--label=a,b"}, {"m", "--label="}, {"m", "--label=A B"}, {"m", "--key=00112233"},
-        {"m", "--key=001122334455667G"}, {"m", "--card=cdrom"}, {"m", "--layout=odd"},
-        {"m", "--capacity=1000"}, {"m", "--short-reads=1.5"}, {"m", "--erase-ms=-1"},
-        {"m", "--bogus"}, {"m", "--demo-image=1"}, {"m", "--label"}, {"m", "n"},
+        {"m", "--label=a,b"},
+        {"m", "--label="},
+        {"m", "--label=A B"},
+        {"m", "--key=00112233"},
+        {"m", "--key=001122334455667G"},
+        {"m", "--card=cdrom"},
+        {"m", "--layout=odd"},
+        {"m", "--capacity=1000"},
+        {"m", "--short-reads=1.5"},
+        {"m", "--erase-ms=-1"},
+        {"m", "--bogus"},
+        {"m", "--demo-image=1"},
+        {"m", "--label"},
+        {"m", "n"},
         {"m", "--image=x", "--demo-image"},
     };
     for (const auto& args : cases) {
@@ -93,6 +121,37 @@ TEST(EmulatorOptions, BadUsageIsRefused) {
         EXPECT_FALSE(parse(args, o, error)) << args.back();
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(EmulatorOptions, LinesThatDoNotWork) {
+    const struct {
+        std::vector<std::string> args;
+        int data, data_level, address, address_level;
+    } rows[] = {
+        {{"m"}, -1, 0, -1, 0},
+        {{"m", "--dead-data-line=3"}, 3, 0, -1, 0},
+        {{"m", "--dead-data-line", "7:1", "--stuck-address-line=19:0"}, 7, 1, 19, 0},
+        {{"m", "--stuck-address-line=0:1"}, -1, 0, 0, 1},
+    };
+    for (const auto& row : rows) {
+        EmulatorOptions o;
+        std::string error;
+        ASSERT_TRUE(parse(row.args, o, error)) << error;
+        const Faults& f = o.device.faults;
+        EXPECT_EQ(f.dead_data_line, row.data);
+        EXPECT_EQ(f.dead_data_level, row.data_level);
+        EXPECT_EQ(f.stuck_address_line, row.address);
+        EXPECT_EQ(f.stuck_address_level, row.address_level);
+    }
+    for (const char* bad : {"--dead-data-line=8", "--dead-data-line=3:2", "--dead-data-line=-1",
+                            "--stuck-address-line=20", "--stuck-address-line=4:",
+                            "--stuck-address-line=x", "--dead-data-line"}) {
+        EmulatorOptions o;
+        std::string error;
+        EXPECT_FALSE(parse({"m", bad}, o, error)) << bad;
+    }
+    EXPECT_NE(usage_text().find("--dead-data-line=N[:L]"), std::string::npos);
+    EXPECT_NE(usage_text().find("--stuck-address-line=N[:L]"), std::string::npos);
 }
 
 TEST(EmulatorOptions, CardsFromImages) {
@@ -153,9 +212,9 @@ TEST(EmulatorOptions, DemoImageIsAPceProgram) {
 TEST(EmulatorOptions, FirmwareModeOptions) {
     EmulatorOptions o;
     std::string error;
-    ASSERT_TRUE(parse({"m", "--firmware-version=300", "--boot-loader=BOOT0299", "--boot-loader-mode",
-                       "--restart-ms=250", "--bad-firmware-page=7", "--restart-never-returns",
-                       "--update-begin-fails"},
+    ASSERT_TRUE(parse({"m", "--firmware-version=300", "--boot-loader=BOOT0299",
+                       "--boot-loader-mode", "--restart-ms=250", "--bad-firmware-page=7",
+                       "--restart-never-returns", "--update-begin-fails"},
                       o, error))
         << error;
     EXPECT_EQ(o.device.identity, "PCE_PCB02_FW300");
@@ -189,12 +248,30 @@ TEST(EmulatorOptions, TheTimeModelTakesTheProfileAndScalesTheErases) {
         {{"m", "--timing=usb-full-speed", "--capacity=512K"}, true, 8000, 1000, 1e6, 1000, 7, 1},
         {{"m", "--timing=usb-full-speed", "--time-scale=0.5", "--sector-erase-ms=600",
           "--capacity=1M"},
-         true, 4800, 300, 1e6, 1000, 7, 0.5},
+         true,
+         4800,
+         300,
+         1e6,
+         1000,
+         7,
+         0.5},
         {{"m", "--timing=usb-full-speed", "--erase-ms=9000", "--capacity=1M"},
-         true, 9000, 1000, 1e6, 1000, 7, 1},
+         true,
+         9000,
+         1000,
+         1e6,
+         1000,
+         7,
+         1},
         {{"m", "--link-bytes-per-s=500000", "--request-us=0", "--program-us=9",
           "--timing=usb-full-speed", "--capacity=512K"},
-         true, 8000, 1000, 5e5, 0, 9, 1},
+         true,
+         8000,
+         1000,
+         5e5,
+         0,
+         9,
+         1},
         {{"m", "--timing=usb-full-speed", "--timing=none"}, false, 2000, 100, 1e6, 1000, 7, 1},
     };
     for (const Row& row : rows) {
@@ -210,8 +287,8 @@ TEST(EmulatorOptions, TheTimeModelTakesTheProfileAndScalesTheErases) {
         EXPECT_EQ(o.timing.program_us_per_byte, row.program_us);
         EXPECT_EQ(o.timing.scale, row.scale);
     }
-    for (const char* bad : {"--timing=fast", "--time-scale=0", "--link-bytes-per-s=-1",
-                            "--transfer-bytes=10"}) {
+    for (const char* bad :
+         {"--timing=fast", "--time-scale=0", "--link-bytes-per-s=-1", "--transfer-bytes=10"}) {
         EmulatorOptions o;
         std::string error;
         EXPECT_FALSE(parse({"m", bad}, o, error)) << bad;
@@ -223,8 +300,8 @@ TEST(ModelledLink, ChargesCommandsBytesAndProgramming) {
     TimingModel model = usb_full_speed_profile();
     model.scale = 1e-6;
     ModelledLink link(model);
-    link.read(245760 + 1);      // three commands of at most 122880 bytes
-    link.write(8704, 8192);     // one command, 8 KiB programmed
+    link.read(245760 + 1);  // three commands of at most 122880 bytes
+    link.write(8704, 8192); // one command, 8 KiB programmed
     link.close();
     const LinkCounters& c = link.counters();
     EXPECT_EQ(c.reads, 1u);
