@@ -18,18 +18,30 @@ constexpr std::size_t kCommandFileMax = 16 * 1024 * 1024;
 
 const char* opcode_name(std::uint16_t opcode) {
     switch (opcode) {
-    case OP_CARD_START: return "CARD_START";
-    case OP_BUS_WRITE: return "BUS_WRITE";
-    case OP_WRITE_V1: return "WRITE_V1";
-    case OP_WRITE_V3: return "WRITE_V3";
-    case OP_REQUEST_INFO: return "REQUEST_INFO";
-    case OP_SET_BOOT_TARGET: return "SET_BOOT_TARGET";
-    case OP_UPDATE_BEGIN: return "UPDATE_BEGIN";
-    case OP_PAGE_ERASE: return "PAGE_ERASE";
-    case OP_PAGE_CHECK: return "PAGE_CHECK";
-    case OP_PAGE_WRITE: return "PAGE_WRITE";
-    case OP_RESTART: return "RESTART";
-    default: return nullptr;
+    case OP_CARD_START:
+        return "CARD_START";
+    case OP_BUS_WRITE:
+        return "BUS_WRITE";
+    case OP_WRITE_V1:
+        return "WRITE_V1";
+    case OP_WRITE_V3:
+        return "WRITE_V3";
+    case OP_REQUEST_INFO:
+        return "REQUEST_INFO";
+    case OP_SET_BOOT_TARGET:
+        return "SET_BOOT_TARGET";
+    case OP_UPDATE_BEGIN:
+        return "UPDATE_BEGIN";
+    case OP_PAGE_ERASE:
+        return "PAGE_ERASE";
+    case OP_PAGE_CHECK:
+        return "PAGE_CHECK";
+    case OP_PAGE_WRITE:
+        return "PAGE_WRITE";
+    case OP_RESTART:
+        return "RESTART";
+    default:
+        return nullptr;
     }
 }
 
@@ -50,9 +62,12 @@ std::optional<DeviceFile> device_file_by_name(const std::string& name) {
 
 const char* device_file_name(DeviceFile file) {
     switch (file) {
-    case DeviceFile::Command: return kCommandFileName;
-    case DeviceFile::Dump: return kDumpFileName;
-    case DeviceFile::Info: return kInfoFileName;
+    case DeviceFile::Command:
+        return kCommandFileName;
+    case DeviceFile::Dump:
+        return kDumpFileName;
+    case DeviceFile::Info:
+        return kInfoFileName;
     }
     return "";
 }
@@ -128,9 +143,12 @@ bool Device::file_present(DeviceFile) {
 std::uint64_t Device::file_size(DeviceFile file) {
     std::lock_guard<std::mutex> guard(mutex_);
     switch (file) {
-    case DeviceFile::Command: return command_.size();
-    case DeviceFile::Dump: return kDumpFileSize;
-    case DeviceFile::Info: return kInfoFileSize;
+    case DeviceFile::Command:
+        return command_.size();
+    case DeviceFile::Dump:
+        return kDumpFileSize;
+    case DeviceFile::Info:
+        return kInfoFileSize;
     }
     return 0;
 }
@@ -155,8 +173,7 @@ long Device::read(DeviceFile file, std::uint8_t* dst, std::size_t length, std::u
         if (offset >= kInfoFileSize)
             return 0;
         const std::size_t n = std::min<std::size_t>(length, kInfoFileSize - offset);
-        const std::string& identity =
-            mode_ == DeviceMode::Normal ? identity_ : config_.boot_loader;
+        const std::string& identity = mode_ == DeviceMode::Normal ? identity_ : config_.boot_loader;
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint64_t at = offset + i;
             std::uint8_t value = 0;
@@ -187,7 +204,7 @@ long Device::read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offs
         const std::size_t sectors = n / 512;
         n = sectors == 0 ? 0 : (random_() % sectors) * 512;
     }
-    card_->read(static_cast<std::uint32_t>(offset), dst, n);
+    read_card(static_cast<std::uint32_t>(offset), dst, n);
     card_read_back_ = card_read_back_ || card_changed_;
     if (slot_empty_ && auto_in_ms_ >= 0 && in_at_ms_ < 0 && !queued_.empty())
         in_at_ms_ = clock_.now_ms() + auto_in_ms_;
@@ -205,13 +222,37 @@ long Device::read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offs
         if (f.bit_flip_bits.empty())
             bit = from * 8 + random_() % ((to - from) * 8);
         else
-            bit = from * 8 + static_cast<std::uint64_t>(
-                                 f.bit_flip_bits[static_cast<std::size_t>(flips_) %
-                                                 f.bit_flip_bits.size()] & 7);
+            bit =
+                (from + static_cast<std::uint64_t>(flips_) % (to - from)) * 8 +
+                static_cast<std::uint64_t>(
+                    f.bit_flip_bits[static_cast<std::size_t>(flips_) % f.bit_flip_bits.size()] & 7);
         dst[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
         ++flips_;
     }
     return static_cast<long>(n);
+}
+
+void Device::read_card(std::uint32_t address, std::uint8_t* dst, std::size_t length) {
+    const Faults& f = config_.faults;
+    if (slot_empty_ || f.stuck_address_line < 0) {
+        card_->read(address, dst, length);
+    } else {
+        // The card sees the line at its stuck level: each run of addresses
+        // in which the line keeps one level is read from the run the forced
+        // line points to.
+        const std::uint32_t line = 1u << f.stuck_address_line;
+        for (std::size_t done = 0; done < length;) {
+            const std::uint32_t at = address + static_cast<std::uint32_t>(done);
+            const std::size_t run = std::min<std::size_t>(length - done, line - (at & (line - 1)));
+            card_->read(f.stuck_address_level ? at | line : at & ~line, dst + done, run);
+            done += run;
+        }
+    }
+    if (!slot_empty_ && f.dead_data_line >= 0) {
+        const auto line = static_cast<std::uint8_t>(1u << f.dead_data_line);
+        for (std::size_t i = 0; i < length; ++i)
+            dst[i] = static_cast<std::uint8_t>(f.dead_data_level ? dst[i] | line : dst[i] & ~line);
+    }
 }
 
 int Device::open_command(bool truncate) {
@@ -298,8 +339,12 @@ void Device::execute_block(const std::uint8_t* block) {
     ++stats_.blocks_executed;
     const std::uint16_t opcode = get_le16(block + kOpcodeOffset);
     switch (mode_) {
-    case DeviceMode::Normal: execute_normal(opcode, block); break;
-    case DeviceMode::BootLoader: execute_firmware(opcode, block); break;
+    case DeviceMode::Normal:
+        execute_normal(opcode, block);
+        break;
+    case DeviceMode::BootLoader:
+        execute_firmware(opcode, block);
+        break;
     }
 }
 
@@ -319,8 +364,12 @@ void Device::execute_normal(std::uint16_t opcode, const std::uint8_t* block) {
         record("BUS_WRITE " + hex(address, 6) + " " + hex(value, 2));
         return;
     }
-    case OP_WRITE_V1: write_v1(block); return;
-    case OP_WRITE_V3: write_v3(block); return;
+    case OP_WRITE_V1:
+        write_v1(block);
+        return;
+    case OP_WRITE_V3:
+        write_v3(block);
+        return;
     case OP_REQUEST_INFO:
         std::fill(reply_.begin(), reply_.end(), 0);
         std::copy(config_.key.begin(), config_.key.end(), reply_.begin());
@@ -419,8 +468,7 @@ void Device::restart() {
 
 bool Device::firmware_range(std::uint32_t address, std::size_t length) const {
     const std::uint64_t end = static_cast<std::uint64_t>(address) + length;
-    return address >= kFirmwareBase &&
-           end <= kFirmwareBase + firmware_recipe::kFirmwareSize;
+    return address >= kFirmwareBase && end <= kFirmwareBase + firmware_recipe::kFirmwareSize;
 }
 
 void Device::page_write(const std::uint8_t* block) {
@@ -555,8 +603,7 @@ std::vector<std::uint8_t> Device::firmware_page(int k) {
 
 void Device::set_firmware(const std::vector<std::uint8_t>& image) {
     std::lock_guard<std::mutex> guard(mutex_);
-    std::copy(image.begin(),
-              image.begin() + std::min(image.size(), firmware_recipe::kFirmwareSize),
+    std::copy(image.begin(), image.begin() + std::min(image.size(), firmware_recipe::kFirmwareSize),
               page_store_.begin() + (kFirmwareBase - kPageStoreBase));
 }
 

@@ -84,7 +84,7 @@ struct DeviceStats {
 };
 
 class Device {
-public:
+  public:
     Device(DeviceConfig config, std::unique_ptr<Card> card, Clock& clock);
     ~Device();
     Device(const Device&) = delete;
@@ -157,7 +157,7 @@ public:
     // start. Negative: off (the default).
     void set_auto_change(int out_ms, int in_ms);
 
-private:
+  private:
     bool check_unplugged();
     // True while the drive is away for a restart; brings it back when the
     // time is up.
@@ -176,6 +176,9 @@ private:
                  std::size_t length, std::string line);
     void record(const std::string& line);
     long read_dump(std::uint8_t* dst, std::size_t length, std::uint64_t offset);
+    // The card's bytes at `address`.. as the card edge gives them: through
+    // a stuck address line and a dead data line (Faults), when set.
+    void read_card(std::uint32_t address, std::uint8_t* dst, std::size_t length);
     bool chance(double rate);
     // The automatic hand's moves once they are due: taking the card out
     // (between any two file calls) and putting the next one in (at a card
@@ -195,20 +198,20 @@ private:
     std::int64_t start_ms_;
     bool unplugged_ = false;
     DeviceMode mode_ = DeviceMode::Normal;
-    std::string identity_;           // of the normal firmware
+    std::string identity_;            // of the normal firmware
     bool boot_target_loader_ = false; // what the next restart starts
     bool restarting_ = false;
     std::int64_t back_at_ms_ = 0;
-    bool update_open_ = false;        // OP_UPDATE_BEGIN since the restart
+    bool update_open_ = false; // OP_UPDATE_BEGIN since the restart
     // The device's own flash: 1 KiB pages from 0x08000000 (boot loader at
     // 0x08000000, firmware at 0x08004000).
     static constexpr std::uint32_t kPageStoreBase = 0x08000000;
     static constexpr std::size_t kPageStoreSize = 0x10000;
     std::vector<std::uint8_t> page_store_ = std::vector<std::uint8_t>(kPageStoreSize, 0xFF);
 
-    std::vector<std::uint8_t> command_;  // CMD.CMD as written
-    std::size_t command_executed_ = 0;   // bytes of command_ already run
-    std::vector<std::uint8_t> reply_;    // VARNOKIO.DMP from offset 0
+    std::vector<std::uint8_t> command_; // CMD.CMD as written
+    std::size_t command_executed_ = 0;  // bytes of command_ already run
+    std::vector<std::uint8_t> reply_;   // VARNOKIO.DMP from offset 0
     DeviceStats stats_;
     std::vector<std::string> trace_;
     std::ofstream trace_file_;

@@ -35,12 +35,26 @@ struct Faults {
     // Flips on purpose, with no chance involved: only the first
     // `bit_flip_reads` reads that could have a flip get it (< 0: every one),
     // and when `bit_flip_bits` is not empty, the k-th flip (k = 0, 1, ...)
-    // is of bit bit_flip_bits[k % size] of the first byte the flips may hit.
-    // A one-off error a re-read fixes is {reads 1}; a contact that gives a
-    // different wrong byte on every read is the bits 0..7 in turn; one that
-    // always gives the same wrong byte is one bit.
+    // is of bit bit_flip_bits[k % size] of byte k % n of the n bytes of the
+    // read the flips may hit. The flips belong to card addresses, not to
+    // where a read starts: over a range of several bytes each read has its
+    // wrong byte elsewhere. On a range of one byte, a one-off error a re-read
+    // fixes is {reads 1}; a contact that gives a different wrong byte on
+    // every read is the bits 0..7 in turn; one bit gives the same wrong byte
+    // on every read, which no number of reads can tell from the card's value.
     long bit_flip_reads = -1;
     std::vector<int> bit_flip_bits;
+
+    // Lines that do not work at the card's edge, on every DUMP.ROM read of a
+    // card in the slot (an empty slot's bus floats high as ever): data line
+    // `dead_data_line` (0..7, < 0: none) reads `dead_data_level` (0 or 1) in
+    // every byte, and address line `stuck_address_line` (0..19, < 0: none)
+    // is held at `stuck_address_level`, so that the card answers an address
+    // with its byte at the address with that line forced.
+    int dead_data_line = -1;
+    int dead_data_level = 0;
+    int stuck_address_line = -1;
+    int stuck_address_level = 0;
 
     // CMD.CMD cannot be created (opened for writing or truncated), or its
     // writes fail.

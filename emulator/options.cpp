@@ -63,6 +63,23 @@ bool parse_positive(const std::string& text, double max, double& out) {
     return true;
 }
 
+// A line and the level it is held at: "N" (level 0) or "N:L", N at most `max`.
+bool parse_line(const std::string& text, long max, int& line, int& level) {
+    const std::size_t colon = text.find(':');
+    long number = 0, held = 0;
+    if (!parse_long(text.substr(0, colon), 0, max, number))
+        return false;
+    if (colon != std::string::npos) {
+        const std::string after = text.substr(colon + 1);
+        if (after != "0" && after != "1")
+            return false;
+        held = after == "1";
+    }
+    line = static_cast<int>(number);
+    level = static_cast<int>(held);
+    return true;
+}
+
 bool parse_key(const std::string& text, std::array<std::uint8_t, 8>& key) {
     if (text.size() != 16 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return false;
@@ -170,9 +187,20 @@ Faults (random ones repeat with the same seed):
   --bit-flips-reads=N       only the first N reads that could have a flip get
                             one (a one-off error that a re-read fixes: 1)
   --bit-flips-bits=B,B,...  no chance: the k-th flip is of bit B[k mod count]
-                            of the first byte a flip may hit (0,1,...,7: a
-                            different wrong byte on every read; one bit: the
-                            same wrong byte every time)
+                            of byte k mod n of the n bytes of the read it may
+                            hit, so over a wider range each read has its wrong
+                            byte elsewhere; on a range of one byte, 0,1,...,7
+                            give a different wrong byte on every read and one
+                            bit the same wrong byte every time (which no reads
+                            can tell from the card's value)
+  --dead-data-line=N[:L]    data line DN (0..7) reads L (0, the default, or 1)
+                            in every byte of every DUMP.ROM read of a card: a
+                            dead contact at the card's edge
+  --stuck-address-line=N[:L]
+                            address line AN (0..19) is held at L (0, the
+                            default, or 1) on every DUMP.ROM read of a card:
+                            it answers each address with its byte at the
+                            address with that line forced
   --cmd-create-fails        CMD.CMD cannot be created
   --cmd-write-fails         writes of CMD.CMD fail
   --write-delay-ms=MS       every CMD.CMD write takes MS milliseconds
@@ -218,6 +246,8 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
                                              "bit-flips-range",
                                              "bit-flips-reads",
                                              "bit-flips-bits",
+                                             "dead-data-line",
+                                             "stuck-address-line",
                                              "write-delay-ms",
                                              "erase-running-ms",
                                              "firmware-version",
@@ -408,6 +438,10 @@ bool parse_options(const std::vector<std::string>& args, EmulatorOptions& o, std
                 at = comma + 1;
             }
             range_given = range_given || ok;
+        } else if (name == "dead-data-line") {
+            ok = parse_line(value, 7, f.dead_data_line, f.dead_data_level);
+        } else if (name == "stuck-address-line") {
+            ok = parse_line(value, 19, f.stuck_address_line, f.stuck_address_level);
         } else if (name == "windows-label") {
             o.windows_label = true;
         } else if (name == "cmd-create-fails") {

@@ -135,6 +135,9 @@ int runDump(const cli::Command& self, const std::vector<std::string>& args) {
                           : dat_good        ? "good dump in your DAT \"" + dat->dat + "\""
                           : result.verdict == DumpVerdict::Stable
                               ? "not a known good dump, stable (read twice)"
+                          : result.verdict == DumpVerdict::Suspect
+                              ? "not a known good dump, SUSPECT: a faulty line at the card's edge "
+                                "(saved with --keep-unstable)"
                               : "not a known good dump, UNSTABLE (saved with --keep-unstable)";
     std::printf("%s: %d bytes, %s, %s\n", cli::shown(result.path).c_str(), result.size,
                 sums.c_str(), cli::shown(verdict).c_str());
@@ -165,7 +168,10 @@ const cli::Command kDump{
     "a small card in the 1 MiB window vote as reads do: a card the window holds\n"
     "at least twice, all copies agreeing, is read once. A card with bytes that no\n"
     "clear majority settles is unstable: the\n"
-    "dump fails (exit 1) and OUT stays as it was. Given a folder (an existing one,\n"
+    "dump fails (exit 1) and OUT stays as it was. So is a suspect one: the reads\n"
+    "agree, but the image shows a faulty line at the card's edge (a data line\n"
+    "that never changes, an address line that repeats the card, a floating bus),\n"
+    "named with its pin (docs/dumping.md). Given a folder (an existing one,\n"
     "or a name ending in /, which is created with the folders above it when it\n"
     "is not there: \"Created folder ...\"), the file is named after the card\n"
     "inside it, such as\n"
@@ -178,12 +184,13 @@ const cli::Command kDump{
     "                   it, an existing file is an error)\n"
     "  --full-window    save an unknown card's whole 1 MiB window, not cut by its\n"
     "                   repeats\n"
-    "  --keep-unstable  save an unstable dump anyway (it says so; exit 0)\n"
+    "  --keep-unstable  save an unstable or suspect dump anyway (it says so; exit 0)\n"
     "  --report FILE    write the dump report (JSON): version, date, device and\n"
     "                   firmware, read plan, flash chip, its capacity and image\n"
     "                   record, size and its rule, the other size the card\n"
-    "                   cannot tell it from, passes, unstable\n"
-    "                   ranges, CRC32, MD5, SHA-1, SHA-256 and the list's verdict\n"
+    "                   cannot tell it from, passes, unstable ranges, faulty\n"
+    "                   lines (line_faults: kind, line, pin, level, evidence),\n"
+    "                   CRC32, MD5, SHA-1, SHA-256 and the list's verdict\n"
     "                   (written before the dump says it succeeded; never OUT\n"
     "                   itself, nor the name a folder dump gives the image)\n"
     "  --json           print that report on stdout instead of the result line (a\n"

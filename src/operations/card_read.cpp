@@ -439,9 +439,10 @@ bool read_by_plan(const ReadPlan& plan, std::uint8_t* image, Reporter& r, bool s
 }
 
 bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t offset, std::int32_t length,
-                  Reporter& r, bool stoppable) {
+                  Reporter& r, bool stoppable, std::int32_t lead, std::int32_t split) {
     CardReader card(r, stoppable);
     bool windowed = false;
+    std::vector<std::uint8_t> led;
     for (const ReadSegment& s : plan) {
         const std::int32_t from = std::max(offset, s.image_offset);
         const std::int32_t to = std::min(offset + length, s.image_offset + s.length);
@@ -453,12 +454,47 @@ bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t offset, 
             card.select_window(s.window);
             windowed = true;
         }
-        card.read(dst + (from - offset), static_cast<std::size_t>(to - from),
-                  s.card_offset + static_cast<std::uint32_t>(from - s.image_offset));
+        const std::uint32_t card_from =
+            s.card_offset + static_cast<std::uint32_t>(from - s.image_offset);
+        // The pieces of this segment's part: the first may start early, and
+        // a split starts a second one.
+        std::int32_t cut = to;
+        if (split > 0 && offset + split > from && offset + split < to)
+            cut = offset + split;
+        const std::int32_t early =
+            from == offset
+                ? std::min<std::int32_t>(std::max(lead, 0), static_cast<std::int32_t>(card_from))
+                : 0;
+        if (early > 0) {
+            led.resize(static_cast<std::size_t>(early + (cut - from)));
+            if (card.read(led.data(), led.size(), card_from - static_cast<std::uint32_t>(early)))
+                std::memcpy(dst + (from - offset), led.data() + early,
+                            static_cast<std::size_t>(cut - from));
+        } else {
+            card.read(dst + (from - offset), static_cast<std::size_t>(cut - from), card_from);
+        }
+        if (cut < to)
+            card.read(dst + (cut - offset), static_cast<std::size_t>(to - cut),
+                      card_from + static_cast<std::uint32_t>(cut - from));
     }
     if (windowed)
         card.select_window(0);
     return card.ok() && !card.stopped();
+}
+
+std::int64_t card_address_of(const ReadPlan& plan, std::int32_t image_offset) {
+    for (const ReadSegment& s : plan)
+        if (image_offset >= s.image_offset && image_offset < s.image_offset + s.length)
+            return static_cast<std::int64_t>(s.card_offset) + (image_offset - s.image_offset);
+    return -1;
+}
+
+bool card_size_listed(std::int32_t size) {
+    return listed_size(size);
+}
+
+ReadPlan plan_for_size(std::int32_t size, bool flash) {
+    return plan_for(size, flash);
 }
 
 ImageMatch match_by_contents(const std::uint8_t* rom, std::int32_t available, std::int32_t& size) {

@@ -214,8 +214,25 @@ bool read_by_plan(const ReadPlan& plan, std::uint8_t* image, Reporter& reporter,
 
 // Reads the `length` bytes at image offset `image_offset` again by `plan`
 // into `dst`. False when a read failed or a stop was asked with `stoppable`.
+// The reads may be cut otherwise than the passes cut them (multiples of 512
+// bytes, as the device wants): `lead` bytes of the card before the range
+// (at most as many as its card address has) are read with it and dropped,
+// and with `split` > 0 a second read starts `split` bytes into the range.
 bool reread_range(const ReadPlan& plan, std::uint8_t* dst, std::int32_t image_offset,
-                  std::int32_t length, Reporter& reporter, bool stoppable = false);
+                  std::int32_t length, Reporter& reporter, bool stoppable = false,
+                  std::int32_t lead = 0, std::int32_t split = 0);
+
+// The card address of image byte `image_offset` by `plan` (within its
+// segment's bank or window), -1 when no segment holds it.
+std::int64_t card_address_of(const ReadPlan& plan, std::int32_t image_offset);
+
+// True when a card of the list has `size` bytes.
+bool card_size_listed(std::int32_t size);
+
+// The plan an image of `size` bytes is read by: the 384 KiB split, the
+// flash card's windows (`flash`, above 1 MiB), the 2.5 MiB banks, else
+// linear.
+ReadPlan plan_for_size(std::int32_t size, bool flash);
 
 // Reads the card in the device (found already) into `rom` (the ROM buffer).
 // With `stoppable`, reporter.cancelled() is asked before every read and ends

@@ -43,6 +43,8 @@ const char* verdict_name(DumpVerdict verdict) {
         return "stable";
     case DumpVerdict::Unstable:
         return "unstable";
+    case DumpVerdict::Suspect:
+        return "suspect";
     case DumpVerdict::None:
         break;
     }
@@ -72,6 +74,7 @@ DumpResult dump_card(const std::string& target, Reporter& r, const DumpOptions& 
     if (StageEnd end = second_pass_stage(r, dats, read, result); end != StageEnd::Next)
         return end_dump(r, result, end);
     size_stage(r, read, result);
+    line_check_stage(r, read, result);
     if (StageEnd end = verdict_stage(r, options, result); end != StageEnd::Next)
         return end_dump(r, result, end);
 
@@ -113,7 +116,8 @@ const char* const kReportWords[] = {
     QT_TRANSLATE_NOOP("Report", "dat-contents"),  QT_TRANSLATE_NOOP("Report", "flash-erased-tail"),
     QT_TRANSLATE_NOOP("Report", "flash-windows"), QT_TRANSLATE_NOOP("Report", "split"),
     QT_TRANSLATE_NOOP("Report", "banked"),        QT_TRANSLATE_NOOP("Report", "linear"),
-    QT_TRANSLATE_NOOP("Report", "flash-record"),  QT_TRANSLATE_NOOP("Report", "flash-game-table")};
+    QT_TRANSLATE_NOOP("Report", "flash-record"),  QT_TRANSLATE_NOOP("Report", "flash-game-table"),
+    QT_TRANSLATE_NOOP("Report", "suspect")};
 
 Text report_word(const std::string& name) {
     for (const char* word : kReportWords)
@@ -163,9 +167,46 @@ std::string dump_report_json(const DumpResult& d) {
             out.add(JsonObject().add("first", range.first).add("last", range.second));
         return out;
     };
+    JsonArray faults;
+    for (const LineFault& f : d.line_faults) {
+        JsonObject o;
+        o.add("kind", line_fault_kind_name(f.kind));
+        if (f.kind == LineFaultKind::FloatingBus) {
+            o.add("line", nullptr).add("pin", nullptr);
+        } else {
+            const EdgeLine& line =
+                f.kind == LineFaultKind::DeadDataLine ? data_line(f.line) : address_line(f.line);
+            o.add("line", line.name).add("pin", line.pin);
+        }
+        if (f.level >= 0)
+            o.add("level", f.level);
+        else
+            o.add("level", nullptr);
+        const bool mirror = f.kind == LineFaultKind::StuckAddressLine && f.compared == 0;
+        o.add("evidence", f.kind == LineFaultKind::DeadDataLine  ? "every-byte"
+                          : f.kind == LineFaultKind::FloatingBus ? "banks"
+                          : mirror                               ? "mirror"
+                                                                 : "pairs");
+        if (mirror)
+            o.add("named_size", d.mirror_named_size).add("repeats_every", d.size);
+        else
+            o.add("compared", f.compared).add("distinct", f.distinct);
+        if (f.kind == LineFaultKind::FloatingBus) {
+            if (f.value >= 0)
+                o.add("value", f.value);
+            else
+                o.add("value", nullptr);
+            o.add("banks", ranges(f.ranges));
+        }
+        faults.add(o);
+    }
     j.add("unstable", ranges(d.unstable))
         .add("recovered", ranges(d.recovered))
-        .add("verdict", verdict_name(d.verdict))
+        .add("line_faults", faults);
+    if (d.mirror_line >= 0)
+        j.add("mirror_line", address_line(d.mirror_line).name)
+            .add("mirror_pin", address_line(d.mirror_line).pin);
+    j.add("verdict", verdict_name(d.verdict))
         .add("crc32", hex_crc32(d.digests.crc32))
         .add("md5", hex_bytes(d.digests.md5.data(), d.digests.md5.size()))
         .add("sha1", hex_bytes(d.digests.sha1.data(), d.digests.sha1.size()))

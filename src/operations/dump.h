@@ -17,6 +17,7 @@
 #include "catalog/identify.h"
 #include "operations/card_read.h"
 #include "operations/reporter.h"
+#include "romtools/line_faults.h"
 
 namespace quelpa {
 
@@ -26,14 +27,18 @@ enum class DumpVerdict {
     Confirmed, // a known good dump of the list (CRC-32 and SHA-1), or of the user's DATs
     Stable,    // every byte settled by the reads and the window's copies (read_votes.h)
     Unstable,  // some bytes have no value with a clear majority of their reads
+    // The reads settled every byte, but the image shows the mark of a
+    // faulty line at the card's edge (romtools/line_faults.h): a fault that
+    // reads alike every time, which no number of reads can outvote.
+    Suspect,
 };
 
-// "confirmed", "stable", "unstable" (or "none").
+// "confirmed", "stable", "unstable", "suspect" (or "none").
 const char* verdict_name(DumpVerdict verdict);
 
 struct DumpOptions {
     bool full_window = false;   // an unknown card keeps its whole 1 MiB window
-    bool keep_unstable = false; // an unstable dump is saved anyway
+    bool keep_unstable = false; // an unstable or suspect dump is saved anyway
     // `path` is a folder: the file is named after the card inside it.
     bool into_folder = false;
     // A file of the name made in the folder is not replaced.
@@ -82,6 +87,15 @@ struct DumpResult {
     std::vector<std::pair<std::int32_t, std::int32_t>> unstable;
     // ... and bytes whose reads or copies differed, settled by a majority.
     std::vector<std::pair<std::int32_t, std::int32_t>> recovered;
+    // The marks of faulty lines at the card's edge in the image (none on a
+    // card the list or the DATs confirm). A stuck address line the mirror
+    // rule shows has `compared` 0: the first block named a card of
+    // `mirror_named_size` bytes, and the card repeats at the saved size.
+    std::vector<LineFault> line_faults;
+    std::int32_t mirror_named_size = 0;
+    // The card repeats at a size no card of the list has: the address line
+    // that, stuck, reads so too (-1: none said).
+    int mirror_line = -1;
     std::int64_t second_pass_ms = 0;  // time the second pass and its re-reads took
     std::string device;               // the reader's identity, e.g. "PCE_PCB02_FW301"
     int flash_type = 0;               // the chip the probe found (FLASH_TYPE_*), 0 for none

@@ -156,11 +156,34 @@ void show_check(Reporter& r, const catalog::ListCheck& check, const std::optiona
                title + " (" + sums + ")");
 }
 
+// How the second pass read the block at image offset `at`: in pieces of
+// kReadPiece from its segment's start (a whole number of blocks).
+ReadShape pass_shape(const ReadPlan& plan, std::int32_t at) {
+    for (const ReadSegment& s : plan)
+        if (at >= s.image_offset && at < s.image_offset + s.length)
+            return ReadShape{(at - s.image_offset) % kReadPiece, 0, true};
+    return ReadShape{0, 0, false};
+}
+
+// Re-read `j` (0, 1, ...) of the `n` bytes at image offset `at`: its read
+// starts 512 × (j + 1) bytes of the card before the block, or, for the block
+// at the card's first address, a second read starts that far into it. So
+// every re-read has the block's bytes at other places of its reads than the
+// passes and the other re-reads had them (but the card's first byte, which
+// starts every read of it).
+ReadShape reread_shape(const ReadPlan& plan, std::int32_t at, std::int32_t n, int j) {
+    const std::int32_t step = 512 * (j + 1);
+    if (card_address_of(plan, at) >= step)
+        return ReadShape{step, 0, true};
+    return ReadShape{0, step < n ? step : 0, true};
+}
+
 // Reads the image a second time by its plan into `second` and compares it
-// with `image` block by block. A block the passes disagree on is read again
-// until the vote of its reads settles every byte or the reads run out (see
-// read_votes.h); `image` takes the voted values and `states` the state of
-// each image byte. False when a read failed or Stop was pressed.
+// with `image` block by block. A block the passes disagree on is read again,
+// each time cut otherwise (reread_shape), until the vote of its reads
+// settles every byte or the reads run out (see read_votes.h); `image` takes
+// the voted values and `states` the state of each image byte. False when a
+// read failed or Stop was pressed.
 bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, Reporter& r,
                  DumpResult& result, std::vector<ByteState>& states) {
     r.show(QT_TRANSLATE_NOOP("DumpThread",
@@ -180,13 +203,17 @@ bool second_pass(std::uint8_t* image, std::uint8_t* second, std::int32_t size, R
         if (std::memcmp(first, second + at, n) == 0)
             continue;
         ++result.blocks_reread;
+        const auto length = static_cast<std::int32_t>(n);
         BlockReads reads(n);
-        reads.add(first);
-        reads.add(second + at);
+        // How the first pass cut its reads is not kept: its shape is unknown.
+        reads.add(first, ReadShape{0, 0, false});
+        reads.add(second + at, pass_shape(result.plan, at));
         while (!reads.settled()) {
-            if (!reread_range(result.plan, again.data(), at, static_cast<std::int32_t>(n), r, true))
+            const ReadShape shape = reread_shape(result.plan, at, length, reads.count() - 2);
+            if (!reread_range(result.plan, again.data(), at, length, r, true, shape.lead,
+                              shape.split))
                 return false;
-            reads.add(again.data());
+            reads.add(again.data(), shape);
         }
         result.block_reads += reads.count() - 2;
         reads.decide(first, states.data() + at);
@@ -533,6 +560,124 @@ void size_stage(Reporter& r, const DumpRead& read, DumpResult& result) {
     r.progress(100, 100);
 }
 
+namespace {
+
+// The image's parts on the card, by the plan an image of its size is read
+// by: a bank or a flash window selected is an address space of its own.
+std::vector<ImagePart> image_parts(std::int32_t size, bool flash) {
+    std::vector<ImagePart> parts;
+    for (const ReadSegment& s : plan_for_size(size, flash))
+        parts.push_back({s.image_offset, static_cast<std::int32_t>(s.card_offset), s.length,
+                         s.window >= 0 ? 1000 + s.window : std::max(s.bank, 0)});
+    return parts;
+}
+
+int log2_of(std::int32_t size) {
+    int n = 0;
+    while ((std::int32_t(1) << (n + 1)) <= size)
+        ++n;
+    return n;
+}
+
+// One line for each faulty line the image shows, with its pin and what to do.
+void show_line_faults(Reporter& r, const DumpResult& result) {
+    for (const LineFault& f : result.line_faults) {
+        switch (f.kind) {
+        case LineFaultKind::DeadDataLine: {
+            const EdgeLine& line = data_line(f.line);
+            r.show_text(Text(
+                "DumpThread",
+                QT_TRANSLATE_NOOP("DumpThread",
+                                  "Data line %1 (card edge pin %2) reads %3 in every byte of the "
+                                  "image: a dead contact. Clean the contacts at pin %2, reseat "
+                                  "the card and dump it again."),
+                {std::string(line.name), std::to_string(line.pin), std::to_string(f.level)}));
+            break;
+        }
+        case LineFaultKind::StuckAddressLine: {
+            const EdgeLine& line = address_line(f.line);
+            if (f.compared == 0)
+                r.show_text(Text(
+                    "DumpThread",
+                    QT_TRANSLATE_NOOP("DumpThread",
+                                      "Address line %1 (card edge pin %2) looks stuck: the first "
+                                      "block names a card of %3 bytes, but the card repeats every "
+                                      "%4 bytes. Clean the contacts at pin %2, reseat the card and "
+                                      "dump it again."),
+                    {std::string(line.name), std::to_string(line.pin),
+                     std::to_string(result.mirror_named_size), std::to_string(result.size)}));
+            else
+                r.show_text(Text(
+                    "DumpThread",
+                    QT_TRANSLATE_NOOP("DumpThread",
+                                      "Address line %1 (card edge pin %2) looks stuck: wherever it "
+                                      "is set, the image repeats exactly what it holds where it is "
+                                      "clear (%3 byte pairs). Clean the contacts at pin %2, reseat "
+                                      "the card and dump it again."),
+                    {std::string(line.name), std::to_string(line.pin),
+                     std::to_string(f.compared)}));
+            break;
+        }
+        case LineFaultKind::FloatingBus:
+            if (f.value >= 0)
+                r.show_text(Text("DumpThread",
+                                 QT_TRANSLATE_NOOP("DumpThread",
+                                                   "Floating bus: whole 8 KiB banks read only the "
+                                                   "value %1, as a bus that no chip drives: %2. "
+                                                   "Reseat the card, clean all its contacts and "
+                                                   "dump it again."),
+                                 {"0x" + hex_crc32(static_cast<std::uint32_t>(f.value)).substr(6),
+                                  ranges_text(f.ranges)}));
+            else
+                r.show_text(Text("DumpThread",
+                                 QT_TRANSLATE_NOOP("DumpThread",
+                                                   "Floating bus: whole 8 KiB banks read back "
+                                                   "their own address bytes, as a bus that no chip "
+                                                   "drives: %1. Reseat the card, clean all its "
+                                                   "contacts and dump it again."),
+                                 {ranges_text(f.ranges)}));
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void line_check_stage(Reporter& r, const DumpRead& read, DumpResult& result) {
+    // A card the list or the DATs confirm is proven by its checksums.
+    if (result.verdict == DumpVerdict::Confirmed || result.verdict == DumpVerdict::None)
+        return;
+    const bool flash = result.flash_type != 0;
+    result.line_faults = find_line_faults(read.rom, read.size, image_parts(read.size, flash));
+    // The mirror rule takes a card whose top address line is stuck for one
+    // of half its size: where the first block named a larger card, the
+    // signature is plain; where the size is one no card has, it is said.
+    if (result.size_rule == SizeRule::Mirror && !flash) {
+        const int line = log2_of(read.size);
+        const CardRead& card = read.card;
+        if (card.first_block_disproved && card.info.size > read.size && line < kAddressLines) {
+            LineFault f;
+            f.kind = LineFaultKind::StuckAddressLine;
+            f.line = line;
+            result.line_faults.push_back(f);
+            result.mirror_named_size = card.info.size;
+        } else if (!card_size_listed(read.size) && line < kAddressLines) {
+            result.mirror_line = line;
+            const EdgeLine& edge = address_line(line);
+            r.show_text(Text(
+                "DumpThread",
+                QT_TRANSLATE_NOOP("DumpThread",
+                                  "The card repeats every %1 bytes, a size no card of the list "
+                                  "has; address line %2 (card edge pin %3) stuck at the card's "
+                                  "edge reads the same way. If the card should be larger, clean "
+                                  "the contacts at pin %3 and dump it again."),
+                {std::to_string(read.size), std::string(edge.name), std::to_string(edge.pin)}));
+        }
+    }
+    if (!result.line_faults.empty() && result.verdict == DumpVerdict::Stable)
+        result.verdict = DumpVerdict::Suspect;
+}
+
 StageEnd verdict_stage(Reporter& r, const DumpOptions& options, DumpResult& result) {
     switch (result.verdict) {
     case DumpVerdict::Confirmed:
@@ -554,6 +699,21 @@ StageEnd verdict_stage(Reporter& r, const DumpOptions& options, DumpResult& resu
                                  "Unstable: no value of these image bytes has a clear majority "
                                  "of their reads; clean the card's contacts and try again: "),
                ranges_text(result.unstable));
+        show_line_faults(r, result);
+        if (!options.keep_unstable) {
+            r.show(QT_TRANSLATE_NOOP("DumpThread", "No file was written."));
+            return StageEnd::Failed;
+        }
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Saved anyway, as asked: the image is not a trustworthy copy "
+                                 "of the card."));
+        break;
+    case DumpVerdict::Suspect:
+        r.show(QT_TRANSLATE_NOOP("DumpThread",
+                                 "Suspect: the reads agree, but the image shows the mark of a "
+                                 "faulty line at the card's edge, which reads alike every time; "
+                                 "it is not a trustworthy copy of the card."));
+        show_line_faults(r, result);
         if (!options.keep_unstable) {
             r.show(QT_TRANSLATE_NOOP("DumpThread", "No file was written."));
             return StageEnd::Failed;

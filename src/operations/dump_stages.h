@@ -132,7 +132,15 @@ StageEnd second_pass_stage(Reporter& r, const DatStore& dats, DumpRead& read, Du
 // cannot tell from the one saved.
 void size_stage(Reporter& r, const DumpRead& read, DumpResult& result);
 
-// Says the verdict; an unstable image ends the dump unless kept as asked.
+// Looks for the marks of a faulty line at the card's edge in an image the
+// list or the DATs do not confirm (romtools/line_faults.h) and notes them:
+// a stable image that shows one is suspect. Says when the mirror rule cut a
+// card to a size no card of the list has, which a stuck address line reads
+// as too.
+void line_check_stage(Reporter& r, const DumpRead& read, DumpResult& result);
+
+// Says the verdict; an unstable or suspect image ends the dump unless kept
+// as asked.
 StageEnd verdict_stage(Reporter& r, const DumpOptions& options, DumpResult& result);
 
 // Names the file (the folder's, the one chosen) and writes the image to it

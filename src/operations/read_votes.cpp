@@ -6,7 +6,10 @@
 
 namespace quelpa {
 
-void BlockReads::add(const std::uint8_t* data) { reads_.emplace_back(data, data + length_); }
+void BlockReads::add(const std::uint8_t* data, ReadShape shape) {
+    reads_.emplace_back(data, data + length_);
+    shapes_.push_back(shape);
+}
 
 BlockReads::Tally BlockReads::tally(std::size_t i) const {
     Tally t;
@@ -20,6 +23,27 @@ BlockReads::Tally BlockReads::tally(std::size_t i) const {
             t.value = v;
         }
     }
+    if (t.winner == t.total)
+        return t;
+    // The shapes of the reads of known shapes that gave the value.
+    const ReadShape* shape = nullptr;
+    for (std::size_t k = 0; k < reads_.size(); ++k) {
+        if (!shapes_[k].known || reads_[k][i] != t.value)
+            continue;
+        if (shape && !(*shape == shapes_[k]))
+            return t; // several shapes agree on it
+        shape = &shapes_[k];
+    }
+    if (!shape)
+        return t;
+    bool other_known = false;
+    for (std::size_t k = 0; k < reads_.size(); ++k)
+        if (shapes_[k].known && reads_[k][i] != t.value) {
+            if (shapes_[k] == *shape)
+                return t; // reads of that shape disagree among themselves
+            other_known = true;
+        }
+    t.one_shape = other_known;
     return t;
 }
 
@@ -41,9 +65,10 @@ bool BlockReads::settled() const {
                         [&](const auto& read) { return read[i] == first; }))
             continue;
         const Tally t = tally(i);
-        if (taken(t.winner, t.total))
+        if (taken(t.winner, t.total) && !t.one_shape)
             continue;
-        // The best it can still do: every read left gives the leading value.
+        // The best it can still do: every read left gives the leading value
+        // (and, being of another shape, at another place).
         if (left > 0 && taken(t.winner + left, t.total + left))
             return false;
     }
@@ -54,9 +79,9 @@ void BlockReads::decide(std::uint8_t* dst, ByteState* states) const {
     for (std::size_t i = 0; i < length_; ++i) {
         const Tally t = tally(i);
         dst[i] = t.value;
-        states[i] = t.winner == t.total        ? ByteState::Stable
-                    : taken(t.winner, t.total) ? ByteState::Recovered
-                                               : ByteState::Unresolved;
+        states[i] = t.winner == t.total                        ? ByteState::Stable
+                    : taken(t.winner, t.total) && !t.one_shape ? ByteState::Recovered
+                                                               : ByteState::Unresolved;
     }
 }
 
@@ -162,8 +187,8 @@ bool try_layout(const Layout& layout, const std::uint8_t* window, const ByteStat
             seen[v] = 0;
         const int others = static_cast<int>(values.size()) - winner;
         out.image[i] = value;
-        out.states[i] = winner >= 2 && winner >= 3 * others ? ByteState::Recovered
-                                                            : ByteState::Unresolved;
+        out.states[i] =
+            winner >= 2 && winner >= 3 * others ? ByteState::Recovered : ByteState::Unresolved;
         ++out.settled_by_copies;
     }
     return true;

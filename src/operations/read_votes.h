@@ -6,6 +6,13 @@
 // a majority: a dirty contact that flips a random bit on every read gives the
 // same wrong byte twice in one read out of eight.
 //
+// A fault can also belong to how a byte is read rather than to the card:
+// a reader that misreads the first byte of each transfer gives the same
+// wrong byte on every read cut the same way. Reads made alike are then no
+// evidence against it, however many: a value that only reads of one shape
+// gave is not taken against reads of other shapes that disagree
+// (ReadShape). The dump's re-reads of a block are each cut another way.
+//
 // An unknown card is read through its 1 MiB window, which holds a small card
 // several times over: those copies are reads of the same card bytes too. A
 // window that repeats but for a few bytes has the card's size; those bytes
@@ -36,12 +43,28 @@ constexpr int kMinAgreeingReads = 4;
 constexpr int kAgreeingShare = 4;
 constexpr int kMaxBlockReads = 10;
 
+// How a read of a block was cut into transfers (reads of DUMP.ROM).
+struct ReadShape {
+    std::int32_t lead = 0;  // the transfer began this many bytes before the block
+    std::int32_t split = 0; // > 0: a second transfer began at this byte of the block
+    bool known = true;      // false: how the read was cut is not known
+    bool operator==(const ReadShape& o) const {
+        return known && o.known && lead == o.lead && split == o.split;
+    }
+};
+
 // The reads of one block of the image, in the order they were made. Each
 // read is copied in: nothing refers into a read's buffer after add().
+//
+// The vote of a byte: its leading value (kMinAgreeingReads, kAgreeingShare)
+// is taken unless the reads of known shapes that gave it were all of one
+// shape while the reads that disagree, of known shapes, were all of others:
+// then a fault of that way of reading cannot be told from the card's value,
+// and the byte stays unresolved.
 class BlockReads {
   public:
     explicit BlockReads(std::size_t length) : length_(length) {}
-    void add(const std::uint8_t* data);
+    void add(const std::uint8_t* data, ReadShape shape = {});
     int count() const { return static_cast<int>(reads_.size()); }
     // True when every byte has a value the vote takes, or none can get one
     // within kMaxBlockReads reads: another read would change nothing.
@@ -55,10 +78,14 @@ class BlockReads {
         std::uint8_t value = 0;
         int winner = 0; // reads that gave `value`
         int total = 0;  // all reads
+        // The reads of known shapes that gave `value` were all of one shape,
+        // and those of known shapes that gave another value never of it.
+        bool one_shape = false;
     };
     Tally tally(std::size_t i) const;
     std::size_t length_;
     std::vector<std::vector<std::uint8_t>> reads_;
+    std::vector<ReadShape> shapes_;
 };
 
 // Card bytes whose copies in the window may disagree in a layout that is
@@ -70,8 +97,8 @@ struct WindowImage {
     SizeRule rule = SizeRule::NoRepeat;
     std::int32_t size = 0;
     std::vector<std::uint8_t> image;
-    std::vector<ByteState> states;    // of each image byte
-    int settled_by_copies = 0;        // image bytes whose copies disagreed or were unsettled
+    std::vector<ByteState> states; // of each image byte
+    int settled_by_copies = 0;     // image bytes whose copies disagreed or were unsettled
 };
 
 // Takes the card out of `window` (kUnknownCardSize bytes, each with its state

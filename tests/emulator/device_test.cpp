@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -22,7 +24,7 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kKey = {0x13, 0x57, 0x9B, 0xDF, 0x02, 0x46, 0x8A, 0xCE};
 
 class DeviceTest : public ::testing::Test {
-protected:
+  protected:
     ManualClock clock;
     Blowfish cipher;
 
@@ -35,7 +37,8 @@ protected:
         return std::make_unique<Device>(config, std::move(card), clock);
     }
 
-    std::unique_ptr<Device> flash(ChipFamily family, Faults faults = {}, const Bytes& initial = {}) {
+    std::unique_ptr<Device> flash(ChipFamily family, Faults faults = {},
+                                  const Bytes& initial = {}) {
         FlashCardConfig config;
         config.family = family;
         config.capacity = 4 * 1024 * 1024;
@@ -64,14 +67,17 @@ TEST_F(DeviceTest, InfoFileHoldsTheReplyAndTheIdentity) {
     EXPECT_EQ(device->file_size(DeviceFile::Info), kInfoFileSize);
     EXPECT_EQ(device->file_size(DeviceFile::Dump), 0x100000u);
     const Bytes identity = read(*device, DeviceFile::Info, 1024, kIdentityOffset);
-    EXPECT_EQ(std::string(identity.begin(), identity.begin() + 16), std::string("PCE_PCB02_FW301\0", 16));
-    EXPECT_EQ(read(*device, DeviceFile::Info, 2048, 0), Bytes(2048, 0)) << "no reply before a request";
+    EXPECT_EQ(std::string(identity.begin(), identity.begin() + 16),
+              std::string("PCE_PCB02_FW301\0", 16));
+    EXPECT_EQ(read(*device, DeviceFile::Info, 2048, 0), Bytes(2048, 0))
+        << "no reply before a request";
 
     send(*device, Commands().request_info());
     const Bytes reply = read(*device, DeviceFile::Info, 2048, 0);
     EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 8), Bytes(kKey.begin(), kKey.end()));
     EXPECT_EQ(Bytes(reply.begin() + 8, reply.end()), Bytes(2040, 0));
-    EXPECT_EQ(read(*device, DeviceFile::Dump, 512, 0), Bytes(512, 0xFF)) << "no card: the bus floats high";
+    EXPECT_EQ(read(*device, DeviceFile::Dump, 512, 0), Bytes(512, 0xFF))
+        << "no card: the bus floats high";
     EXPECT_TRUE(read(*device, DeviceFile::Dump, 512, 0x100000).empty()) << "DUMP.ROM ends at 1 MiB";
 }
 
@@ -80,15 +86,15 @@ TEST_F(DeviceTest, BadBlocksAreIgnoredAndCountedWhileTheRestRuns) {
     auto device = make(std::make_unique<HuCard>(image, HuCardLayout::Banked));
     Commands c;
     c.bus_write(0x1FF1, 0).bus_write(0x1FF2, 0).bus_write(0x1FF3, 0);
-    c.bytes[512] = 'Y';                // second block: wrong marker
-    c.bytes[1024 + 100] ^= 0x01;      // third block: wrong CRC
+    c.bytes[512] = 'Y';          // second block: wrong marker
+    c.bytes[1024 + 100] ^= 0x01; // third block: wrong CRC
     EXPECT_EQ(send(*device, c), 1536);
     const DeviceStats s = device->stats();
     EXPECT_EQ(s.blocks_executed, 1);
     EXPECT_EQ(s.blocks_bad_marker, 1);
     EXPECT_EQ(s.blocks_bad_crc, 1);
-    EXPECT_EQ(device->trace(), (std::vector<std::string>{"BUS_WRITE 0x001FF1 0x00", "IGNORED bad-marker",
-                                                         "IGNORED bad-crc"}));
+    EXPECT_EQ(device->trace(), (std::vector<std::string>{"BUS_WRITE 0x001FF1 0x00",
+                                                         "IGNORED bad-marker", "IGNORED bad-crc"}));
     EXPECT_EQ(read(*device, DeviceFile::Dump, 16, 0x80000),
               Bytes(image.begin() + 0x100000, image.begin() + 0x100010));
 }
@@ -103,7 +109,8 @@ TEST_F(DeviceTest, BlocksRunAsSoonAsTheyAreCompleteInFileOrder) {
     EXPECT_EQ(device->write_command(c.bytes.data() + 700, 324, 700), 324);
     EXPECT_EQ(device->trace(), (std::vector<std::string>{"CARD_START", "REQUEST_INFO"}));
     EXPECT_EQ(device->file_size(DeviceFile::Command), 1024u);
-    EXPECT_EQ(read(*device, DeviceFile::Command, 1024, 0), c.bytes) << "CMD.CMD reads back as written";
+    EXPECT_EQ(read(*device, DeviceFile::Command, 1024, 0), c.bytes)
+        << "CMD.CMD reads back as written";
     // A new file replaces the old one.
     EXPECT_EQ(send(*device, Commands().card_start()), 512);
     EXPECT_EQ(device->file_size(DeviceFile::Command), 512u);
@@ -136,7 +143,8 @@ TEST_F(DeviceTest, ProbeSequencesFindTheRightFamily) {
             }
         }
         EXPECT_EQ(found, family == ChipFamily::V1 ? 5 : 3);
-        EXPECT_EQ(read(*device, DeviceFile::Dump, 16, 0), Bytes(initial.begin(), initial.begin() + 16));
+        EXPECT_EQ(read(*device, DeviceFile::Dump, 16, 0),
+                  Bytes(initial.begin(), initial.begin() + 16));
     }
 }
 
@@ -171,17 +179,18 @@ TEST_F(DeviceTest, WriteTraceAndRejections) {
     std::uint8_t bad[16] = {};
     bad[0] = 0xFF;
     put_le32(bad + 1, 0);
-    put_le32(bad + 5, 499);                      // longer than a block holds
+    put_le32(bad + 5, 499); // longer than a block holds
     c.block(OP_WRITE_V3, bad, sizeof bad, 0xFF);
     bad[0] = 0x00;
     put_le32(bad + 5, 8);
     c.block(OP_WRITE_V3, bad, sizeof bad, 0xFF); // byte 3 must be 0xFF
-    c.block(OP_PAGE_WRITE); // the running firmware never rewrites itself
+    c.block(OP_PAGE_WRITE);                      // the running firmware never rewrites itself
     send(*device, c);
-    EXPECT_EQ(device->trace(), (std::vector<std::string>{
-                                   "WRITE_V3 0x002000 498", "WRITE_V3 0x0021F2 102",
-                                   "WRITE_V1 0x004000 300 other-chip", "WRITE_V3 0x000000 499 bad-length",
-                                   "WRITE_V3 0x000000 8 bad-format", "UNSUPPORTED PAGE_WRITE"}));
+    EXPECT_EQ(device->trace(),
+              (std::vector<std::string>{
+                  "WRITE_V3 0x002000 498", "WRITE_V3 0x0021F2 102",
+                  "WRITE_V1 0x004000 300 other-chip", "WRITE_V3 0x000000 499 bad-length",
+                  "WRITE_V3 0x000000 8 bad-format", "UNSUPPORTED PAGE_WRITE"}));
     EXPECT_EQ(device->stats().blocks_rejected, 3);
     EXPECT_EQ(device->stats().blocks_unknown, 1);
 }
@@ -279,6 +288,46 @@ TEST_F(DeviceTest, ReadFaultsRepeatWithTheSameSeed) {
     };
     EXPECT_EQ(outcomes(11), outcomes(11));
     EXPECT_NE(outcomes(11), outcomes(12));
+}
+
+// A dead data line and a stuck address line act on every read of DUMP.ROM,
+// wherever it starts and however long it is; with no card in the slot the
+// bus reads 0xFF as ever.
+TEST_F(DeviceTest, LinesThatDoNotWorkActOnEveryReadOfACard) {
+    const Bytes image = pattern(0x40000, 6);
+    const struct {
+        const char* what;
+        int dead_data, stuck_address, level;
+        std::function<std::uint8_t(std::uint32_t)> expected;
+    } cases[] = {
+        {"D2 dead high", 2, -1, 1, [&](std::uint32_t a) { return image[a % 0x40000] | 0x04; }},
+        {"D7 dead low", 7, -1, 0, [&](std::uint32_t a) { return image[a % 0x40000] & 0x7F; }},
+        {"A3 held low", -1, 3, 0, [&](std::uint32_t a) { return image[(a & ~8u) % 0x40000]; }},
+        {"A17 held high", -1, 17, 1,
+         [&](std::uint32_t a) { return image[(a | 0x20000u) % 0x40000]; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Faults f;
+        f.dead_data_line = c.dead_data;
+        f.dead_data_level = c.level;
+        f.stuck_address_line = c.stuck_address;
+        f.stuck_address_level = c.level;
+        auto device = make(std::make_unique<HuCard>(image, HuCardLayout::Linear), f);
+        for (const auto& [offset, length] : std::vector<std::pair<std::uint32_t, std::size_t>>{
+                 {0, 0x1E000}, {0x1FFF5, 0x40}, {0x7FFF0, 0x20}, {0xFFF00, 0x100}}) {
+            Bytes b(length);
+            ASSERT_EQ(device->read(DeviceFile::Dump, b.data(), length, offset),
+                      static_cast<long>(length));
+            for (std::size_t i = 0; i < length; ++i)
+                ASSERT_EQ(b[i], c.expected(offset + static_cast<std::uint32_t>(i)))
+                    << "at " << offset + i;
+        }
+        auto empty = make(nullptr, f);
+        Bytes b(0x100);
+        ASSERT_EQ(empty->read(DeviceFile::Dump, b.data(), b.size(), 0x1000), 0x100);
+        EXPECT_EQ(b, Bytes(0x100, 0xFF));
+    }
 }
 
 TEST_F(DeviceTest, TraceFileGetsOneLinePerCommand) {

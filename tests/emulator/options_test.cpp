@@ -125,6 +125,37 @@ TEST(EmulatorOptions, BadUsageIsRefused) {
     }
 }
 
+TEST(EmulatorOptions, LinesThatDoNotWork) {
+    const struct {
+        std::vector<std::string> args;
+        int data, data_level, address, address_level;
+    } rows[] = {
+        {{"m"}, -1, 0, -1, 0},
+        {{"m", "--dead-data-line=3"}, 3, 0, -1, 0},
+        {{"m", "--dead-data-line", "7:1", "--stuck-address-line=19:0"}, 7, 1, 19, 0},
+        {{"m", "--stuck-address-line=0:1"}, -1, 0, 0, 1},
+    };
+    for (const auto& row : rows) {
+        EmulatorOptions o;
+        std::string error;
+        ASSERT_TRUE(parse(row.args, o, error)) << error;
+        const Faults& f = o.device.faults;
+        EXPECT_EQ(f.dead_data_line, row.data);
+        EXPECT_EQ(f.dead_data_level, row.data_level);
+        EXPECT_EQ(f.stuck_address_line, row.address);
+        EXPECT_EQ(f.stuck_address_level, row.address_level);
+    }
+    for (const char* bad : {"--dead-data-line=8", "--dead-data-line=3:2", "--dead-data-line=-1",
+                            "--stuck-address-line=20", "--stuck-address-line=4:",
+                            "--stuck-address-line=x", "--dead-data-line"}) {
+        EmulatorOptions o;
+        std::string error;
+        EXPECT_FALSE(parse({"m", bad}, o, error)) << bad;
+    }
+    EXPECT_NE(usage_text().find("--dead-data-line=N[:L]"), std::string::npos);
+    EXPECT_NE(usage_text().find("--stuck-address-line=N[:L]"), std::string::npos);
+}
+
 TEST(EmulatorOptions, CardsFromImages) {
     ManualClock clock;
     std::string error;

@@ -8,18 +8,18 @@
 // path given as the first argument.
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -51,10 +51,14 @@ enum class Want { Fail, Ok, Either, NotApplicable };
 
 const char* op_name(Op op) {
     switch (op) {
-    case Op::Info: return "Info";
-    case Op::Dump: return "Dump";
-    case Op::Flash: return "Flash";
-    case Op::Update: return "Update";
+    case Op::Info:
+        return "Info";
+    case Op::Dump:
+        return "Dump";
+    case Op::Flash:
+        return "Flash";
+    case Op::Update:
+        return "Update";
     }
     return "?";
 }
@@ -85,7 +89,7 @@ constexpr int kFastFactor = 20;
 
 struct Cell {
     Want want = Want::Fail;
-    std::string message; // must show up in the output (GUI console or CLI stderr)
+    std::string message;              // must show up in the output (GUI console or CLI stderr)
     std::vector<std::string> options; // the fault's emulator options
     bool fast_clock = false;          // GUI: run on FastClock
     std::string why;                  // not applicable: the reason; else a note
@@ -103,11 +107,13 @@ struct Fault {
 std::vector<std::string> base_options(Op op, const std::string& dir) {
     switch (op) {
     case Op::Info:
-    case Op::Dump: return {"--card=hucard", "--demo-image", "--restart-ms=100"};
+    case Op::Dump:
+        return {"--card=hucard", "--demo-image", "--restart-ms=100"};
     case Op::Flash:
         return {"--card=flash-v1", "--image=" + dir + "/card.bin", "--erase-ms=50",
                 "--sector-erase-ms=5", "--restart-ms=100"};
-    case Op::Update: return {"--restart-ms=100"};
+    case Op::Update:
+        return {"--restart-ms=100"};
     }
     return {};
 }
@@ -144,24 +150,28 @@ std::vector<Fault> fault_table() {
         "a HuCard dump sends no command, so the device goes away by time (1 ms after it came "
         "up, before the run); a device lost during the reads is the failing-read row";
     std::vector<Fault> t;
-    t.push_back({"unplug (vanish)", "the drive goes away after N commands",
+    t.push_back({"unplug (vanish)",
+                 "the drive goes away after N commands",
                  {{Op::Info, fail(kNoCardLine, {"--unplug-after-commands=1"},
                                   "the report goes on with an empty buffer")},
                   {Op::Dump, fail("", {"--unplug-after-ms=1"}, dump_by_time)},
                   {Op::Flash, fail("", {"--unplug-after-commands=40"})},
                   {Op::Update, fail("", {"--unplug-after-commands=2"})}}});
-    t.push_back({"unplug (I/O errors)", "files stay listed, every read and write fails",
+    t.push_back({"unplug (I/O errors)",
+                 "files stay listed, every read and write fails",
                  {{Op::Info, fail(kNoCardLine, {"--unplug-after-commands=1", "--unplug-mode=fail"},
                                   "the report goes on with an empty buffer")},
                   {Op::Dump, fail("", {"--unplug-after-ms=1", "--unplug-mode=fail"}, dump_by_time)},
                   {Op::Flash, fail("", {"--unplug-after-commands=40", "--unplug-mode=fail"})},
                   {Op::Update, fail("", {"--unplug-after-commands=2", "--unplug-mode=fail"})}}});
-    t.push_back({"short read", "every DUMP.ROM read returns fewer bytes",
+    t.push_back({"short read",
+                 "every DUMP.ROM read returns fewer bytes",
                  {{Op::Info, fail(kNoCardLine, {"--short-reads=1"})},
                   {Op::Dump, fail(kDumpFail, {"--short-reads=1"})},
                   {Op::Flash, fail("", {"--short-reads=1"})},
                   {Op::Update, na(fw_only)}}});
-    t.push_back({"failing read", "every DUMP.ROM read fails",
+    t.push_back({"failing read",
+                 "every DUMP.ROM read fails",
                  {{Op::Info, fail(kNoCardLine, {"--failing-reads=1"})},
                   {Op::Dump, fail(kDumpFail, {"--failing-reads=1"})},
                   {Op::Flash, fail("", {"--failing-reads=1"})},
@@ -172,12 +182,14 @@ std::vector<Fault> fault_table() {
     const char kNoCommandDump[] = "Can not send commands to the device; the card was not read.";
     const std::string info_reads = "Info only reads after OP_CARD_START; the card still shows in "
                                    "DUMP.ROM, so the report is right";
-    t.push_back({"CMD.CMD cannot be created", "opening CMD.CMD for writing fails",
+    t.push_back({"CMD.CMD cannot be created",
+                 "opening CMD.CMD for writing fails",
                  {{Op::Info, ok(kCardLine, {"--cmd-create-fails"}, info_reads)},
                   {Op::Dump, fail(kNoCommandDump, {"--cmd-create-fails"}, no_command)},
                   {Op::Flash, fail("", {"--cmd-create-fails"})},
                   {Op::Update, fail("", {"--cmd-create-fails"})}}});
-    t.push_back({"failed write", "writes of CMD.CMD fail",
+    t.push_back({"failed write",
+                 "writes of CMD.CMD fail",
                  {{Op::Info, ok(kCardLine, {"--cmd-write-fails"}, info_reads)},
                   {Op::Dump, fail(kNoCommandDump, {"--cmd-write-fails"}, no_command)},
                   {Op::Flash, fail("", {"--cmd-write-fails"})},
@@ -185,14 +197,16 @@ std::vector<Fault> fault_table() {
     {
         Fault f{"slow piece", "every CMD.CMD write takes a while", {}};
         f.cells[Op::Info] = ok(kCardLine, {"--write-delay-ms=50"}, "slow but within every limit");
-        f.cells[Op::Dump] = ok("Dump rom success!", {"--write-delay-ms=50"},
-                               "slow but within every limit");
+        f.cells[Op::Dump] =
+            ok("Dump rom success!", {"--write-delay-ms=50"}, "slow but within every limit");
         Cell flash = fail("", {"--write-delay-ms=300"},
                           "300 ms per write on a clock 20 times fast: 6 s, over the 5 s piece "
-                          "limit, so \"" + std::string(kWriteTimeout) + "\"; when the late "
-                          "device has not yet answered the key request the run stops before "
-                          "writing instead (\"Can not read the device key; nothing was written "
-                          "to the card.\")");
+                          "limit, so \"" +
+                              std::string(kWriteTimeout) +
+                              "\"; when the late "
+                              "device has not yet answered the key request the run stops before "
+                              "writing instead (\"Can not read the device key; nothing was written "
+                              "to the card.\")");
         flash.fast_clock = true;
         flash.cli_why = "the emulator delays every write alike, so a piece over 5 s needs 5 s "
                         "for every command before it; reached in the GUI column on a fast clock";
@@ -219,12 +233,14 @@ std::vector<Fault> fault_table() {
         f.cells[Op::Update] = na("the update erases firmware pages, not the card");
         t.push_back(f);
     }
-    t.push_back({"page fails its check", "writes to firmware page 5 never arrive",
+    t.push_back({"page fails its check",
+                 "writes to firmware page 5 never arrive",
                  {{Op::Info, na(update_only)},
                   {Op::Dump, na(update_only)},
                   {Op::Flash, na(update_only)},
                   {Op::Update, fail("Upgrade firmware failed!", {"--bad-firmware-page=5"})}}});
-    t.push_back({"restart never returns", "after a restart the drive stays away",
+    t.push_back({"restart never returns",
+                 "after a restart the drive stays away",
                  {{Op::Info, na("normal-mode operations never restart the device")},
                   {Op::Dump, na("normal-mode operations never restart the device")},
                   {Op::Flash, na("normal-mode operations never restart the device")},
@@ -234,7 +250,8 @@ std::vector<Fault> fault_table() {
                               "times fast");
     bitflip_flash.fast_clock = true;
     bitflip_flash.cli_why = "the CLI waits the real 100 s erase limit; the GUI column reaches it";
-    t.push_back({"bit flips", "every DUMP.ROM read has one bit flipped",
+    t.push_back({"bit flips",
+                 "every DUMP.ROM read has one bit flipped",
                  {{Op::Info, ok(kCardLine, {"--bit-flips=1"},
                                 "undetectable: one flipped bit is a plausible card byte")},
                   {Op::Dump, ok("Recovered by re-reads: ", {"--bit-flips=1"},
@@ -243,7 +260,8 @@ std::vector<Fault> fault_table() {
                   {Op::Flash, bitflip_flash},
                   {Op::Update, na(fw_only)}}});
     const std::string dump_only = "a fault of reading the card: the dump's row";
-    t.push_back({"transient flip", "the first read of card address 0x1000 has a bit flipped",
+    t.push_back({"transient flip",
+                 "the first read of card address 0x1000 has a bit flipped",
                  {{Op::Info, na(dump_only)},
                   {Op::Dump, ok("Recovered by re-reads: ",
                                 {"--bit-flips-range=0x1000-0x1000", "--bit-flips-reads=1"},
@@ -251,15 +269,16 @@ std::vector<Fault> fault_table() {
                                 "outvote the flipped byte")},
                   {Op::Flash, na(dump_only)},
                   {Op::Update, na(dump_only)}}});
-    t.push_back({"dirty contact", "card address 0x1000 reads differently on every read",
-                 {{Op::Info, na(dump_only)},
-                  {Op::Dump, ok("Recovered by re-reads: ",
-                                {"--bit-flips-range=0x1000-0x1000",
-                                 "--bit-flips-bits=0,1,2,3,4,5,6,7"},
-                                "the 32 KiB card lies 32 times in the 1 MiB window: its other "
-                                "copies outvote the contact, and the card is saved as it is")},
-                  {Op::Flash, na(dump_only)},
-                  {Op::Update, na(dump_only)}}});
+    t.push_back(
+        {"dirty contact",
+         "card address 0x1000 reads differently on every read",
+         {{Op::Info, na(dump_only)},
+          {Op::Dump, ok("Recovered by re-reads: ",
+                        {"--bit-flips-range=0x1000-0x1000", "--bit-flips-bits=0,1,2,3,4,5,6,7"},
+                        "the 32 KiB card lies 32 times in the 1 MiB window: its other "
+                        "copies outvote the contact, and the card is saved as it is")},
+          {Op::Flash, na(dump_only)},
+          {Op::Update, na(dump_only)}}});
     t.push_back({"dirty contact, no copy",
                  "the same contact on a 1 MiB card, which the window holds once",
                  {{Op::Info, na(dump_only)},
@@ -270,28 +289,59 @@ std::vector<Fault> fault_table() {
                                   "no copy of it stands in for them: nothing is saved")},
                   {Op::Flash, na(dump_only)},
                   {Op::Update, na(dump_only)}}});
-    t.push_back({"update-begin cannot be written", "the write carrying OP_UPDATE_BEGIN fails",
+    Cell dead_line_flash = fail("Erase chip time out...", {"--dead-data-line=3"},
+                                "an erased byte reads 0xF7, never 0xFF: the 100 s erase limit, "
+                                "on a clock 20 times fast");
+    dead_line_flash.fast_clock = true;
+    dead_line_flash.cli_why = "the CLI waits the real 100 s erase limit; the GUI column reaches it";
+    t.push_back({"dead data line",
+                 "data line D3 reads 0 on every read of the card (a dead contact)",
+                 {{Op::Info, na(dump_only)},
+                  {Op::Dump, fail("Data line D3 (card edge pin 19) reads 0 in every byte",
+                                  {"--dead-data-line=3"},
+                                  "the reads agree, but D3 never changes across the image: the "
+                                  "line and its pin are named, the image is suspect and nothing "
+                                  "is saved")},
+                  {Op::Flash, dead_line_flash},
+                  {Op::Update, na(fw_only)}}});
+    t.push_back({"stuck address line",
+                 "address line A3 is held high on every read of the card",
+                 {{Op::Info, na(dump_only)},
+                  {Op::Dump, fail("Address line A3 (card edge pin 11) looks stuck",
+                                  {"--stuck-address-line=3:1"},
+                                  "each 16 bytes of the card read as their last 8 twice: the line "
+                                  "and its pin are named, the image is suspect and nothing is "
+                                  "saved")},
+                  {Op::Flash, fail("can not find flash cart.", {"--stuck-address-line=3:1"},
+                                   "the chip's identification is read at other addresses: no "
+                                   "flash chip answers")},
+                  {Op::Update, na(fw_only)}}});
+    t.push_back({"update-begin cannot be written",
+                 "the write carrying OP_UPDATE_BEGIN fails",
                  {{Op::Info, na(update_only)},
                   {Op::Dump, na(update_only)},
                   {Op::Flash, na(update_only)},
                   {Op::Update, fail("Update init error.", {"--update-begin-fails"})}}});
     const std::string not_flash = "only a flash card erases";
-    t.push_back({"erase still running", "the flash card comes up still erasing for 3 s, as a "
-                 "flash stopped during its erase leaves it",
-                 {{Op::Info, fail("The flash chip is busy", {"--card=flash-v3", "--erase-running-ms=3000"},
-                                  "status bytes are neither a chip id nor card data: "
-                                  "the report says so and probes nothing")},
-                  {Op::Dump, fail("The flash card is blank",
-                                  {"--card=flash-v3", "--erase-running-ms=3000"},
-                                  "the dump waits for the erase, then finds the card blank: "
-                                  "nothing to save, the output is left alone")},
-                  {Op::Flash, ok("Flash finished", {"--erase-running-ms=3000"},
-                                 "the flash waits for the erase before its probe, then writes "
-                                 "and verifies")},
-                  {Op::Update, na(not_flash)}}});
+    t.push_back(
+        {"erase still running",
+         "the flash card comes up still erasing for 3 s, as a "
+         "flash stopped during its erase leaves it",
+         {{Op::Info, fail("The flash chip is busy", {"--card=flash-v3", "--erase-running-ms=3000"},
+                          "status bytes are neither a chip id nor card data: "
+                          "the report says so and probes nothing")},
+          {Op::Dump, fail("The flash card is blank", {"--card=flash-v3", "--erase-running-ms=3000"},
+                          "the dump waits for the erase, then finds the card blank: "
+                          "nothing to save, the output is left alone")},
+          {Op::Flash, ok("Flash finished", {"--erase-running-ms=3000"},
+                         "the flash waits for the erase before its probe, then writes "
+                         "and verifies")},
+          {Op::Update, na(not_flash)}}});
     {
-        Fault f{"slow restart", "after a restart the drive is away for 12 s (a desktop that "
-                "mounts it again late)", {}};
+        Fault f{"slow restart",
+                "after a restart the drive is away for 12 s (a desktop that "
+                "mounts it again late)",
+                {}};
         const std::string normal = "normal-mode operations never restart the device";
         f.cells[Op::Info] = na(normal);
         f.cells[Op::Dump] = na(normal);
@@ -302,7 +352,8 @@ std::vector<Fault> fault_table() {
         f.cells[Op::Update] = update;
         t.push_back(f);
     }
-    t.push_back({"empty slot", "no card: every byte of the slot reads 0xFF",
+    t.push_back({"empty slot",
+                 "no card: every byte of the slot reads 0xFF",
                  {{Op::Info, fail("No card answers", {"--card=none"})},
                   {Op::Dump, fail("No card answers", {"--card=none"},
                                   "erased bytes are never saved as a dump")},
@@ -311,14 +362,16 @@ std::vector<Fault> fault_table() {
                   {Op::Update, na("the update talks to the reader, not to the card")}}});
     const std::vector<std::string> alternating = {"--card=flash-v3",
                                                   "--image=@DIR@/alternating.bin"};
-    t.push_back({"data like a busy chip", "a flash card whose first 512 bytes alternate 0x00 and "
+    t.push_back({"data like a busy chip",
+                 "a flash card whose first 512 bytes alternate 0x00 and "
                  "0x40 (the toggle bit changing from byte to byte)",
                  {{Op::Info, ok("Flash type: V3(support sf2).", alternating,
                                 "it reads the same twice: card data, not a busy chip")},
                   {Op::Dump, ok("Dump rom success!", alternating, "read at once, no wait")},
                   {Op::Flash, ok("Flash finished", alternating, "erased and written at once")},
                   {Op::Update, na(not_flash)}}});
-    t.push_back({"boot loader", "the device comes up in its boot loader (an update that did "
+    t.push_back({"boot loader",
+                 "the device comes up in its boot loader (an update that did "
                  "not finish)",
                  {{Op::Info, fail("A reader/writer is in its boot loader: BOOT0301",
                                   {"--boot-loader-mode"}, "says that Update finishes the job")},
@@ -517,10 +570,14 @@ class Matrix {
 
     static std::vector<std::string> cli_args(Op op, const std::string& dir) {
         switch (op) {
-        case Op::Info: return {"info"};
-        case Op::Dump: return {"dump", dir + "/old.pce"};
-        case Op::Flash: return {"flash", dir + "/game.pce"};
-        case Op::Update: return {"update", "--yes"};
+        case Op::Info:
+            return {"info"};
+        case Op::Dump:
+            return {"dump", dir + "/old.pce"};
+        case Op::Flash:
+            return {"flash", dir + "/game.pce"};
+        case Op::Update:
+            return {"update", "--yes"};
         }
         return {};
     }
@@ -542,8 +599,8 @@ class Matrix {
         const int status = run_cli(args, mount.mountpoint, out, 10000, hung);
         const std::string text = read_text(out);
         const std::string busy = "The reader/writer is in use by another program: ";
-        const bool told = text.find(busy) != std::string::npos ||
-                          text.find("Can not") != std::string::npos;
+        const bool told =
+            text.find(busy) != std::string::npos || text.find("Can not") != std::string::npos;
         // The trace also notes the device's own events (going away, coming back).
         bool nothing_sent = true;
         std::istringstream trace(read_text(dir + "/trace"));
@@ -598,7 +655,9 @@ class Matrix {
         Worker* worker = nullptr;
         QPushButton* button = nullptr;
         switch (op) {
-        case Op::Info: button = g.infoButton; break;
+        case Op::Info:
+            button = g.infoButton;
+            break;
         case Op::Dump:
             worker = g.dumpThread;
             button = g.dumpButton;
@@ -690,7 +749,9 @@ std::string run_row(Matrix& matrix, const Fault& f, Op op, int& cells, int& fail
     std::string flags;
     for (const auto& o : c.options)
         flags += (flags.empty() ? "" : " ") + o;
-    row << (c.want == Want::Ok ? "success" : c.want == Want::Either ? "either" : "failure")
+    row << (c.want == Want::Ok       ? "success"
+            : c.want == Want::Either ? "either"
+                                     : "failure")
         << (c.message.empty() ? "" : ", \"" + c.message + "\"") << " (`" << flags << "`) | ";
     for (Path p : {Path::Gui, Path::Cli, Path::SecondUser}) {
         if (p == Path::Cli && !c.cli_why.empty()) {
@@ -707,7 +768,9 @@ std::string run_row(Matrix& matrix, const Fault& f, Op op, int& cells, int& fail
         std::snprintf(secs, sizeof secs, "%.1f s", t.elapsed() / 1000.0);
         row << (r.pass ? "pass" : "**FAIL**") << ": " << r.seen << " (" << secs << ") | ";
         std::fprintf(stderr, "%-28s %-6s %-3s %s: %s\n", f.name.c_str(), op_name(op),
-                     p == Path::Gui ? "GUI" : p == Path::Cli ? "CLI" : "2nd",
+                     p == Path::Gui   ? "GUI"
+                     : p == Path::Cli ? "CLI"
+                                      : "2nd",
                      r.pass ? "pass" : "FAIL", r.seen.c_str());
         std::fflush(stderr);
     }
@@ -821,8 +884,8 @@ int main(int argc, char** argv) {
             RowRun& run = runs[order[next++]];
             const Cell& cell = faults()[run.fault].cells.at(kOps[run.op]);
             if (cell.want == Want::NotApplicable) {
-                run.row = "| " + std::string(op_name(kOps[run.op])) + " | not applicable | – | – | – | " +
-                          cell.why + " |\n";
+                run.row = "| " + std::string(op_name(kOps[run.op])) +
+                          " | not applicable | – | – | – | " + cell.why + " |\n";
                 continue;
             }
             run.process = new QProcess(&app);
@@ -835,8 +898,7 @@ int main(int argc, char** argv) {
         }
         for (auto it = active.begin(); it != active.end();) {
             RowRun& run = runs[*it];
-            if (run.process->state() == QProcess::NotRunning ||
-                run.process->waitForFinished(0)) {
+            if (run.process->state() == QProcess::NotRunning || run.process->waitForFinished(0)) {
                 collect(run, faults()[run.fault]);
                 it = active.erase(it);
                 --running;
@@ -872,7 +934,8 @@ int main(int argc, char** argv) {
            "that mount), and from `quelpa-cli` and the window again while this test holds the "
            "reader, as a second program would (the second-user column: each must fail at once, "
            "exit status 1 or `error` 0, saying who holds the reader, and the device's trace must "
-           "show no command; a device already gone fails without being found). A cell passes when the operation ends "
+           "show no command; a device already gone fails without being found). A cell passes when "
+           "the operation ends "
            "within the cell's hard limit "
            "(20 s; 30 s for the time-out cells, 70 s for Update) with the expected outcome "
            "(`error` 0 or exit status 1 for a failure; `error` 1 or exit status 0 where the "

@@ -12,6 +12,8 @@
 #include <iterator>
 
 #include "card.h"
+#include "catalog/user_dats.h"
+#include "catalog/user_files.h"
 #include "demo_image.h"
 #include "device/protocol.h"
 #include "emu_platform.h"
@@ -21,6 +23,7 @@
 #include "operations/dump.h"
 #include "operations/flash.h"
 #include "operations/flash_chip.h"
+#include "romtools/transforms.h"
 
 namespace quelpa {
 namespace {
@@ -47,6 +50,21 @@ class Dump : public ::testing::Test {
     static Image read_file(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return Image(std::istreambuf_iterator<char>(in), {});
+    }
+    // Whether a line the dump said begins with `start`.
+    bool said(const std::string& start) const {
+        return std::any_of(r.lines.begin(), r.lines.end(),
+                           [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    }
+    // The bytes of the file at `path` that are not `image`'s, -1 for another size.
+    static long wrong_bytes(const std::string& path, const Image& image) {
+        const Image saved = read_file(path);
+        if (saved.size() != image.size())
+            return -1;
+        long wrong = 0;
+        for (std::size_t i = 0; i < image.size(); ++i)
+            wrong += saved[i] != image[i];
+        return wrong;
     }
     // The bus writes of the read itself: the dump first sets a flash card's
     // window through the register block (0xFFE0..0xFFE4) and probes for a
@@ -485,6 +503,203 @@ TEST_F(Dump, ReadsThatDisagreeAreSettledOnlyByAClearMajority) {
             EXPECT_EQ(std::string(kept.begin(), kept.end()), "old image");
         }
     }
+}
+
+// Flips of one bit over a range of card addresses, on a card the window
+// holds once: each read has its wrong byte elsewhere in the range, so the
+// passes disagree and the re-reads outvote every wrong byte; none is saved.
+TEST_F(Dump, OneBitFlippedOverARangeIsOutvotedByteByByte) {
+    using Ranges = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    const Image image = test::made_up_image(0x100000, 29);
+    const struct {
+        std::uint32_t first, last;
+        Ranges recovered;
+    } cases[] = {
+        {0x20000, 0x21FFF, {{0x20000, 0x21FFF}}},
+        // Every read has a wrong byte, the first block's too.
+        {0x0, 0xFFFFF, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        emu::DeviceConfig config;
+        config.faults.bit_flip_rate = 1.0;
+        config.faults.bit_flip_first = c.first;
+        config.faults.bit_flip_last = c.last;
+        config.faults.bit_flip_bits = {3};
+        InstalledEmulator emu(std::make_unique<HuCard>(image, HuCardLayout::Linear), clock, config);
+        r = {};
+        const DumpResult result = dump_card(out, r);
+        ASSERT_TRUE(result.ok) << r.lines.back();
+        EXPECT_EQ(result.verdict, DumpVerdict::Stable);
+        EXPECT_EQ(wrong_bytes(out, image), 0);
+        EXPECT_FALSE(result.recovered.empty());
+        if (!c.recovered.empty()) {
+            EXPECT_EQ(result.recovered, c.recovered);
+        }
+    }
+}
+
+// A reader that misreads the first byte of every read of DUMP.ROM from card
+// address 0x2000 on: the wrong byte belongs to where a read starts, so
+// re-reads that all start where one pass did repeat it. The re-reads start
+// elsewhere each time, and reads of one shape never outvote the others.
+TEST_F(Dump, AFaultOfWhereReadsStartIsNotTakenForTheCard) {
+    struct FirstByteOfEachRead : HuCard {
+        using HuCard::HuCard;
+        void read(std::uint32_t address, std::uint8_t* dst, std::size_t length) override {
+            HuCard::read(address, dst, length);
+            if (length > 0 && address >= 0x2000)
+                dst[0] ^= 0x08;
+        }
+    };
+    const Image image = test::made_up_image(0x100000, 31);
+    InstalledEmulator emu(std::make_unique<FirstByteOfEachRead>(image, HuCardLayout::Linear),
+                          clock);
+    const DumpResult result = dump_card(out, r);
+    ASSERT_TRUE(result.ok) << r.lines.back();
+    EXPECT_EQ(result.verdict, DumpVerdict::Stable);
+    EXPECT_GT(result.blocks_reread, 0);
+    EXPECT_EQ(wrong_bytes(out, image), 0);
+}
+
+// A line that does not work at the card's edge reads alike every time: the
+// reads agree, but the image shows it. The dump names the line and its pin,
+// calls the image suspect and keeps the old file (exit status 1), or saves
+// the image when asked to keep it; on a HuCard and on a flash card.
+TEST_F(Dump, AFaultyLineAtTheCardsEdgeIsNamedAndTheImageIsSuspect) {
+    const Image wide = test::made_up_image(0x100000, 41);
+    const Image flashed = test::made_up_image(0x40000, 42);
+    auto hucard = [](const Image& image) {
+        return [image] { return std::make_unique<HuCard>(image, HuCardLayout::Linear); };
+    };
+    auto flash_card = [this](const Image& image) {
+        return [this, image] {
+            return std::make_unique<emu::FlashCard>(emu::FlashCardConfig{}, clock, image);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<emu::Card>()> card;
+        int dead_data, stuck_address, level;
+        const char* said; // the line's start
+    } cases[] = {
+        {"D3 dead low", hucard(wide), 3, -1, 0,
+         "Data line D3 (card edge pin 19) reads 0 in every byte of the image: a dead contact. "
+         "Clean the contacts at pin 19, reseat the card and dump it again."},
+        {"D6 dead high, the demo program", hucard(emu::make_demo_image()), 6, -1, 1,
+         "Data line D6 (card edge pin 22) reads 1 in every byte"},
+        {"A5 held low", hucard(wide), -1, 5, 0,
+         "Address line A5 (card edge pin 9) looks stuck: wherever it is set, the image repeats "
+         "exactly what it holds where it is clear (524288 byte pairs). Clean the contacts at pin "
+         "9, reseat the card and dump it again."},
+        {"A12 held high", hucard(wide), -1, 12, 1,
+         "Address line A12 (card edge pin 6) looks stuck"},
+        {"D0 dead low, a flash card", flash_card(flashed), 0, -1, 0,
+         "Data line D0 (card edge pin 15) reads 0"},
+        {"A4 held high, a flash card", flash_card(flashed), -1, 4, 1,
+         "Address line A4 (card edge pin 10) looks stuck"},
+    };
+    for (const auto& c : cases)
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (keep ? ", kept" : ""));
+            { std::ofstream(out, std::ios::binary) << "old image"; }
+            emu::DeviceConfig config;
+            config.faults.dead_data_line = c.dead_data;
+            config.faults.dead_data_level = c.level;
+            config.faults.stuck_address_line = c.stuck_address;
+            config.faults.stuck_address_level = c.level;
+            InstalledEmulator emu(c.card(), clock, config);
+            r = {};
+            DumpOptions options;
+            options.keep_unstable = keep;
+            const DumpResult result = dump_card(out, r, options);
+            EXPECT_EQ(result.verdict, DumpVerdict::Suspect);
+            ASSERT_EQ(result.line_faults.size(), 1u);
+            EXPECT_EQ(result.line_faults[0].line, std::max(c.dead_data, c.stuck_address));
+            EXPECT_TRUE(said(c.said)) << ::testing::PrintToString(r.lines);
+            EXPECT_TRUE(said("Suspect: the reads agree, but the image shows the mark of "
+                             "a faulty line at the card's edge"));
+            EXPECT_EQ(result.ok, keep);
+            const Image kept = read_file(out);
+            if (keep) {
+                EXPECT_TRUE(said("Saved anyway, as asked"));
+                EXPECT_EQ(r.lines.back(), "Dump rom success!");
+                EXPECT_EQ(kept.size(), static_cast<std::size_t>(result.size));
+            } else {
+                EXPECT_TRUE(said("No file was written."));
+                EXPECT_EQ(r.lines.back(), "Dump rom fail!");
+                EXPECT_EQ(std::string(kept.begin(), kept.end()), "old image");
+            }
+        }
+}
+
+// The mirror rule takes a card whose top address line is stuck for one of
+// half its size. Where the first block named a larger card, that is a
+// stuck line; where the size is one no card of the list has, it is said.
+TEST_F(Dump, AStuckTopAddressLineIsNotTakenForASmallerCardSilently) {
+    int row = -1;
+    for (int k = 0; k < kCardCount && row < 0; ++k)
+        if (card_record(k).size == 0x80000 && card_head_crc_known(k))
+            row = k;
+    ASSERT_GE(row, 0);
+    Image named = test::made_up_image(0x80000, 43);
+    test::force_head_crc(named, card_record(row).head_crc32);
+    const struct {
+        const char* what;
+        Image card;
+        int stuck;
+        DumpVerdict verdict;
+        const char* said;
+    } cases[] = {
+        {"a 512 KiB card the first block names, A18 held low", named, 18, DumpVerdict::Suspect,
+         "Address line A18 (card edge pin 33) looks stuck: the first block names a card of "
+         "524288 bytes, but the card repeats every 262144 bytes."},
+        {"a 128 KiB card, A16 held low", test::made_up_image(0x20000, 44), 16, DumpVerdict::Stable,
+         "The card repeats every 65536 bytes, a size no card of the list has; address line A16 "
+         "(card edge pin 4) stuck at the card's edge reads the same way."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emu::DeviceConfig config;
+        config.faults.stuck_address_line = c.stuck;
+        InstalledEmulator emu(std::make_unique<HuCard>(c.card, HuCardLayout::Linear), clock,
+                              config);
+        r = {};
+        const DumpResult result = dump_card(out, r);
+        EXPECT_EQ(result.size, static_cast<std::int32_t>(c.card.size() / 2));
+        EXPECT_EQ(result.size_rule, SizeRule::Mirror);
+        EXPECT_EQ(result.verdict, c.verdict);
+        EXPECT_EQ(result.ok, c.verdict == DumpVerdict::Stable);
+        EXPECT_TRUE(said(c.said)) << ::testing::PrintToString(r.lines);
+    }
+}
+
+// A card the user's DAT confirms is proven by its checksums: no line is
+// looked for, even in bytes that would show one.
+TEST_F(Dump, ACardADatConfirmsIsNeverSuspect) {
+    const Image card = test::made_up_image(0x8000, 45);
+    Image read = card;
+    for (auto& b : read)
+        b = static_cast<std::uint8_t>(b & ~0x08); // as D3 dead low reads it
+    const Digests d = digests(read.data(), read.size());
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", d.crc32);
+    std::ofstream(dir_ / "card.dat")
+        << "<?xml version=\"1.0\"?>\n<datafile><header><name>Lines DAT</name>"
+           "<version>1</version></header><game name=\"Lines Game\"><rom name=\"Lines Game.pce\" "
+           "size=\"32768\" crc=\""
+        << crc << "\" sha1=\"" << hex_bytes(d.sha1.data(), d.sha1.size())
+        << "\"/></game></datafile>\n";
+    emu::DeviceConfig config;
+    config.faults.dead_data_line = 3;
+    InstalledEmulator emu(std::make_unique<HuCard>(card, HuCardLayout::Linear), clock, config);
+    fs::create_directories(dir_ / "data");
+    emu.platform().set_data_dir((dir_ / "data").string());
+    ASSERT_TRUE(import_dat((dir_ / "card.dat").string()).ok);
+    const DumpResult result = dump_card(out, r);
+    ASSERT_TRUE(result.ok) << ::testing::PrintToString(r.lines);
+    EXPECT_EQ(result.verdict, DumpVerdict::Confirmed);
+    EXPECT_TRUE(result.line_faults.empty());
 }
 
 // A dirty contact on one copy of a 256 KiB card flips a random bit on every
