@@ -544,17 +544,15 @@ namespace {
 // its capacity. Returns the bytes of the card read from its start.
 std::int32_t read_further_windows(CardReader& card, std::uint8_t* rom, Reporter& r,
                                   std::int32_t capacity) {
-    std::int32_t read = kUnknownCardSize;
-    for (std::int32_t at = kUnknownCardSize; at < capacity && card.go_on();
-         at += kUnknownCardSize) {
-        const std::int32_t length = std::min(kUnknownCardSize, capacity - at);
-        read_segments(card, {ReadSegment{-1, 0, at, length, at / kWindowUnit}}, rom,
-                      [&](std::int32_t done, std::int32_t) { r.progress(at + done, capacity); });
-        if (!card.go_on())
-            break;
-        read = at + length;
-    }
-    return read;
+    // One plan: the window goes back to the card's start once, at its end.
+    ReadPlan windows;
+    for (std::int32_t at = kUnknownCardSize; at < capacity; at += kUnknownCardSize)
+        windows.push_back(
+            ReadSegment{-1, 0, at, std::min(kUnknownCardSize, capacity - at), at / kWindowUnit});
+    read_segments(card, windows, rom, [&](std::int32_t done, std::int32_t) {
+        r.progress(kUnknownCardSize + done, capacity);
+    });
+    return card.go_on() ? std::max(capacity, kUnknownCardSize) : kUnknownCardSize;
 }
 
 // The image an image record names, read by its plan, when the card's bytes
@@ -626,7 +624,9 @@ std::int32_t size_by_game_table(CardReader& card, std::uint8_t* rom, Reporter& r
 // its erased tail. Returns the size; the image is at the start of `rom`.
 std::int32_t size_flash_card(CardReader& card, std::uint8_t* rom, Reporter& r,
                              const ReadOptions& options, std::int32_t capacity, CardRead& result) {
-    if (const std::int32_t end = size_by_game_table(card, rom, r, capacity); end > 0) {
+    if (const std::int32_t end =
+            options.full_window ? 0 : size_by_game_table(card, rom, r, capacity);
+        end > 0) {
         result.size_rule = SizeRule::FlashGameTable;
         return end;
     }
