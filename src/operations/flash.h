@@ -35,6 +35,14 @@ struct FlashRequest {
     // write every piece, instead of reading the card first and erasing and
     // writing only the sectors that differ from the image.
     bool full_erase = false;
+    // A patch (IPS or BPS) applied to the image in memory first, with every
+    // check of the patch (operations/patch_file.h); empty for none. The
+    // patched image is what is planned, written and verified; the file is
+    // never changed. A patch refused for any reason, also one a user may
+    // override elsewhere, ends the run before the reader is looked for.
+    std::string patch_path;
+    // How the patch is named in the lines (UTF-8); its path when empty.
+    std::string patch_display_name;
 };
 
 struct FlashOutcome {
@@ -78,11 +86,10 @@ struct FlashOutcome {
 };
 
 // Applies the size rules to the `n` bytes at the start of `rom` (8 MiB), an
-// image without its header (readImageFile left it out): cuts a 2.5 MiB image to 1 MiB on a V1 chip and
-// lays a 384 KiB image out as 1 MiB (blocks 0, 1, 0, 1, 2, 2, 2, 2). Returns
-// the new size. Bytes from the new size up to the next multiple of 8 KiB
-// become 0xFF, so the last piece carries nothing but the image and erased
-// flash.
+// image without its header (readImageFile left it out): cuts a 2.5 MiB image to 1 MiB on a V1 chip
+// and lays a 384 KiB image out as 1 MiB (blocks 0, 1, 0, 1, 2, 2, 2, 2). Returns the new size.
+// Bytes from the new size up to the next multiple of 8 KiB become 0xFF, so the last piece carries
+// nothing but the image and erased flash.
 int normalize_flash_image(std::uint8_t* rom, int n, int type);
 
 // The whole flash run; reports every step and ends with ok only when every
