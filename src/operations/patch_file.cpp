@@ -79,8 +79,10 @@ Text resultLine(const catalog::CardFacts& facts) {
 // What the patch is, once it could be read.
 std::optional<Text> patchLine(const PatchOutcome& o, const std::string& shown) {
     if (o.format == PatchFormat::Ips && o.applied.ok())
-        return patchText(QT_TRANSLATE_NOOP("Patch", "Patch: %1, IPS with %2 records."),
-                         {shown, number(o.applied.records)});
+        return o.applied.records == 1
+                   ? patchText(QT_TRANSLATE_NOOP("Patch", "Patch: %1, IPS with 1 record."), {shown})
+                   : patchText(QT_TRANSLATE_NOOP("Patch", "Patch: %1, IPS with %2 records."),
+                               {shown, number(o.applied.records)});
     if (o.format == PatchFormat::Bps && o.applied.bps_read)
         return patchText(
             QT_TRANSLATE_NOOP("Patch", "Patch: %1, BPS for an image of %2 bytes "
