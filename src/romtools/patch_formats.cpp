@@ -301,7 +301,8 @@ class SourceIndex {
     static constexpr std::size_t kKey = 8;
 
     SourceIndex(const std::uint8_t* data, std::size_t size)
-        : data_(data), size_(size), first_(size >= kKey ? kBuckets : 0, kNone) {
+        : data_(data), size_(size), bits_(bucketBits(size)),
+          first_(size >= kKey ? std::size_t{1} << bits_ : 0, kNone) {
         for (std::size_t i = 0; i + kKey <= size; ++i) {
             std::uint32_t& slot = first_[hash(data + i)];
             if (slot == kNone)
@@ -328,15 +329,22 @@ class SourceIndex {
     }
 
   private:
-    static constexpr std::size_t kBuckets = std::size_t{1} << 20;
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-    static std::size_t hash(const std::uint8_t* p) {
+    // About a bucket a byte of the original, from 256 up to 2^20.
+    static int bucketBits(std::size_t size) {
+        int bits = 8;
+        while (bits < 20 && (std::size_t{1} << bits) < size)
+            ++bits;
+        return bits;
+    }
+    std::size_t hash(const std::uint8_t* p) const {
         std::uint64_t v = 0;
         std::memcpy(&v, p, kKey);
-        return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> 44);
+        return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
     }
     const std::uint8_t* data_;
     std::size_t size_;
+    int bits_;
     std::vector<std::uint32_t> first_;
 };
 
