@@ -248,6 +248,7 @@ const cli::Command kPatch{
     "nor PATCH (nor ORIGINAL or MODIFIED); it is written whole or not at all.\n"
     "\n"
     "Options:\n"
+    "  --create      make a BPS from ORIGINAL and MODIFIED instead of applying one\n"
     "  --force       let the checks above through that it may, and replace OUT\n"
     "                when it exists (without it, an existing OUT is an error)\n"
     "  --json        print the result as one JSON object: input, patch, output,\n"

@@ -40,9 +40,9 @@ struct FlashRequest {
     // patched image is what is planned, written and verified; the file is
     // never changed. A patch refused for any reason, also one a user may
     // override elsewhere, ends the run before the reader is looked for.
-    std::string patch_path;
+    std::string patch_path{};
     // How the patch is named in the lines (UTF-8); its path when empty.
-    std::string patch_display_name;
+    std::string patch_display_name{};
 };
 
 struct FlashOutcome {

@@ -227,19 +227,6 @@ TEST(FlashCli, NoDeviceAtTheMountPoint) {
     EXPECT_NE(o.out.find("Can not open device."), std::string::npos) << o.out;
 }
 
-TEST(FlashCli, Usage) {
-    EmuMount m;
-    EXPECT_EQ(run_cli(m, {"flash"}).status, 2);
-    EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--bogus"}).status, 2);
-    EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--device"}).status, 2);
-    EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--verify", "--no-verify"}).status, 2);
-    const CliRun help = run_cli(m, {"flash", "--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: quelpa-cli flash IN [--no-verify]"), std::string::npos);
-}
-
-} // namespace
-
 // With --patch the card gets the patched image: the patch's checks and its
 // lines first, the image file unchanged, and a dump gives the patched bytes
 // back.
@@ -293,3 +280,16 @@ TEST(FlashCli, ARefusedPatchSendsNothing) {
         << o.err;
     EXPECT_TRUE(read_lines(trace).empty());
 }
+
+TEST(FlashCli, Usage) {
+    EmuMount m;
+    EXPECT_EQ(run_cli(m, {"flash"}).status, 2);
+    EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--bogus"}).status, 2);
+    EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--device"}).status, 2);
+    EXPECT_EQ(run_cli(m, {"flash", "a.pce", "--verify", "--no-verify"}).status, 2);
+    const CliRun help = run_cli(m, {"flash", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: quelpa-cli flash IN [--no-verify]"), std::string::npos);
+}
+
+} // namespace
