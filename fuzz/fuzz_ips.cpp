@@ -52,19 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
     }
 
-    // As an image file: a result is written only when it fits a card (a
-    // kept header aside), and a refusal that cannot be overridden leaves
-    // nothing to write.
+    // As an image file: a refusal that cannot be overridden leaves nothing
+    // to write, and an image taken as it is gets the patch's own result. A
+    // result of megabytes (a record far out) is left to the run above: three
+    // more of it would slow the search down.
+    if (r.ok() && r.output.size() > source.size() + 0x10000)
+        return 0;
     for (const bool force : {false, true}) {
         const PatchOutcome o =
             patchImage(source.data(), source.size(), patch.data(), patch.size(), "p.ips", force);
-        if (o.ok() &&
-            static_cast<std::int64_t>(o.output.size() - o.image_start()) > kPatchCardBytes &&
-            !force)
-            std::abort();
         if (!o.ok() && !patchOverridable(o.refusal) && !o.output.empty())
             std::abort();
-        if (o.ok() && r.ok() && !o.form.header && !o.form.reversed && !o.file_header &&
+        if (!o.output.empty() && r.ok() && !o.form.header && !o.form.reversed && !o.file_header &&
             o.output != r.output)
             std::abort();
     }

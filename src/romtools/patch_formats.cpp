@@ -397,6 +397,11 @@ std::vector<std::uint8_t> createBps(const std::uint8_t* original, std::size_t or
     const SourceIndex index(original, originalSize);
     std::size_t at = 0;
     std::size_t literal = 0; // where the bytes not yet written begin
+    // How far the original's bytes stood from the target's in the last copy
+    // found elsewhere: after an insertion or a removal the rest of the file
+    // is shifted by as much.
+    std::int64_t shift = 0;
+    bool shifted = false;
     const auto flush = [&] {
         if (literal < at)
             writer.targetRead(modified + literal, at - literal);
@@ -416,6 +421,21 @@ std::vector<std::uint8_t> createBps(const std::uint8_t* original, std::size_t or
             literal = at;
             continue;
         }
+        // Bytes where the last copy found elsewhere carries on.
+        const std::int64_t from = static_cast<std::int64_t>(at) + shift;
+        if (shifted && from >= 0 && static_cast<std::size_t>(from) < originalSize) {
+            const auto start = static_cast<std::size_t>(from);
+            std::size_t n = 0;
+            while (start + n < originalSize && n < left && original[start + n] == modified[at + n])
+                ++n;
+            if (n >= kLeastSourceRead) {
+                flush();
+                writer.sourceCopy(start, n);
+                at += n;
+                literal = at;
+                continue;
+            }
+        }
         // One byte repeated: a copy of the byte before, running into itself.
         std::size_t run = 0;
         while (at > 0 && run < left && modified[at + run] == modified[at - 1])
@@ -429,10 +449,12 @@ std::vector<std::uint8_t> createBps(const std::uint8_t* original, std::size_t or
         }
         // Bytes found elsewhere in the original.
         std::size_t length = 0;
-        const std::size_t from = index.find(modified + at, left, length);
+        const std::size_t found = index.find(modified + at, left, length);
         if (length > 0) {
             flush();
-            writer.sourceCopy(from, length);
+            writer.sourceCopy(found, length);
+            shift = static_cast<std::int64_t>(found) - static_cast<std::int64_t>(at);
+            shifted = true;
             at += length;
             literal = at;
             continue;

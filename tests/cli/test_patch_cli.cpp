@@ -220,6 +220,9 @@ TEST_F(PatchCli, AResultYourDatsVouchForIsAKnownGoodDump) {
     put("fan.dat", Bytes(dat.begin(), dat.end()));
     ASSERT_EQ(run({"dat", "--import", "fan.dat"}).status, 0);
     const Outcome r = run({"patch", "game.pce", "fan.ips", "out.pce"});
+    // Where the data folder is not the test's own (APPDATA under wine), the
+    // DAT does not stay.
+    EXPECT_EQ(run({"dat", "--remove", "Fan DAT"}).status, 0);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("The result is a known good dump: Fan Game (T+Eng).\n"), std::string::npos)
         << r.out;

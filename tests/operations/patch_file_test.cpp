@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
+#include <random>
 
 #include "catalog/identify.h"
 #include "catalog/user_dats.h"
@@ -171,7 +170,8 @@ TEST(PatchFile, EveryRefusalSaysWhy) {
 
 // The files: read whole, or why not; nothing is patched then.
 TEST(PatchFile, FilesThatCannotBeUsedAreNamed) {
-    const fs::path dir = fs::temp_directory_path() / ("patch-files-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("patch-files-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     const auto put = [&](const std::string& name, const Image& bytes) {
         std::ofstream(dir / name, std::ios::binary)

@@ -366,8 +366,9 @@ TEST(Bps, EveryDamageAndWrongImageIsRefused) {
         const PatchApplied r =
             applyBps(c.source.data(), c.source.size(), c.patch.data(), c.patch.size());
         EXPECT_EQ(r.defect, c.defect);
-        if (c.damage)
+        if (c.damage) {
             EXPECT_STREQ(r.damage, c.damage);
+        }
         EXPECT_TRUE(r.output.empty());
     }
 }
