@@ -385,6 +385,7 @@ TEST(Bps, AMadePatchGivesTheModifiedFileBack) {
     const struct {
         const char* what;
         Bytes original, modified;
+        bool small = true;
     } cases[] = {
         {"the same", base, base},
         {"bytes changed here and there", base, changed([](Bytes& v) {
@@ -399,9 +400,9 @@ TEST(Bps, AMadePatchGivesTheModifiedFileBack) {
          changed([&](Bytes& v) { std::memcpy(v.data() + 40000, base.data() + 1000, 4096); })},
         {"grown with a run", base, changed([](Bytes& v) { v.resize(v.size() + 9000, 0xFF); })},
         {"cut", base, changed([](Bytes& v) { v.resize(100); })},
-        {"from nothing", Bytes{}, base},
+        {"from nothing", Bytes{}, base, false},
         {"to nothing", base, Bytes{}},
-        {"unrelated", base, pattern(50000, 7)},
+        {"unrelated", base, pattern(50000, 7), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,6 +413,10 @@ TEST(Bps, AMadePatchGivesTheModifiedFileBack) {
         EXPECT_EQ(r.output, c.modified);
         EXPECT_EQ(made.target_crc, patchCrc32(c.modified.data(), c.modified.size()));
         EXPECT_EQ(made.bytes_changed, bytesChanged(c.original, c.modified));
+        // An edit of a file costs bytes for the edit, not for the file.
+        if (c.small) {
+            EXPECT_LT(made.bytes.size(), 1000u);
+        }
     }
     // A change of each kind makes each action.
     Bytes modified = base;
