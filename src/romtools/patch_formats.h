@@ -153,8 +153,8 @@ PatchApplied applyBps(const std::uint8_t* source, std::size_t size, const std::u
 // A BPS that makes `modified` from `original`: SourceRead for the bytes that
 // stay where they were, SourceCopy for runs found elsewhere in the original
 // (moved or repeated data, and what follows them shifted alike), TargetCopy
-// for runs of one byte, TargetRead for the rest. Applied to `original` it gives `modified` with every check
-// passed.
+// for runs of one byte, TargetRead for the rest. Applied to `original` it
+// gives `modified` with every check passed.
 std::vector<std::uint8_t> createBps(const std::uint8_t* original, std::size_t originalSize,
                                     const std::uint8_t* modified, std::size_t modifiedSize);
 
