@@ -20,9 +20,8 @@
 // nothing, or exactly the three bytes of a truncation, follow them; a record
 // there always has more (its length, its data and the real "EOF").
 //
-// BPS, as "BPS File Format Specification" by byuu gives it (public domain;
-// https://www.romhacking.net/documents/746/, also at
-// https://greeky.org/bps-file-format-specification.html): the four bytes
+// BPS, as its author byuu describes the format (public domain;
+// https://www.romhacking.net/documents/746/): the four bytes
 // "BPS1"; the source size, the target size and the metadata size as
 // numbers; the metadata; actions until the target is whole; then the CRC-32
 // of the source, of the target and of the patch (every byte before this last
