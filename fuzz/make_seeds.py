@@ -160,3 +160,58 @@ put("fuzz_dat_files", "clrmamepro_open", b'game ( name "One rom ( name x size 1 
 # control bytes in the kept file's texts: read as they are written back
 put("fuzz_dat_files", "kept_control_bytes",
     b"# Quelpa DATs 1\nD\tSeed DAT\t1\t\nR\t8192\tcd0b312a\t-\t-\t" + bytes(90) + b"\t-\t" + bytes(40) + b"\n")
+
+# IPS: the first byte chooses the image's length (0x80: "PATCH" put in front),
+# then records, RLE runs, the truncation and the record at 0x454F46
+def ips_record(offset, data):
+    return offset.to_bytes(3, "big") + len(data).to_bytes(2, "big") + data
+
+
+def ips_run(offset, count, value):
+    return offset.to_bytes(3, "big") + b"\x00\x00" + count.to_bytes(2, "big") + bytes([value])
+
+
+put("fuzz_ips", "records_run_truncation",
+    b"\x84" + ips_record(0x10, b"abc") + ips_run(0x20, 16, 0xFF) + b"EOF" + b"\x00\x1f\x00")
+put("fuzz_ips", "record_at_eof_offset", b"\x86" + ips_record(0x454F46, b"!") + b"EOF")
+put("fuzz_ips", "header_file", b"\x85" + ips_record(0x200, b"T") + b"EOF")
+put("fuzz_ips", "cut_short", b"\x03PATCH\x00\x00\x01\x00\x09ab")
+
+
+import zlib
+
+
+# BPS: the first byte chooses the mode (see fuzz_bps.cpp); the image of modes
+# 0 and 1 is 4 KiB of (i * 13 + (i >> 7))
+def bps_number(n):
+    out = bytearray()
+    while True:
+        x = n & 0x7F
+        n >>= 7
+        if n == 0:
+            out.append(0x80 | x)
+            return bytes(out)
+        out.append(x)
+        n -= 1
+
+
+def bps_relative(by):
+    return bps_number(abs(by) << 1 | (1 if by < 0 else 0))
+
+
+bps_source = bytes((i * 13 + (i >> 7)) & 0xFF for i in range(0x1000))
+# SourceRead 16, TargetRead "xyz", SourceCopy 8 from 0x800, TargetCopy 5 from 18
+bps_actions = (bps_number((16 - 1) << 2 | 0) + bps_number((3 - 1) << 2 | 1) + b"xyz"
+               + bps_number((8 - 1) << 2 | 2) + bps_relative(0x800)
+               + bps_number((5 - 1) << 2 | 3) + bps_relative(18))
+bps_target = bytearray(bps_source[:16] + b"xyz" + bps_source[0x800:0x808])
+for i in range(5):  # a copy of the target from byte 18, a byte at a time
+    bps_target.append(bps_target[18 + i])
+bps_target = bytes(bps_target)
+bps_body = b"BPS1" + bps_number(len(bps_source)) + bps_number(len(bps_target)) + bps_number(0)
+bps_whole = bps_body + bps_actions + struct.pack(
+    "<II", zlib.crc32(bps_source), zlib.crc32(bps_target))
+bps_whole += struct.pack("<I", zlib.crc32(bps_whole))
+put("fuzz_bps", "whole_patch", b"\x00" + bps_whole)
+put("fuzz_bps", "actions_only", b"\x01" + bps_body[4:] + bps_actions)
+put("fuzz_bps", "made_here", b"\x02\x00\x20" + bytes(range(32)) + bytes(range(8, 40)) + b"\xaa" * 9)

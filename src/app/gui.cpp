@@ -1,5 +1,6 @@
 #include "gui.h"
 
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 
 #include "about.h"
 #include "console.h"
+#include "device/discovery.h"
 #include "dialogs.h"
 #include "firmware/firmware_package.h"
 #include "firmware/fw_link.h"
@@ -20,7 +22,6 @@
 #include "info_report.h"
 #include "language_menu.h"
 #include "open_image.h"
-#include "device/discovery.h"
 #include "operations/reader_choice.h"
 #include "reader_dialog.h"
 #include "tools.h"
@@ -29,7 +30,9 @@
 #include "workers/infothread.h"
 #include "workers/upfwthread.h"
 
-QString buildDate() { return QStringLiteral(__DATE__); }
+QString buildDate() {
+    return QStringLiteral(__DATE__);
+}
 
 // Every worker of the window, for the connections they share.
 std::array<Worker*, 4> Gui::workers() const {
@@ -66,6 +69,10 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     infoButton = new QPushButton(tr("Info"), this);
     dumpButton = new QPushButton(tr("Dump"), this);
     flashButton = new QPushButton(tr("Flash"), this);
+    patchCheck = new QCheckBox(tr("With a patch"), this);
+    patchCheck->setToolTip(
+        tr("Flash asks for an IPS or BPS patch after the image and writes the patched image; "
+           "the image file is not changed."));
     nextCardButton = new QPushButton(tr("Flash the next card"), this);
     nextCardButton->setToolTip(
         tr("Flash the image of the last Flash onto the next card: take the flashed card out and "
@@ -82,6 +89,7 @@ Gui::Gui(QWidget* parent) : QWidget(parent) {
     buttonColumn->addWidget(infoButton);
     buttonColumn->addWidget(dumpButton);
     buttonColumn->addWidget(flashButton, 32);
+    buttonColumn->addWidget(patchCheck);
     buttonColumn->addWidget(nextCardButton);
     buttonColumn->addWidget(toolsButton);
     buttonColumn->addWidget(updateButton);
@@ -131,9 +139,13 @@ Gui::~Gui() {
     }
 }
 
-void Gui::canceled() { console->clear(); }
+void Gui::canceled() {
+    console->clear();
+}
 
-void Gui::info(QString text) { console->output(text); }
+void Gui::info(QString text) {
+    console->output(text);
+}
 
 bool Gui::readerChosen() {
     constexpr const char* kReaderId = "PCE";
@@ -150,9 +162,9 @@ bool Gui::readerChosen() {
     }
     const quelpa::AttachedReader& reader = readers[static_cast<std::size_t>(dialog.chosen())];
     quelpa::choose_reader(reader.root);
-    console->output(tr("Reader/writer chosen for this run: ") +
-                    QString::fromStdString(quelpa::reader_name(reader.root, reader.label))
-                        .toHtmlEscaped());
+    console->output(
+        tr("Reader/writer chosen for this run: ") +
+        QString::fromStdString(quelpa::reader_name(reader.root, reader.label)).toHtmlEscaped());
     return true;
 }
 
@@ -177,7 +189,16 @@ void Gui::flash() {
         pce ? tr("PC-Engine HuCard Roms (*.pce)") : tr("PC-Engine HuCard Roms (*.pce *.sgx)"));
     if (path.isEmpty())
         return;
+    QString patch;
+    if (patchCheck->isChecked()) {
+        patch = dialogs::getOpenFileName(this, tr("Choose the patch to apply before flashing."),
+                                         QFileInfo(path).absolutePath(),
+                                         tr("Patches (*.ips *.bps);;All files (*)"));
+        if (patch.isEmpty())
+            return;
+    }
     flashThread->fileName = path;
+    flashThread->patchName = patch;
     flashThread->nextCard = false;
     setEnabledButtons(false);
     flashThread->startRun();

@@ -6,6 +6,7 @@
 
 class Console;
 class LanguageMenu;
+class QCheckBox;
 class QGridLayout;
 class QMenuBar;
 class QVBoxLayout;
@@ -23,11 +24,11 @@ class QDropEvent;
 // It owns the three workers and alone enables and disables buttons.
 class Gui : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Gui(QWidget* parent = nullptr);
     ~Gui() override;
 
-public slots:
+  public slots:
     void canceled();
     void info(QString text);
     void flash();
@@ -43,7 +44,7 @@ public slots:
     void setPhase(QString format);
     void setEnabledButtons(bool state);
 
-public:
+  public:
     // Files given on the command line or dropped onto the window: one image
     // file is identified and becomes the one Flash and Tools start with;
     // several files or a folder are offered to Tools' multi-game image.
@@ -63,6 +64,9 @@ public:
     QProgressBar* progressBar;
     QPushButton* stopButton;
     QPushButton* flashButton;
+    // Checked: Flash also asks for an IPS or BPS patch, applied to the image
+    // in memory before it is written (the file is not changed).
+    QCheckBox* patchCheck;
     // Enabled only after a Flash that verified, until another Flash fails.
     QPushButton* nextCardButton;
     QPushButton* infoButton;
@@ -77,11 +81,11 @@ public:
     // The image file last given to the window (absolute), empty when none.
     QString openedImage;
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     // The Tools window, its input the opened image or, when given, the
     // folder of a multi-game image.
     void openTools(const QString& multiGameFolder = QString());

@@ -2,12 +2,14 @@
 
 #include "dat_dialog.h"
 #include "dialogs.h"
+#include "operations/patch_file.h"
 #include "romtools/convert.h"
 #include "romtools/host_files.h"
 #include "romtools/multirom.h"
 #include "romtools/tool_text.h"
 #include "romtools/transforms.h"
 #include "workers/host_path.h"
+#include "workers/worker.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -75,7 +77,9 @@ QString tooLarge(qint64 size, bool header, qint64 limit, bool mirror) {
                                           std::to_string(limit), amount.toStdString()}));
 }
 
-QString said(const std::string& text) { return QString::fromStdString(text); }
+QString said(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // Why a file cannot be written there (quelpa::outputProblem), in the user's
 // language: the core's English reasons each have a translation, and anything
@@ -96,7 +100,9 @@ QString outputReason(const std::string& problem) {
 }
 
 // A path as the user's system writes it, for the core's texts.
-std::string shown(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+std::string shown(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdString();
+}
 
 // The multi-game image builder. It gets the input folder, the target form,
 // whether to patch the games' region checks and the dialog as parent for the
@@ -120,7 +126,8 @@ void buildMultiRom(QWidget* parent, const QString& folder, bool toPce, bool regi
     std::vector<std::string> inputs;
     for (const quelpa::MultiRomEntry& e : builder.entries())
         inputs.push_back(games + "/" + e.fileName);
-    const QString menuPath = QDir::current().filePath(QString::fromLatin1(quelpa::menuFileName(toPce)));
+    const QString menuPath =
+        QDir::current().filePath(QString::fromLatin1(quelpa::menuFileName(toPce)));
     if (builder.menuFromFile())
         inputs.push_back(menuFolder + "/" + quelpa::menuFileName(toPce));
     saveRomImage(parent, reinterpret_cast<const char*>(builder.image()), builder.length(), inputs,
@@ -166,6 +173,7 @@ Tools::Tools(QWidget* parent) : QDialog(parent) {
     connect(commandLinkButtonInPath, &QCommandLinkButton::clicked, this, &Tools::f_setInputPath);
     connect(commandLinkButtonOutPath, &QCommandLinkButton::clicked, this, &Tools::f_setOutputPath);
     connect(pushButtonDats, &QPushButton::clicked, this, &Tools::f_dats);
+    connect(pushButtonPatch, &QPushButton::clicked, this, &Tools::f_applyPatch);
 }
 
 Tools::~Tools() = default;
@@ -268,6 +276,10 @@ void Tools::buildWidgets() {
     pushButtonDats = new QPushButton(this);
     pushButtonDats->setObjectName(QStringLiteral("pushButtonDats"));
     gridLayout_4->addWidget(pushButtonDats, 4, 0, 1, 1);
+
+    pushButtonPatch = new QPushButton(this);
+    pushButtonPatch->setObjectName(QStringLiteral("pushButtonPatch"));
+    gridLayout_4->addWidget(pushButtonPatch, 5, 0, 1, 1);
 }
 
 void Tools::retranslateUi() {
@@ -297,6 +309,10 @@ void Tools::retranslateUi() {
     pushButtonDats->setText(QCoreApplication::translate("Dialog", "Your DATs..."));
     pushButtonDats->setToolTip(QCoreApplication::translate(
         "Dialog", "Import or remove the DAT files that cards are checked against."));
+    pushButtonPatch->setText(QCoreApplication::translate("Dialog", "Apply patch..."));
+    pushButtonPatch->setToolTip(QCoreApplication::translate(
+        "Dialog", "Apply an IPS or BPS patch (a translation, a hack) to an image file and save "
+                  "the result as a new file; the image is checked first."));
 }
 
 void Tools::f_RadioMakeMultiROM() {
@@ -403,11 +419,70 @@ void Tools::convertSingleFile(bool mirror, bool toPce, bool regionFree) {
     });
 }
 
+void Tools::f_applyPatch() {
+    const QString image =
+        dialogs::getOpenFileName(this, tr("Choose the image to patch."),
+                                 startImage.isEmpty() ? QStringLiteral(".") : startImage,
+                                 tr("PC Engine images (*.pce *.sgx);;All files (*)"));
+    if (image.isEmpty())
+        return;
+    const QFileInfo imageInfo(image);
+    const QString patch =
+        dialogs::getOpenFileName(this, tr("Choose the patch."), imageInfo.absolutePath(),
+                                 tr("Patches (*.ips *.bps);;All files (*)"));
+    if (patch.isEmpty())
+        return;
+    quelpa::PatchFiles files;
+    files.image = hostPath(image);
+    files.patch = hostPath(patch);
+    files.image_shown = shown(image);
+    files.patch_shown = shown(patch);
+    quelpa::PatchReport report = quelpa::patch_files(files);
+    const auto linesOf = [](const quelpa::PatchReport& r) {
+        QStringList lines;
+        for (const quelpa::Text& line : r.lines)
+            lines << translatedText(line);
+        return lines;
+    };
+    QStringList lines = linesOf(report);
+    if (report.overridable()) {
+        // Yes writes the result as it is, the check named among its lines.
+        const QString question =
+            (lines + QStringList{translatedText(report.refusal), QString(),
+                                 toolsText(QT_TRANSLATE_NOOP("Tools", "Save the patched image "
+                                                                      "anyway?"))})
+                .join('\n');
+        if (!dialogs::question(this, toolsText(QT_TRANSLATE_NOOP("Tools", "Apply patch")),
+                               question))
+            return;
+        files.force = true;
+        report = quelpa::patch_files(files);
+        lines = linesOf(report);
+    }
+    if (!report.ok()) {
+        warn((lines + QStringList{translatedText(report.refusal),
+                                  toolsText(QT_TRANSLATE_NOOP("Tools", "Nothing was written."))})
+                 .join('\n'));
+        return;
+    }
+    const QString suffix =
+        imageInfo.suffix().isEmpty() ? QStringLiteral("pce") : imageInfo.suffix();
+    const QString proposed =
+        QDir(imageInfo.absolutePath())
+            .filePath(QStringLiteral("%1 (patched).%2").arg(imageInfo.completeBaseName(), suffix));
+    const std::vector<std::uint8_t>& output = report.outcome.output;
+    saveRomImage(
+        this, reinterpret_cast<const char*>(output.data()), static_cast<qint64>(output.size()),
+        {files.image, files.patch}, [&](const QString&) { return lines.join('\n'); }, proposed,
+        toolsText(QT_TRANSLATE_NOOP("Tools", "Patch applied.")));
+}
+
 bool saveRomImage(QWidget* parent, const char* data, qint64 length,
                   const std::vector<std::string>& inputs,
-                  const std::function<QString(const QString& output)>& describe) {
+                  const std::function<QString(const QString& output)>& describe,
+                  const QString& proposed, const QString& done) {
     const QString name = dialogs::getNewFileName(
-        parent, QCoreApplication::translate("Tools", "Save ROM to..."), QStringLiteral("."),
+        parent, QCoreApplication::translate("Tools", "Save ROM to..."), proposed,
         QCoreApplication::translate("Tools", "PCE/TGX Rom Files (*.pce)"));
     if (name.isEmpty())
         return false;
@@ -431,17 +506,16 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
         }
     // An existing file is replaced only when the user says so.
     if (QFileInfo(name).exists() || QFileInfo(name).isSymLink()) {
-        const QString question =
-            QCoreApplication::translate("Tools", "%1 exists. Replace it?")
-                .arg(QDir::toNativeSeparators(name));
+        const QString question = QCoreApplication::translate("Tools", "%1 exists. Replace it?")
+                                     .arg(QDir::toNativeSeparators(name));
         if (!dialogs::question(parent, QCoreApplication::translate("Tools", "Replace file"),
                                question))
             return false;
     }
     // The image goes to a temporary file beside the target, renamed over it
     // only when every byte is on disk: a failed write leaves the old file.
-    const quelpa::HostFileResult written = quelpa::writeHostFileAtomic(
-        output, reinterpret_cast<const std::uint8_t*>(data), length);
+    const quelpa::HostFileResult written =
+        quelpa::writeHostFileAtomic(output, reinterpret_cast<const std::uint8_t*>(data), length);
     if (!written.ok) {
         const bool opened = QFileInfo(QFileInfo(name).absolutePath()).isDir();
         warn(opened ? toolsText(QT_TRANSLATE_NOOP(
@@ -449,7 +523,8 @@ bool saveRomImage(QWidget* parent, const char* data, qint64 length,
                     : toolsText(QT_TRANSLATE_NOOP("Tools", "Open File error..")));
         return false;
     }
-    const QString ok = QCoreApplication::translate("Tools", "Conversion OK.");
+    const QString ok =
+        done.isEmpty() ? QCoreApplication::translate("Tools", "Conversion OK.") : done;
     dialogs::message(QMessageBox::Information, title(), describe ? ok + '\n' + describe(name) : ok);
     return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The ROM tools dialog: converts image files between the PC Engine and
 // TurboGrafx-16 byte forms, optionally normalising their size and patching
-// the region check of American cards, and starts the multi-game image
-// builder, and opens "Your DATs" (the user's reference lists of good dumps):
+// the region check of American cards, starts the multi-game image builder,
+// applies an IPS or BPS patch to an image (with the checks of quelpa-cli
+// patch), and opens "Your DATs" (the user's reference lists of good dumps):
 // the tools that need no reader/writer. Everything runs on the GUI thread.
 
 #include <QDialog>
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -40,6 +42,10 @@ class Tools : public QDialog {
     void f_setOutputPath();
     void f_conversion();
     void f_dats();
+    // Asks for an image, a patch and the output file (proposing "<image>
+    // (patched).<extension>" beside the image) and writes the patched image;
+    // a refusal a user may override is asked about, any other is shown.
+    void f_applyPatch();
 
   private:
     void buildWidgets();
@@ -63,6 +69,7 @@ class Tools : public QDialog {
     QLineEdit* lineEditOutPath;
     QPushButton* pushButtonConversion;
     QPushButton* pushButtonDats;
+    QPushButton* pushButtonPatch;
     // Holds the two target-form buttons (ids 0 and 1); it has no parent widget.
     std::unique_ptr<QButtonGroup> buttonGroup;
     // The image the conversion's file chooser proposes; empty for none.
@@ -74,9 +81,11 @@ class Tools : public QDialog {
 // file beside it, renamed only once everything is written), so a failed write
 // never destroys an existing file. A name that is not a new or regular file,
 // or that is one of `inputs`, is refused; an existing file is replaced only
-// when the user answers Yes to the question. Shows "Conversion OK." only when
-// every byte was written, followed on a line of its own by what `describe`
-// says of the output (given its name). Returns true when the file was written.
+// when the user answers Yes to the question. Shows `done` ("Conversion OK."
+// when empty) only when every byte was written, followed on a line of its
+// own by what `describe` says of the output (given its name). The file
+// chooser proposes `proposed`. Returns true when the file was written.
 bool saveRomImage(QWidget* parent, const char* data, qint64 length,
                   const std::vector<std::string>& inputs = {},
-                  const std::function<QString(const QString& output)>& describe = {});
+                  const std::function<QString(const QString& output)>& describe = {},
+                  const QString& proposed = QStringLiteral("."), const QString& done = QString());

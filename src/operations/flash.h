@@ -40,6 +40,14 @@ struct FlashRequest {
     // the card holds the image and nothing else. With it the image record
     // is written only where that erases nothing kept.
     bool keep_past = false;
+    // A patch (IPS or BPS) applied to the image in memory first, with every
+    // check of the patch (operations/patch_file.h); empty for none. The
+    // patched image is what is planned, written and verified; the file is
+    // never changed. A patch refused for any reason, also one a user may
+    // override elsewhere, ends the run before the reader is looked for.
+    std::string patch_path{};
+    // How the patch is named in the lines (UTF-8); its path when empty.
+    std::string patch_display_name{};
 };
 
 struct FlashOutcome {

@@ -14,6 +14,7 @@
 #include "operations/erase_times.h"
 #include "operations/flash_chip.h"
 #include "operations/image_record.h"
+#include "operations/patch_file.h"
 #include "operations/reader_choice.h"
 #include "operations/unmounted_hint.h"
 #include "romtools/host_files.h"
@@ -145,9 +146,43 @@ void report_erase_choice(const FlashPlan& plan, Reporter& reporter) {
     }
 }
 
+// The image file with the request's patch applied, into the ROM buffer. The
+// patch's lines come first; a refused patch sends the reader nothing.
+std::optional<FlashImage> open_patched_image(const FlashRequest& request, Reporter& reporter) {
+    PatchFiles files;
+    files.image = request.path;
+    files.patch = request.patch_path;
+    files.image_shown = request.display_name;
+    files.patch_shown = request.patch_display_name;
+    const PatchReport report = patch_files(files);
+    for (const Text& line : report.lines)
+        reporter.show_text(html_values(line));
+    if (!report.ok()) {
+        reporter.show_text(html_values(report.refusal));
+        reporter.show_text(Text("Patch", QT_TRANSLATE_NOOP("Patch", "The patch was refused; "
+                                                                    "nothing was sent to the "
+                                                                    "reader/writer.")));
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> bytes = report.image();
+    // The checks hold the result to the largest card, the ROM buffer's size.
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(kRomBufferSize)) {
+        reporter.show(QT_TRANSLATE_NOOP("FlashThread", "open rom file error."),
+                      std::string(" (no image in the file)"));
+        return std::nullopt;
+    }
+    std::memcpy(rom_buffer(), bytes.data(), bytes.size());
+    FlashImage image;
+    image.bytes = rom_buffer();
+    image.file_bytes = static_cast<int>(bytes.size());
+    return image;
+}
+
 } // namespace
 
 std::optional<FlashImage> open_flash_image(const FlashRequest& request, Reporter& reporter) {
+    if (!request.patch_path.empty())
+        return open_patched_image(request, reporter);
     // The header rule comes before the size limit, so an 8 MiB image with a
     // header fits; anything larger is refused.
     std::uint8_t* rom = rom_buffer();
@@ -336,6 +371,11 @@ void announce_write(const FlashImage& image, const FlashRequest& request, Report
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "Flashing cartridge,please wait ..."));
     reporter.show(QT_TRANSLATE_NOOP("FlashThread", "FILE: "),
                   html_escape(request.display_name.empty() ? request.path : request.display_name));
+    if (!request.patch_path.empty())
+        reporter.show_text(
+            Text("Patch", QT_TRANSLATE_NOOP("Patch", "PATCH: %1"),
+                 {html_escape(request.patch_display_name.empty() ? request.patch_path
+                                                                 : request.patch_display_name)}));
     reporter.show_text(joined(Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "SIZE: ")),
                               Text("FlashThread", QT_TRANSLATE_NOOP("FlashThread", "%1KB"),
                                    {std::to_string(image.size / 1024)})));

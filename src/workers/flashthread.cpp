@@ -12,10 +12,14 @@
 
 namespace {
 
-quelpa::CardRunRequest cardRequest(const QString& fileName) {
+quelpa::CardRunRequest cardRequest(const QString& fileName, const QString& patchName) {
     quelpa::CardRunRequest request;
     request.flash.path = hostPath(fileName);
     request.flash.display_name = QDir::toNativeSeparators(fileName).toStdString();
+    if (!patchName.isEmpty()) {
+        request.flash.patch_path = hostPath(patchName);
+        request.flash.patch_display_name = QDir::toNativeSeparators(patchName).toStdString();
+    }
     // A table without a count: "Card 2", not "Card 2 of N".
     request.cards = 0;
     // Stop ends the card being flashed, as it ends a Flash.
@@ -40,7 +44,7 @@ void FlashThread::run() {
         // A Flash begins a new table, its card the first.
         cards_.clear();
         firstVerified_ = false;
-        const quelpa::CardRunRequest request = cardRequest(fileName);
+        const quelpa::CardRunRequest request = cardRequest(fileName, patchName);
         quelpa::CardRow row;
         row.number = 1;
         const std::int64_t started = clock.now_ms();
@@ -54,7 +58,7 @@ void FlashThread::run() {
 }
 
 int FlashThread::flashNextCard(quelpa::Reporter& reporter, quelpa::Clock& clock) {
-    const quelpa::CardRunRequest request = cardRequest(fileName);
+    const quelpa::CardRunRequest request = cardRequest(fileName, patchName);
     const int number = static_cast<int>(cards_.size()) + 1;
     reporter.show_text(quelpa::Text(
         "FlashThread",

@@ -12,11 +12,13 @@ class Clock;
 
 class FlashThread : public Worker {
     Q_OBJECT
-public:
+  public:
     FlashThread() = default;
 
     // Path of the file this run works on; set before each start.
     QString fileName;
+    // A patch applied to it in memory before the flash; empty for none.
+    QString patchName;
 
     // What a start does: flash the card in the slot (the first card of a
     // table), or wait until that card has been taken out and another put
@@ -35,10 +37,10 @@ public:
     // another). Not owned; set only while no run is going.
     void setClock(quelpa::Clock* clock) { clock_ = clock; }
 
-protected:
+  protected:
     void run() override;
 
-private:
+  private:
     // A card change, then the next card and the table's lines.
     int flashNextCard(quelpa::Reporter& reporter, quelpa::Clock& clock);
 

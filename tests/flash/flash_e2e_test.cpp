@@ -335,6 +335,60 @@ TEST(FlashCli, NoDeviceAtTheMountPoint) {
     EXPECT_NE(o.out.find("Can not open device."), std::string::npos) << o.out;
 }
 
+// With --patch the card gets the patched image: the patch's checks and its
+// lines first, the image file unchanged, and a dump gives the patched bytes
+// back.
+TEST(FlashCli, APatchIsAppliedInMemoryAndWhatItMakesIsWrittenAndVerified) {
+    EmuMount m;
+    ASSERT_TRUE(m.start({"--card=flash-v3"}).empty());
+    const Bytes game = pattern(131072, 6);
+    Bytes file(512, 0x00);
+    file.insert(file.end(), game.begin(), game.end());
+    const std::string image = write_file(m, "image.pce", file);
+    // "PATCH", "Eng" at 0x200, a run of 300 0x20 at 0x1000, "EOF".
+    const Bytes ips = {'P', 'A', 'T',  'C', 'H', 0, 2, 0,    0,    3,   'E', 'n',
+                       'g', 0,   0x10, 0,   0,   0, 1, 0x2C, 0x20, 'E', 'O', 'F'};
+    const std::string patch = write_file(m, "fan.ips", ips);
+    const CliRun o = run_cli(m, {"flash", image, "--patch", patch});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("Patch: " + patch +
+                         ", IPS with 2 records.\nThe image's 512-byte header "
+                         "was left out"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("PATCH: " + patch), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Verified: the card matches the image."), std::string::npos) << o.out;
+    EXPECT_EQ(read_text(image), std::string(file.begin(), file.end()));
+
+    Bytes patched = game;
+    std::copy_n("Eng", 3, patched.begin() + 0x200);
+    std::fill_n(patched.begin() + 0x1000, 300, 0x20);
+    const std::string dumped = m.base + "/dumped.pce";
+    const CliRun d = run_cli(m, {"dump", dumped});
+    ASSERT_EQ(d.status, 0) << d.out << d.err;
+    EXPECT_EQ(read_text(dumped).substr(0, game.size()),
+              std::string(patched.begin(), patched.end()));
+}
+
+// A refused patch, also one --force would let through in 'patch', ends the
+// run before the reader gets any command.
+TEST(FlashCli, ARefusedPatchSendsNothing) {
+    EmuMount m;
+    const std::string trace = m.base + "/trace.txt";
+    ASSERT_TRUE(m.start({"--card=flash-v3", "--trace=" + trace}).empty());
+    const std::string image = write_file(m, "image.pce", pattern(131072, 7));
+    const Bytes ips = {'P', 'A', 'T', 'C', 'H', 0, 2, 0, 0, 1, '!', 'E', 'O', 'F'};
+    const std::string patch = write_file(m, "fan [0badf00d].ips", ips);
+    const CliRun o = run_cli(m, {"flash", image, "--patch", patch, "--json"});
+    EXPECT_EQ(o.status, 1) << o.out << o.err;
+    EXPECT_NE(o.out.find("\"commands_sent\": false"), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find("The patch's file name gives CRC32 0badf00d"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("The patch was refused; nothing was sent to the reader/writer."),
+              std::string::npos)
+        << o.err;
+    EXPECT_TRUE(read_lines(trace).empty());
+}
+
 TEST(FlashCli, Usage) {
     EmuMount m;
     EXPECT_EQ(run_cli(m, {"flash"}).status, 2);

@@ -3,10 +3,11 @@
 // byte for byte; Stop ends a flash as a failure and the next one runs.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
-#include <QRegularExpression>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "console.h"
@@ -22,8 +23,10 @@ namespace {
 
 struct ChosenFile : dialogs::Provider {
     QString answer;
+    // Answered first, one each, before `answer`.
+    QStringList queue;
     QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return answer;
+        return queue.isEmpty() ? answer : queue.takeFirst();
     }
 };
 
@@ -99,6 +102,50 @@ class TestFlashGui : public QObject {
         QFile::remove(path);
     }
 
+    // With "With a patch" checked, Flash asks for the patch after the image;
+    // the card gets the patched image and the file stays as it was.
+    void aPatchChosenBesideTheImageIsWhatTheCardGets() {
+        Gui g;
+        const QString path = QString::fromStdString(mount.base + "/game.pce");
+        const QByteArray game = pattern(131072, 3);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(game);
+        f.close();
+        const QString patch = QString::fromStdString(mount.base + "/fan.ips");
+        QFile p(patch);
+        QVERIFY(p.open(QIODevice::WriteOnly));
+        p.write(QByteArray("PATCH\x00\x01\x00\x00\x03"
+                           "Eng",
+                           13) +
+                "EOF");
+        p.close();
+        g.patchCheck->setChecked(true);
+        chooser.queue = QStringList{path, patch};
+        QList<int> ended;
+        QObject receiver;
+        connect(g.flashThread, &Worker::error, &receiver, [&](int e) { ended << e; });
+        g.flashButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(g), 5000);
+        const QString text = g.console->toPlainText();
+        QVERIFY2(ended.at(0) == 1, qPrintable(text));
+        QVERIFY2(text.contains("Patch: " + patch + ", IPS with 1 record."), qPrintable(text));
+        QVERIFY2(text.contains("PATCH: " + patch), qPrintable(text));
+        QByteArray patched = game;
+        patched.replace(0x100, 3, "Eng");
+        NoReport quiet;
+        const quelpa::VerifyOutcome check = quelpa::verify_flash(
+            reinterpret_cast<const std::uint8_t*>(patched.constData()), patched.size(), quiet);
+        QVERIFY(check.read);
+        QCOMPARE(check.first_difference, -1L);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), game);
+        f.close();
+        QFile::remove(path);
+        QFile::remove(patch);
+    }
+
     void stopEndsTheFlashAndTheNextOneRuns() {
         Gui g;
         const QString path = QString::fromStdString(mount.base + "/big.pce");
@@ -148,8 +195,9 @@ class TestFlashGui : public QObject {
         const QString sectors = "Sectors changed, sectors of the image, erased, written, kept: ";
         const int last = text.lastIndexOf(sectors);
         QVERIFY2(last >= 0, qPrintable(text));
-        QVERIFY2(QRegularExpression("^\\d+, 8, 0, ").match(text.mid(last + sectors.size())).hasMatch(),
-                 qPrintable(text.mid(last)));
+        QVERIFY2(
+            QRegularExpression("^\\d+, 8, 0, ").match(text.mid(last + sectors.size())).hasMatch(),
+            qPrintable(text.mid(last)));
         QVERIFY(text.contains("Flash finished"));
         QFile::remove(path);
     }

@@ -92,6 +92,18 @@ QByteArray reversed(QByteArray v) {
     return v;
 }
 
+// "PATCH", "Eng" at 0x100, a run of 16 0x20 at 0x2000, "EOF".
+const QByteArray kIps("PATCH\x00\x01\x00\x00\x03"
+                      "Eng\x00\x20\x00\x00\x00\x00\x10\x20"
+                      "EOF",
+                      24);
+
+QByteArray patchedImage(QByteArray v) {
+    v.replace(0x100, 3, "Eng");
+    v.replace(0x2000, 16, QByteArray(16, ' '));
+    return v;
+}
+
 QByteArray mirrored(const QByteArray& in) {
     QByteArray out(quelpa::kMirrorMaxLength, '\0');
     const int n = quelpa::mirrorRom(reinterpret_cast<const std::uint8_t*>(in.constData()),
@@ -240,8 +252,9 @@ class TestToolsDialog : public QObject {
                      QString::fromUtf8("转换"));
             QCOMPARE(child<QCheckBox>(d, "checkBoxRegionFree")->text(),
                      QString::fromUtf8("去除区域限制"));
-            QVERIFY(child<QCheckBox>(d, "checkBoxRegionFree")->toolTip().contains(
-                QString::fromUtf8("区域检查")));
+            QVERIFY(child<QCheckBox>(d, "checkBoxRegionFree")
+                        ->toolTip()
+                        .contains(QString::fromUtf8("区域检查")));
             fake.openAnswers = QStringList{path("in.pce")};
             d.f_conversion();
             QCOMPARE(fake.asked[0].caption, QString::fromUtf8("选择 ROM 文件。"));
@@ -311,8 +324,7 @@ class TestToolsDialog : public QObject {
             << "%1 (393216 bytes, TurboGrafx-16 form) -> %2 (393216 bytes, PC Engine form, no "
                "header)";
         QTest::newRow("header stripped")
-            << QByteArray(512, 'h') + plainImage(0x100000) << false << false
-            << plainImage(0x100000)
+            << QByteArray(512, 'h') + plainImage(0x100000) << false << false << plainImage(0x100000)
             << "%1 (1049088 bytes, PC Engine form) -> %2 (1048576 bytes, PC Engine form, "
                "512-byte header stripped)";
         QTest::newRow("384 KiB mirrored")
@@ -377,10 +389,10 @@ class TestToolsDialog : public QObject {
         fake.openAnswers = QStringList{path("noise.pce")};
         fake.saveAnswers = QStringList{path("out.pce")};
         d.f_conversion();
-        QCOMPARE(texts(), QStringList{"Nothing converted: the byte form of " +
-                                      shownPath("noise.pce") +
-                                      " is unknown (no reset vector in its first 8 KiB); no file "
-                                      "was written."});
+        QCOMPARE(texts(),
+                 QStringList{"Nothing converted: the byte form of " + shownPath("noise.pce") +
+                             " is unknown (no reset vector in its first 8 KiB); no file "
+                             "was written."});
         QCOMPARE(fake.shown[0].icon, QMessageBox::Warning);
         QCOMPARE(fake.asked.size(), 1);
         QVERIFY(read("noise.pce") == noise);
@@ -510,7 +522,6 @@ class TestToolsDialog : public QObject {
 #endif
     }
 
-
     void cancelledChoosersDoNothing() {
         write("in.pce", plainImage(0x20000));
         Tools d;
@@ -573,8 +584,9 @@ class TestToolsDialog : public QObject {
         QVERIFY2(texts()[0].startsWith("Conversion OK.\n" + shownPath("games") + " -> " +
                                        shownPath("out.pce") + " (655360 bytes, "),
                  qPrintable(texts()[0]));
-        QVERIFY2(texts()[0].endsWith("\nGames put in:\n1. A, 128 KiB\n2. B, 256 KiB\n3. D, 128 KiB"),
-                 qPrintable(texts()[0]));
+        QVERIFY2(
+            texts()[0].endsWith("\nGames put in:\n1. A, 128 KiB\n2. B, 256 KiB\n3. D, 128 KiB"),
+            qPrintable(texts()[0]));
         QCOMPARE(fake.shown[0].icon, QMessageBox::Information);
         QCOMPARE(fake.asked.size(), 2);
         QCOMPARE(fake.asked[1].kind, QString("save"));
@@ -614,8 +626,8 @@ class TestToolsDialog : public QObject {
         // %1 stands for the input, %2 for the output.
         const QString single = "Conversion OK.\n%1 (131072 bytes, TurboGrafx-16 form) -> %2 "
                                "(131072 bytes, PC Engine form, no header, ";
-        QTest::newRow("single file") << false << true
-                                     << single + "region check patched at 1 place)";
+        QTest::newRow("single file")
+            << false << true << single + "region check patched at 1 place)";
         QTest::newRow("single file, no check")
             << false << false << single + "no region check found)";
         QTest::newRow("MultiROM") << true << true
@@ -686,7 +698,7 @@ class TestToolsDialog : public QObject {
         for (const QString& f : files) {
             const QString name = f.section(':', 0, 0);
             const QString size = f.section(':', 1);
-            write("games/" + name, size.isEmpty()     ? plainImage(0x20000)
+            write("games/" + name, size.isEmpty()    ? plainImage(0x20000)
                                    : size == "empty" ? QByteArray()
                                                      : QByteArray(size.toInt(), 'x'));
         }
@@ -701,7 +713,8 @@ class TestToolsDialog : public QObject {
                                       shownPath("out.pce") + " " + listed});
         QCOMPARE(fake.shown[0].icon, QMessageBox::Information);
         quelpa::MultiRomBuilder builder;
-        QVERIFY(builder.build(path("games").toStdString(), QDir::currentPath().toStdString(), true));
+        QVERIFY(
+            builder.build(path("games").toStdString(), QDir::currentPath().toStdString(), true));
         QVERIFY(read("out.pce") ==
                 QByteArray(reinterpret_cast<const char*>(builder.image()), builder.length()));
     }
@@ -740,6 +753,76 @@ class TestToolsDialog : public QObject {
         });
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(opened, QString("Your DATs Dialog"));
+    }
+
+    // Apply patch...: the image, the patch and the output asked in turn, the
+    // output proposed beside the image; the lines of quelpa-cli patch said
+    // after the file is written.
+    void applyPatchWritesThePatchedImage() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir->path()));
+        const QByteArray image = plainImage(0x20000);
+        write("game.pce", image);
+        write("fan.ips", kIps);
+        Tools d;
+        auto* button = child<QPushButton>(d, "pushButtonPatch");
+        QCOMPARE(button->text(), QString("Apply patch..."));
+        QCOMPARE(d.findChild<QGridLayout*>("gridLayout_4")->itemAtPosition(5, 0)->widget(), button);
+        fake.openAnswers = QStringList{path("game.pce"), path("fan.ips")};
+        fake.saveAnswers = QStringList{path("out.pce")};
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(fake.asked.size(), 3);
+        QCOMPARE(fake.asked[1].dir, dir->path());
+        QCOMPARE(fake.asked[2].dir, path("game (patched).pce"));
+        QCOMPARE(read("out.pce"), patchedImage(image));
+        QCOMPARE(read("game.pce"), image);
+        QCOMPARE(fake.shown.size(), 1);
+        QCOMPARE(fake.shown[0].icon, QMessageBox::Information);
+        const QStringList lines = fake.shown[0].text.split('\n');
+        QCOMPARE(lines.value(0), QString("Patch applied."));
+        QVERIFY2(lines.value(1).startsWith("Image: not a card the catalog knows (CRC32 "),
+                 qPrintable(fake.shown[0].text));
+        QCOMPARE(lines.value(2), "Patch: " + shownPath("fan.ips") + ", IPS with 2 records.");
+        QVERIFY2(lines.value(3).startsWith("Patched: 19 bytes changed; the result is 131072 bytes"),
+                 qPrintable(fake.shown[0].text));
+        QCOMPARE(lines.value(4), QString("The result is not a known good dump."));
+    }
+
+    // A refusal the user may override is asked about (No writes nothing, Yes
+    // writes and names the check let through); any other is only shown.
+    void applyPatchRefusals() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir->path()));
+        const QByteArray image = plainImage(0x20000);
+        write("game.pce", image);
+        write("Fan [0badf00d].ips", kIps);
+        write("broken.ips", QByteArray("PATCH"));
+        Tools d;
+        fake.openAnswers = QStringList{path("game.pce"), path("Fan [0badf00d].ips")};
+        fake.replies = {false};
+        d.f_applyPatch();
+        QCOMPARE(fake.questions.size(), 1);
+        QVERIFY2(fake.questions[0].contains("The patch's file name gives CRC32 0badf00d") &&
+                     fake.questions[0].endsWith("Save the patched image anyway?"),
+                 qPrintable(fake.questions[0]));
+        QCOMPARE(fake.asked.size(), 2);
+
+        fake.openAnswers = QStringList{path("game.pce"), path("Fan [0badf00d].ips")};
+        fake.saveAnswers = QStringList{path("out.pce")};
+        d.f_applyPatch();
+        QCOMPARE(read("out.pce"), patchedImage(image));
+        QVERIFY2(fake.shown.last().text.contains("Let through as asked: The patch's file name"),
+                 qPrintable(fake.shown.last().text));
+
+        fake.openAnswers = QStringList{path("game.pce"), path("broken.ips")};
+        const int asked = fake.asked.size();
+        d.f_applyPatch();
+        QCOMPARE(fake.asked.size(), asked + 2);
+        QCOMPARE(fake.questions.size(), 2);
+        QCOMPARE(fake.shown.last().icon, QMessageBox::Warning);
+        QVERIFY2(fake.shown.last().text.endsWith(
+                     "The patch " + shownPath("broken.ips") +
+                     " is damaged: it ends without the EOF that closes its records.\n"
+                     "Nothing was written."),
+                 qPrintable(fake.shown.last().text));
     }
 
     // The button stays disabled; the flow behind it is reached from the slot.
