@@ -410,7 +410,7 @@ StageEnd write_stage(const FlashImage& image, const FlashPlan& plan, Reporter& r
         if (clock.now_ms() - piece_started > kFlashPieceTimeoutMs)
             return failed(reporter, QT_TRANSLATE_NOOP("FlashThread", "Flash time out at: "), at, n);
         reporter.show(QT_TRANSLATE_NOOP("FlashThread",
-                                        "The image's size and CRC-32 are recorded in the card's "
+                                        "The image's size and CRC32 are recorded in the card's "
                                         "last 8 KiB, so a dump gives the image back whole."));
     }
     reporter.progress(n, n);
