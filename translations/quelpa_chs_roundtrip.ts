@@ -20,8 +20,8 @@
         <translation>不写入 ROM 文件记录：卡带的最后一个扇区中有需要保留的数据。读卡时将根据卡带内容确定 ROM 文件的大小。</translation>
     </message>
     <message>
-        <source>The image&apos;s size and CRC-32 are recorded in the card&apos;s last 8 KiB, so a dump gives the image back whole.</source>
-        <translation>ROM 文件的大小和 CRC-32 已记录在卡带最后的 8 KiB 中，读卡时可完整取回该 ROM 文件。</translation>
+        <source>The image&apos;s size and CRC32 are recorded in the card&apos;s last 8 KiB, so a dump gives the image back whole.</source>
+        <translation>ROM 文件的大小和 CRC32 已记录在卡带最后的 8 KiB 中，读卡时可完整取回该 ROM 文件。</translation>
     </message>
     <message>
         <source>Verify failed: the image record at the card&apos;s end does not read back as it was written.</source>
@@ -31,20 +31,20 @@
 <context>
     <name>DumpThread</name>
     <message>
-        <source>Size: that of the image record the flash wrote at the card&apos;s end; the image&apos;s bytes have the CRC-32 it names.</source>
-        <translation>容量：烧录时写在卡带末尾的 ROM 文件记录所给出的大小；ROM 文件的数据与记录中的 CRC-32 一致。</translation>
+        <source>Size: that of the image record the flash wrote at the card&apos;s end; the image&apos;s bytes have the CRC32 it names.</source>
+        <translation>容量：烧录时写在卡带末尾的 ROM 文件记录所给出的大小；ROM 文件的数据与记录中的 CRC32 一致。</translation>
     </message>
     <message>
         <source>Size found on the flash card: where the last game of its multi-game table ends.</source>
         <translation>容量由烧录卡得出：其多合一游戏表中最后一个游戏结束的位置。</translation>
     </message>
     <message>
-        <source>The card&apos;s image record is damaged (its own CRC-32 does not agree, or it names no size the chip holds); it is not used.</source>
-        <translation>卡带上的 ROM 文件记录已损坏（其自身的 CRC-32 不符，或给出的大小超出芯片容量），不予使用。</translation>
+        <source>The card&apos;s image record is damaged (its own CRC32 does not agree, or it names no size the chip holds); it is not used.</source>
+        <translation>卡带上的 ROM 文件记录已损坏（其自身的 CRC32 不符，或给出的大小超出芯片容量），不予使用。</translation>
     </message>
     <message>
-        <source>The card&apos;s image record names an image of %1 bytes, but the card&apos;s bytes do not have its CRC-32 (the card changed after that flash); it is not used.</source>
-        <translation>卡带上的 ROM 文件记录给出的 ROM 文件为 %1 字节，但卡带数据与其 CRC-32 不符（那次烧录之后卡带已被改动），不予使用。</translation>
+        <source>The card&apos;s image record names an image of %1 bytes, but the card&apos;s bytes do not have its CRC32 (the card changed after that flash); it is not used.</source>
+        <translation>卡带上的 ROM 文件记录给出的 ROM 文件为 %1 字节，但卡带数据与其 CRC32 不符（那次烧录之后卡带已被改动），不予使用。</translation>
     </message>
     <message>
         <source>The card cannot tell an image of %1 bytes from one of %2 bytes, nor from a larger one that ends in erased bytes (0xFF): they leave the same bytes on it. The rule %3 took %1 bytes.</source>

@@ -20,8 +20,8 @@
         <translation>イメージ記録は書き込みません：カードの最後のセクタに、残しておくデータがあります。吸い出しでは、カードの内容からイメージのサイズを求めます。</translation>
     </message>
     <message>
-        <source>The image&apos;s size and CRC-32 are recorded in the card&apos;s last 8 KiB, so a dump gives the image back whole.</source>
-        <translation>イメージのサイズと CRC-32 をカードの最後の 8 KiB に記録しました。吸い出しでイメージをそのまま取り出せます。</translation>
+        <source>The image&apos;s size and CRC32 are recorded in the card&apos;s last 8 KiB, so a dump gives the image back whole.</source>
+        <translation>イメージのサイズと CRC32 をカードの最後の 8 KiB に記録しました。吸い出しでイメージをそのまま取り出せます。</translation>
     </message>
     <message>
         <source>Verify failed: the image record at the card&apos;s end does not read back as it was written.</source>
@@ -31,20 +31,20 @@
 <context>
     <name>DumpThread</name>
     <message>
-        <source>Size: that of the image record the flash wrote at the card&apos;s end; the image&apos;s bytes have the CRC-32 it names.</source>
-        <translation>サイズ：書き込み時にカード末尾へ記録したイメージ記録のサイズです。イメージのデータは記録の CRC-32 と一致します。</translation>
+        <source>Size: that of the image record the flash wrote at the card&apos;s end; the image&apos;s bytes have the CRC32 it names.</source>
+        <translation>サイズ：書き込み時にカード末尾へ記録したイメージ記録のサイズです。イメージのデータは記録の CRC32 と一致します。</translation>
     </message>
     <message>
         <source>Size found on the flash card: where the last game of its multi-game table ends.</source>
         <translation>サイズはフラッシュカードから求めました：マルチゲームのテーブルで最後のゲームが終わる位置です。</translation>
     </message>
     <message>
-        <source>The card&apos;s image record is damaged (its own CRC-32 does not agree, or it names no size the chip holds); it is not used.</source>
-        <translation>カードのイメージ記録が壊れています（記録自体の CRC-32 が一致しないか、チップに収まらないサイズを示しています）。使用しません。</translation>
+        <source>The card&apos;s image record is damaged (its own CRC32 does not agree, or it names no size the chip holds); it is not used.</source>
+        <translation>カードのイメージ記録が壊れています（記録自体の CRC32 が一致しないか、チップに収まらないサイズを示しています）。使用しません。</translation>
     </message>
     <message>
-        <source>The card&apos;s image record names an image of %1 bytes, but the card&apos;s bytes do not have its CRC-32 (the card changed after that flash); it is not used.</source>
-        <translation>カードのイメージ記録は %1 バイトのイメージを示していますが、カードのデータはその CRC-32 と一致しません（その書き込みの後にカードが変更されています）。使用しません。</translation>
+        <source>The card&apos;s image record names an image of %1 bytes, but the card&apos;s bytes do not have its CRC32 (the card changed after that flash); it is not used.</source>
+        <translation>カードのイメージ記録は %1 バイトのイメージを示していますが、カードのデータはその CRC32 と一致しません（その書き込みの後にカードが変更されています）。使用しません。</translation>
     </message>
     <message>
         <source>The card cannot tell an image of %1 bytes from one of %2 bytes, nor from a larger one that ends in erased bytes (0xFF): they leave the same bytes on it. The rule %3 took %1 bytes.</source>

@@ -378,7 +378,7 @@ const char* size_rule_text(SizeRule rule) {
     case SizeRule::FlashRecord:
         return QT_TRANSLATE_NOOP("DumpThread",
                                  "Size: that of the image record the flash wrote at the card's "
-                                 "end; the image's bytes have the CRC-32 it names.");
+                                 "end; the image's bytes have the CRC32 it names.");
     case SizeRule::FlashGameTable:
         return QT_TRANSLATE_NOOP("DumpThread",
                                  "Size found on the flash card: where the last game of its "

@@ -488,13 +488,13 @@ void show_record_and_other_size(Reporter& r, const CardRead& card, DumpResult& r
     result.record = card.record;
     if (card.record == RecordUse::Damaged)
         r.show(QT_TRANSLATE_NOOP("DumpThread",
-                                 "The card's image record is damaged (its own CRC-32 does not "
+                                 "The card's image record is damaged (its own CRC32 does not "
                                  "agree, or it names no size the chip holds); it is not used."));
     else if (card.record == RecordUse::Mismatch)
         r.show_text(Text("DumpThread",
                          QT_TRANSLATE_NOOP("DumpThread",
                                            "The card's image record names an image of %1 bytes, "
-                                           "but the card's bytes do not have its CRC-32 (the card "
+                                           "but the card's bytes do not have its CRC32 (the card "
                                            "changed after that flash); it is not used."),
                          {std::to_string(card.record_size)}));
     result.other_size = card.other_size;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "catalog/identify.h"
 #include "operations/flash_chip.h"
 #include "operations/image_record.h"
 

@@ -433,11 +433,11 @@ StageEnd write_stage(const FlashImage& image, const FlashPlan& plan, Reporter& r
     if (plan.record_written()) {
         // Last, so that a run stopped before it leaves no record of an image
         // the card does not hold whole.
-        const int window = image_record_window(plan.capacity);
+        const int record_window = image_record_window(plan.capacity);
         const std::int64_t piece_started = clock.now_ms();
         std::memcpy(work, image.record_piece.data(), kImageRecordPiece);
         const bool ok =
-            open_write_window(window * static_cast<int>(kWindowUnit)) &&
+            open_write_window(record_window * static_cast<int>(kWindowUnit)) &&
             writer(image_record_address(plan.capacity), work, static_cast<long>(kImageRecordPiece))
                 .complete(expected);
         const std::string at = std::to_string(image_record_offset(plan.capacity));
@@ -450,7 +450,7 @@ StageEnd write_stage(const FlashImage& image, const FlashPlan& plan, Reporter& r
         if (clock.now_ms() - piece_started > kFlashPieceTimeoutMs)
             return failed(reporter, QT_TRANSLATE_NOOP("FlashThread", "Flash time out at: "), at, n);
         reporter.show(QT_TRANSLATE_NOOP("FlashThread",
-                                        "The image's size and CRC-32 are recorded in the card's "
+                                        "The image's size and CRC32 are recorded in the card's "
                                         "last 8 KiB, so a dump gives the image back whole."));
     }
     reporter.progress(n, n);

@@ -44,13 +44,15 @@ namespace {
 // Product, series, format, licence and unit names every language writes in
 // English ("Web" too: Japanese writes Webサイト), and the emulated reader's
 // own identity (a device text, shown as it is).
-const QStringList kEnglishNames{"Quelpa",    "HuCard",     "ROM",           "DAT",        "DATs",
-                                "PC Engine", "PC-Engine",  "TurboGrafx-16", "SuperGrafx", "CRC32",
-                                "MD5",       "SHA-1",      "SHA-256",       "KiB",        "MiB",
-                                "KB",        "Logiqx",     "clrmamepro",    "V1",         "V3",
-                                "USB",       "FW",         "PCE",           "TGX",        "sf2",
-                                "MultiROM",  "MultiGames", "XML",           "zip",        "Varnok",
-                                "Web",       "MIT"};
+const QStringList kEnglishNames{"Quelpa",     "HuCard",     "ROM",        "DAT",
+                                "DATs",       "PC Engine",  "PC-Engine",  "TurboGrafx-16",
+                                "SuperGrafx", "CRC32",      "MD5",        "SHA-1",
+                                "SHA-256",    "KiB",        "MiB",        "KB",
+                                "Logiqx",     "clrmamepro", "V1",         "V3",
+                                "USB",        "FW",         "PCE",        "TGX",
+                                "sf2",        "MultiROM",   "MultiGames", "XML",
+                                "zip",        "Varnok",     "Web",        "MIT",
+                                "CFI"};
 
 // Records the message boxes and answers the file choosers from queues.
 struct Dialogs : dialogs::Provider {

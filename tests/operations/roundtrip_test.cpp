@@ -643,10 +643,10 @@ TEST_F(Roundtrip, ARecordThatDoesNotMatchTheCardIsIgnoredAndSaid) {
     } rows[] = {
         {"image changed", 0x1000, "mismatch",
          "The card's image record names an image of 524288 bytes, but the card's bytes do not "
-         "have its CRC-32 (the card changed after that flash); it is not used."},
+         "have its CRC32 (the card changed after that flash); it is not used."},
         // The record's version byte.
         {"record damaged", 8 * MiB - 8 * KiB + 0x0C, "damaged",
-         "The card's image record is damaged (its own CRC-32 does not agree, or it names no size "
+         "The card's image record is damaged (its own CRC32 does not agree, or it names no size "
          "the chip holds); it is not used."},
     };
     for (const auto& row : rows) {
@@ -675,7 +675,7 @@ TEST_F(Roundtrip, TheVerifyChecksTheRecord) {
         std::function<void()> after_record;
         void show(const char* source, const std::string& tail) override {
             Recorder::show(source, tail);
-            if (lines.back().rfind("The image's size and CRC-32 are recorded", 0) == 0)
+            if (lines.back().rfind("The image's size and CRC32 are recorded", 0) == 0)
                 after_record();
         }
     };
