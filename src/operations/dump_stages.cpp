@@ -658,7 +658,8 @@ void line_check_stage(Reporter& r, const DumpRead& read, DumpResult& result) {
         if (card.first_block_disproved && card.info.size > read.size && line < kAddressLines) {
             LineFault f;
             f.kind = LineFaultKind::StuckAddressLine;
-            f.line = line;
+            // The 384 KiB card's last part lies at 0x80000: A19 folds it.
+            f.line = card.info.size == kSplitCardSize ? 19 : line;
             result.line_faults.push_back(f);
             result.mirror_named_size = card.info.size;
         } else if (!card_size_listed(read.size) && line < kAddressLines) {

@@ -7,9 +7,16 @@
 namespace flashtest {
 
 Bytes pattern(std::size_t n, unsigned seed) {
+    // A hash of the offset: no stretch of it repeats another, as none of a
+    // card's does (a sawtooth would read as a stuck address line).
     Bytes v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<std::uint8_t>((i * 29 + (i >> 10) * 7 + seed * 41) & 0xFF);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t x = static_cast<std::uint32_t>(i) * 0x9E3779B1u + seed * 0x85EBCA77u;
+        x ^= x >> 15;
+        x *= 0x2C1B3C6Du;
+        x ^= x >> 13;
+        v[i] = static_cast<std::uint8_t>(x);
+    }
     return v;
 }
 

@@ -565,10 +565,13 @@ TEST_F(Dump, AFaultOfWhereReadsStartIsNotTakenForTheCard) {
 // A line that does not work at the card's edge reads alike every time: the
 // reads agree, but the image shows it. The dump names the line and its pin,
 // calls the image suspect and keeps the old file (exit status 1), or saves
-// the image when asked to keep it; on a HuCard and on a flash card.
+// the image when asked to keep it; on a HuCard and on a flash card, and
+// for banks that no chip drives.
 TEST_F(Dump, AFaultyLineAtTheCardsEdgeIsNamedAndTheImageIsSuspect) {
     const Image wide = test::made_up_image(0x100000, 41);
     const Image flashed = test::made_up_image(0x40000, 42);
+    Image floating = wide; // a chip select that never reaches two banks
+    std::fill(floating.begin() + 0x10000, floating.begin() + 0x14000, 0x5A);
     auto hucard = [](const Image& image) {
         return [image] { return std::make_unique<HuCard>(image, HuCardLayout::Linear); };
     };
@@ -598,6 +601,9 @@ TEST_F(Dump, AFaultyLineAtTheCardsEdgeIsNamedAndTheImageIsSuspect) {
          "Data line D0 (card edge pin 15) reads 0"},
         {"A4 held high, a flash card", flash_card(flashed), -1, 4, 1,
          "Address line A4 (card edge pin 10) looks stuck"},
+        {"two banks no chip drives", hucard(floating), -1, -1, 0,
+         "Floating bus: whole 8 KiB banks read only the value 0x5a, as a bus that no chip "
+         "drives: 0x010000-0x013fff. Reseat the card, clean all its contacts and dump it again."},
     };
     for (const auto& c : cases)
         for (const bool keep : {false, true}) {

@@ -63,11 +63,10 @@ TEST(SeveralReaders, NoDeviceCommandGuessesAndNeitherReaderGetsACommand) {
     const std::string image = a.base + "/image.pce";
     std::ofstream(image, std::ios::binary) << std::string(131072, '\x3C');
     const std::string cli = QUELPA_CLI;
-    const std::vector<std::vector<std::string>> commands = {
-        {cli, "info"},
-        {cli, "dump", a.base + "/dump.pce"},
-        {cli, "flash", image},
-        {cli, "update", "--yes"}};
+    const std::vector<std::vector<std::string>> commands = {{cli, "info"},
+                                                            {cli, "dump", a.base + "/dump.pce"},
+                                                            {cli, "flash", image},
+                                                            {cli, "update", "--yes"}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command[1]);
         const Ran r = run(command, a.base + "/out.txt");
@@ -89,14 +88,19 @@ TEST(SeveralReaders, TheChosenReaderIsNamedInTheOutputAndTheJson) {
     const std::string cli = QUELPA_CLI;
     const std::string mount = real(a.mountpoint);
     const std::string image = a.base + "/image.pce";
-    std::ofstream(image, std::ios::binary) << std::string(131072, '\x3C');
+    // Bytes a card could hold: one value throughout reads as a floating bus.
+    std::string bytes(131072, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::ofstream(image, std::ios::binary) << bytes;
 
     const Ran info = run({cli, "info", "--quick"}, a.base + "/out.txt", a.mountpoint);
     EXPECT_EQ(info.status, 0) << info.output;
     EXPECT_TRUE(has(info.output, "Reader/writer: " + mount + " (PCE_A)\n")) << info.output;
 
     const std::string reader = "\"reader\": {\"mount\": \"" + mount + "\", \"label\": \"PCE_A\"}";
-    const Ran info_json = run({cli, "info", "--quick", "--json"}, a.base + "/out.txt", a.mountpoint);
+    const Ran info_json =
+        run({cli, "info", "--quick", "--json"}, a.base + "/out.txt", a.mountpoint);
     EXPECT_TRUE(has(info_json.output, reader)) << info_json.output;
     const Ran flash = run({cli, "flash", image, "--json"}, a.base + "/out.txt", a.mountpoint);
     EXPECT_EQ(flash.status, 0) << flash.output;
@@ -105,8 +109,7 @@ TEST(SeveralReaders, TheChosenReaderIsNamedInTheOutputAndTheJson) {
     const Ran dump =
         run({cli, "dump", a.base + "/dump.pce", "--json"}, a.base + "/out.txt", a.mountpoint);
     EXPECT_TRUE(has(dump.output, "Reader/writer: " + mount + " (PCE_A)\n")) << dump.output;
-    EXPECT_TRUE(has(dump.output, reader))
-        << dump.output;
+    EXPECT_TRUE(has(dump.output, reader)) << dump.output;
 }
 
 TEST(ReaderPermission, AReaderThisUserMayNotOpenIsNamedWithItsMount) {
@@ -115,14 +118,16 @@ TEST(ReaderPermission, AReaderThisUserMayNotOpenIsNamedWithItsMount) {
     const std::string cli = QUELPA_CLI;
     const std::string image = a.base + "/image.pce";
     std::ofstream(image, std::ios::binary) << std::string(131072, '\x3C');
-    for (const auto& command : std::vector<std::vector<std::string>>{
-             {cli, "info"}, {cli, "flash", image}, {cli, "dump", a.base + "/dump.pce"},
-             {cli, "update", "--yes"}}) {
+    for (const auto& command :
+         std::vector<std::vector<std::string>>{{cli, "info"},
+                                               {cli, "flash", image},
+                                               {cli, "dump", a.base + "/dump.pce"},
+                                               {cli, "update", "--yes"}}) {
         SCOPED_TRACE(command[1]);
         const Ran r = run(command, a.base + "/out.txt", a.mountpoint);
         EXPECT_EQ(r.status, 1) << r.output;
-        EXPECT_TRUE(has(r.output, "A reader/writer is attached at " + real(a.mountpoint) +
-                                      " (PCE_A)\n"))
+        EXPECT_TRUE(
+            has(r.output, "A reader/writer is attached at " + real(a.mountpoint) + " (PCE_A)\n"))
             << r.output;
         EXPECT_TRUE(has(r.output, "This user may not read or write it (permission denied)"))
             << r.output;
