@@ -219,7 +219,7 @@ TEST_F(Dump, AFlashCardGivesBackTheImageFlashedOntoIt) {
             ASSERT_TRUE(flash(c.image));
             r = {};
             const DumpResult result = dump_card(out, r);
-            ASSERT_TRUE(result.ok) << r.lines.back();
+            ASSERT_TRUE(result.ok) << ::testing::PrintToString(r.lines);
             EXPECT_EQ(read_file(out), c.image);
             EXPECT_STREQ(size_rule_name(result.size_rule), c.rule);
             EXPECT_EQ(result.flash_type,
