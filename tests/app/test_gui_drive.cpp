@@ -80,8 +80,15 @@ class TestGuiDrive : public QObject {
     void flashThenDumpGivesTheImageBack() {
         Gui g;
         QByteArray image(256 * 1024, '\0');
-        for (int i = 0; i < image.size(); ++i)
-            image[i] = static_cast<char>((i * 31 + (i >> 9)) & 0xFF);
+        // Bytes a card could hold: a regular pattern repeats where an
+        // address line is set, which the dump takes for a stuck line.
+        quint32 x = 0x2545F491u;
+        for (int i = 0; i < image.size(); ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            image[i] = static_cast<char>(x & 0xFF);
+        }
         answers.open = dir.filePath("image.pce");
         QFile f(answers.open);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
